@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+/// One failure shown to the user: what failed, in the language in force. Work that can
+/// fail collects these and goes on; the list is shown once, at the end.
+struct Error
+{
+    int code = 0;        ///< errno value where the failure came from the system, else 0
+    QString message;     ///< the full, localized sentence shown in the alert
+
+    /// A system error on a path, e.g. "„dopis.txt“ nelze otevřít: Permission denied".
+    static Error fromErrno(int errnum, const QString& path);
+    static Error withMessage(const QString& message) { return Error{0, message}; }
+};

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/Preferences.h"
+
+#include <QSettings>
+
+namespace {
+
+// QSettings instances share one in-process cache per file, so a short-lived
+// object per access is cheap and safe on every thread.
+QSettings store() { return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs); }
+
+template <typename T> std::optional<T> read(const QString& key)
+{
+    const QVariant value = store().value(key);
+    if (!value.isValid() || !value.canConvert<T>())
+        return std::nullopt;
+    return value.value<T>();
+}
+
+void write(const QString& key, const QVariant& value) { store().setValue(key, value); }
+void remove(const QString& key) { store().remove(key); }
+
+} // namespace
+
+namespace Preferences {
+
+QString appLanguage() { return read<QString>(u"appLanguage"_qs).value_or(u"system"_qs); }
+void setAppLanguage(const QString& raw) { write(u"appLanguage"_qs, raw); }
+
+std::optional<QStringList> appleLanguages() { return read<QStringList>(u"AppleLanguages"_qs); }
+void setAppleLanguages(const std::optional<QStringList>& languages)
+{
+    if (languages)
+        write(u"AppleLanguages"_qs, *languages);
+    else
+        remove(u"AppleLanguages"_qs);
+}
+
+QString dateTimeStyle() { return read<QString>(u"dateTimeStyle"_qs).value_or(u"system"_qs); }
+void setDateTimeStyle(const QString& raw) { write(u"dateTimeStyle"_qs, raw); }
+
+QString startupFolder() { return read<QString>(u"startupFolder"_qs).value_or(u"last"_qs); }
+void setStartupFolder(const QString& raw) { write(u"startupFolder"_qs, raw); }
+
+bool showHidden() { return read<bool>(u"showHidden"_qs).value_or(false); }
+void setShowHidden(bool show) { write(u"showHidden"_qs, show); }
+
+std::optional<double> splitRatio()
+{
+    const QVariant value = store().value(u"splitRatio"_qs);
+    bool ok = false;
+    const double ratio = value.toDouble(&ok);
+    return ok ? std::optional<double>(ratio) : std::nullopt;
+}
+void setSplitRatio(double ratio) { write(u"splitRatio"_qs, ratio); }
+
+bool panelsSwapped() { return read<bool>(u"panelsSwapped"_qs).value_or(false); }
+void setPanelsSwapped(bool swapped) { write(u"panelsSwapped"_qs, swapped); }
+
+std::optional<QString> panelPath(const QString& key) { return read<QString>(key + QStringLiteral(".path")); }
+void setPanelPath(const QString& key, const QString& path) { write(key + QStringLiteral(".path"), path); }
+
+QString panelGrouping(const QString& key) { return read<QString>(key + QStringLiteral(".grouping")).value_or(u"none"_qs); }
+void setPanelGrouping(const QString& key, const QString& raw) { write(key + QStringLiteral(".grouping"), raw); }
+
+std::optional<QStringList> panelHiddenColumns(const QString& key)
+{
+    const QVariant value = store().value(key + QStringLiteral(".hiddenColumns"));
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toStringList();
+}
+void setPanelHiddenColumns(const QString& key, const QStringList& ids)
+{
+    // An empty QStringList would read back as absent from an INI file; store it explicitly.
+    write(key + QStringLiteral(".hiddenColumns"), ids.isEmpty() ? QVariant(QStringList{}) : QVariant(ids));
+}
+
+QByteArray panelColumnState(const QString& key) { return store().value(QStringLiteral("Panel-") + key).toByteArray(); }
+void setPanelColumnState(const QString& key, const QByteArray& state) { write(QStringLiteral("Panel-") + key, state); }
+void removePanelColumnState(const QString& key) { remove(QStringLiteral("Panel-") + key); }
+
+QByteArray mainWindowGeometry() { return store().value(u"MainWindow"_qs).toByteArray(); }
+void setMainWindowGeometry(const QByteArray& geometry) { write(u"MainWindow"_qs, geometry); }
+
+QStringList smbHistory() { return store().value(u"smbHistory"_qs).toStringList(); }
+void setSmbHistory(const QStringList& history) { write(u"smbHistory"_qs, history); }
+std::optional<QString> smbLastUser() { return read<QString>(u"smbLastUser"_qs); }
+void setSmbLastUser(const QString& user) { write(u"smbLastUser"_qs, user); }
+bool smbWithoutLogin() { return read<bool>(u"smbWithoutLogin"_qs).value_or(true); }
+void setSmbWithoutLogin(bool without) { write(u"smbWithoutLogin"_qs, without); }
+std::optional<QVariantMap> remoteLastConnection() { return read<QVariantMap>(u"remoteLastConnection"_qs); }
+void setRemoteLastConnection(const QVariantMap& connection) { write(u"remoteLastConnection"_qs, connection); }
+
+void sync() { store().sync(); }
+
+} // namespace Preferences
+
+namespace StartupFolders {
+StartupFolder current()
+{
+    return Preferences::startupFolder() == u"home" ? StartupFolder::home : StartupFolder::last;
+}
+QString rawValue(StartupFolder folder) { return folder == StartupFolder::home ? u"home"_qs : u"last"_qs; }
+} // namespace StartupFolders
