@@ -27,7 +27,22 @@ inline QTemporaryDir& isolateHome()
     }
     QFile::setPermissions(QString::fromUtf8(base + "/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The language in force is chosen through the stored preference, as a user would.
+    const QByteArray language = qgetenv("TANDRO_TEST_LANGUAGE");
+    if (!language.isEmpty()) {
+        QDir().mkpath(QString::fromUtf8(base + "/config/Tandro"));
+        QFile conf(QString::fromUtf8(base + "/config/Tandro/Tandro.conf"));
+        if (conf.open(QIODevice::WriteOnly))
+            conf.write("[General]\nappLanguage=" + language + "\n");
+    }
     return root;
+}
+
+/// The language this run of a bilingual test program is in ("cs" or "en").
+inline QString testLanguage()
+{
+    const QString language = qEnvironmentVariable("TANDRO_TEST_LANGUAGE");
+    return language.isEmpty() ? QStringLiteral("cs") : language;
 }
 
 } // namespace testsupport
