@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/EnglishStringsTable.h"
 #include "core/Localization.h"
 
-// The English table, keyed by the exact Czech text (quotes, ellipses, spaces and line
-// breaks included).
+#include <iterator>
+
+// Every text of the program, keyed by the exact Czech text (quotes, ellipses, spaces and
+// line breaks included), with its English value.
+const EnglishPair designStrings[] = {
+    {u"Kopírovat", u"Copy"},
+    {u"%@ z %@", u"%@ of %@"},
+};
+const int designStringCount = std::size(designStrings);
+
 const QHash<QString, QString>& englishStrings()
 {
-    static const QHash<QString, QString> table{
-        {u"Kopírovat"_qs, u"Copy"_qs},
-        {u"%@ z %@"_qs, u"%@ of %@"_qs},
-    };
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        t.reserve(designStringCount + ownStringCount);
+        for (int i = 0; i < designStringCount; ++i)
+            t.insert(QString::fromUtf16(designStrings[i].czech), QString::fromUtf16(designStrings[i].english));
+        for (int i = 0; i < ownStringCount; ++i)
+            t.insert(QString::fromUtf16(ownStrings[i].czech), QString::fromUtf16(ownStrings[i].english));
+        return t;
+    }();
     return table;
 }

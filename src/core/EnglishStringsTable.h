@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Private to the translation table: the pairs are kept as plain arrays in two files,
+// the design's texts and our own, and joined into one hash on first use.
+struct EnglishPair
+{
+    const char16_t* czech;
+    const char16_t* english;
+};
+
+extern const EnglishPair designStrings[];
+extern const int designStringCount;
+extern const EnglishPair ownStrings[];
+extern const int ownStringCount;
