@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
+#include "core/EnglishStringsTable.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "support/TestMain.h"
@@ -134,6 +135,26 @@ private Q_SLOTS:
             // Only the sequential form: a positional one in the table would be a typo.
             for (const QString& p : placeholders(it.key()))
                 QVERIFY2(p == u"%@", qPrintable(it.key()));
+        }
+    }
+
+    // A repeated key would lose one of its values without a word; so would a pair of our
+    // own whose key the design already translates differently.
+    void keysAreUnique()
+    {
+        QHash<QString, QString> design;
+        for (int i = 0; i < designStringCount; ++i) {
+            const QString czech = QString::fromUtf16(designStrings[i].czech);
+            QVERIFY2(!design.contains(czech), qPrintable(czech));
+            design.insert(czech, QString::fromUtf16(designStrings[i].english));
+        }
+        QSet<QString> own;
+        for (int i = 0; i < ownStringCount; ++i) {
+            const QString czech = QString::fromUtf16(ownStrings[i].czech);
+            QVERIFY2(!own.contains(czech), qPrintable(czech));
+            own.insert(czech);
+            QVERIFY2(!design.contains(czech) || design.value(czech) == QString::fromUtf16(ownStrings[i].english),
+                     qPrintable(czech));
         }
     }
 
