@@ -16,7 +16,7 @@ struct StyleInfo
     DateTimeStyle style;
     const char16_t* raw;
     const char16_t* title;
-    const char* locale;   // nullptr: the user's own locale
+    const char* locale;      // nullptr: the user's own locale
     const char16_t* pattern; // UTS #35 date field syntax
 };
 
@@ -29,7 +29,10 @@ constexpr StyleInfo styleTable[] = {
     {DateTimeStyle::iso, u"iso", u"ISO 8601", "en_US_POSIX", u"yyyy-MM-dd HH:mm"},
 };
 
-const StyleInfo& info(DateTimeStyle style) { return styleTable[static_cast<int>(style)]; }
+const StyleInfo& info(DateTimeStyle style)
+{
+    return styleTable[static_cast<int>(style)];
+}
 
 // The locale that governs date formats on Linux: LC_ALL, then LC_TIME, then LANG, as
 // the C library decides it. "cs_CZ.UTF-8@euro" becomes "cs_CZ"; the C locale has no
@@ -54,10 +57,7 @@ QByteArray timeLocaleName()
 class IcuDateFormatter final : public DateFormatter
 {
 public:
-    explicit IcuDateFormatter(std::unique_ptr<icu::DateFormat> format)
-        : format_(std::move(format))
-    {
-    }
+    explicit IcuDateFormatter(std::unique_ptr<icu::DateFormat> format) : format_(std::move(format)) {}
 
     QString format(const QDateTime& moment) const override
     {
@@ -77,14 +77,15 @@ std::unique_ptr<icu::DateFormat> createFormat(const StyleInfo& style)
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateFormat> format;
     if (!style.locale) {
-        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMediumRelative, icu::DateFormat::kShort,
+        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMediumRelative,
+                                                             icu::DateFormat::kShort,
                                                              icu::Locale(timeLocaleName().constData())));
         // A date column cell stands alone: "Today", "Dnes", as the locale capitalises list items.
         if (format)
             format->setContext(UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU, status);
     } else {
-        format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(style.pattern), icu::Locale(style.locale),
-                                                         status);
+        format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(style.pattern),
+                                                         icu::Locale(style.locale), status);
         if (U_FAILURE(status))
             format.reset();
     }
@@ -97,7 +98,10 @@ std::unique_ptr<icu::DateFormat> createFormat(const StyleInfo& style)
 
 namespace DateTimeStyles {
 
-QString rawValue(DateTimeStyle style) { return QString::fromUtf16(info(style).raw); }
+QString rawValue(DateTimeStyle style)
+{
+    return QString::fromUtf16(info(style).raw);
+}
 
 std::optional<DateTimeStyle> fromRaw(const QString& raw)
 {
@@ -107,7 +111,10 @@ std::optional<DateTimeStyle> fromRaw(const QString& raw)
     return std::nullopt;
 }
 
-QString title(DateTimeStyle style) { return L(QStringView(info(style).title)); }
+QString title(DateTimeStyle style)
+{
+    return L(QStringView(info(style).title));
+}
 
 const QList<DateTimeStyle>& all()
 {
@@ -120,7 +127,10 @@ const QList<DateTimeStyle>& all()
     return list;
 }
 
-DateTimeStyle current() { return fromRaw(Preferences::dateTimeStyle()).value_or(DateTimeStyle::system); }
+DateTimeStyle current()
+{
+    return fromRaw(Preferences::dateTimeStyle()).value_or(DateTimeStyle::system);
+}
 
 } // namespace DateTimeStyles
 

@@ -8,6 +8,7 @@
 // line breaks included), with its English value. Grouped by the area that shows them;
 // a text used in several places appears once. scripts/extract-strings compares this
 // list with the design document.
+// clang-format off
 const EnglishPair designStrings[] = {
     // Overview
     {u"Kopírovat do druhého panelu", u"Copy to Other Panel"},
@@ -280,6 +281,7 @@ const EnglishPair designStrings[] = {
     {u"%@ bajty", u"%@ bytes"},
     {u"%@ bajtů", u"%@ bytes"},
 };
+// clang-format on
 const int designStringCount = std::size(designStrings);
 
 const QHash<QString, QString>& englishStrings()
@@ -288,7 +290,8 @@ const QHash<QString, QString>& englishStrings()
         QHash<QString, QString> t;
         t.reserve(designStringCount + ownStringCount);
         for (int i = 0; i < designStringCount; ++i)
-            t.insert(QString::fromUtf16(designStrings[i].czech), QString::fromUtf16(designStrings[i].english));
+            t.insert(QString::fromUtf16(designStrings[i].czech),
+                     QString::fromUtf16(designStrings[i].english));
         // The design's own wording wins over a pair of ours with the same key.
         for (int i = 0; i < ownStringCount; ++i) {
             const QString czech = QString::fromUtf16(ownStrings[i].czech);

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool english() { return testsupport::testLanguage() == u"en"; }
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
 
 // Before anything reads the environment: dates follow LC_TIME (messages stay in C), and
 // a zone far from UTC shows whether formatting uses local time.
@@ -51,7 +54,8 @@ private Q_SLOTS:
         const auto formatter = makeFormatter(DateTimeStyle::system);
         const QDate today = QDate::currentDate();
         const QString todayText = formatter->format(QDateTime(today, QTime(12, 0), Qt::LocalTime));
-        const QString yesterdayText = formatter->format(QDateTime(today.addDays(-1), QTime(12, 0), Qt::LocalTime));
+        const QString yesterdayText =
+            formatter->format(QDateTime(today.addDays(-1), QTime(12, 0), Qt::LocalTime));
         const QString older = formatter->format(QDateTime(QDate(2025, 3, 5), QTime(14, 7), Qt::LocalTime));
         if (english()) {
             QVERIFY2(todayText.startsWith(u"Today, 12:00"), qPrintable(todayText));
@@ -69,7 +73,8 @@ private Q_SLOTS:
         QCOMPARE(DateTimeStyles::all().size(), 6);
         QCOMPARE(DateTimeStyles::all().first(), DateTimeStyle::system);
         for (DateTimeStyle style : DateTimeStyles::all())
-            QCOMPARE(DateTimeStyles::fromRaw(DateTimeStyles::rawValue(style)), std::optional<DateTimeStyle>(style));
+            QCOMPARE(DateTimeStyles::fromRaw(DateTimeStyles::rawValue(style)),
+                     std::optional<DateTimeStyle>(style));
         QCOMPARE(DateTimeStyles::rawValue(DateTimeStyle::englishUK), u"englishUK"_qs);
         QVERIFY(!DateTimeStyles::fromRaw(u"englishuk"_qs).has_value());
     }

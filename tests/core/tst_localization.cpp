@@ -14,7 +14,10 @@
 
 namespace {
 
-bool english() { return testsupport::testLanguage() == u"en"; }
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
 
 QString configFileText()
 {
@@ -79,34 +82,43 @@ private Q_SLOTS:
         QTest::newRow("translated") << u"Kopírovat"_qs << none << u"Kopírovat"_qs << u"Copy"_qs;
         QTest::newRow("no entry") << u"Tohle v tabulce není"_qs << none << u"Tohle v tabulce není"_qs
                                   << u"Tohle v tabulce není"_qs;
-        QTest::newRow("values") << u"%@ z %@"_qs << QStringList{u"3"_qs, u"10"_qs} << u"3 z 10"_qs << u"3 of 10"_qs;
-        QTest::newRow("no values keeps placeholders") << u"%@ z %@"_qs << none << u"%@ z %@"_qs << u"%@ of %@"_qs;
-        QTest::newRow("missing value is empty") << u"%@ %@"_qs << QStringList{u"a"_qs} << u"a "_qs << u"a "_qs;
-        QTest::newRow("positional") << u"%2$@ %1$@"_qs << QStringList{u"a"_qs, u"b"_qs} << u"b a"_qs << u"b a"_qs;
-        QTest::newRow("positional keeps counter") << u"%@ %1$@ %@"_qs << QStringList{u"a"_qs, u"b"_qs} << u"a a b"_qs
-                                                  << u"a a b"_qs;
-        QTest::newRow("position zero") << u"[%0$@]"_qs << QStringList{u"a"_qs, u"b"_qs} << u"[]"_qs << u"[]"_qs;
-        QTest::newRow("position too high") << u"[%9$@]"_qs << QStringList{u"a"_qs, u"b"_qs} << u"[]"_qs << u"[]"_qs;
+        QTest::newRow("values") << u"%@ z %@"_qs << QStringList{u"3"_qs, u"10"_qs} << u"3 z 10"_qs
+                                << u"3 of 10"_qs;
+        QTest::newRow("no values keeps placeholders")
+            << u"%@ z %@"_qs << none << u"%@ z %@"_qs << u"%@ of %@"_qs;
+        QTest::newRow("missing value is empty")
+            << u"%@ %@"_qs << QStringList{u"a"_qs} << u"a "_qs << u"a "_qs;
+        QTest::newRow("positional") << u"%2$@ %1$@"_qs << QStringList{u"a"_qs, u"b"_qs} << u"b a"_qs
+                                    << u"b a"_qs;
+        QTest::newRow("positional keeps counter")
+            << u"%@ %1$@ %@"_qs << QStringList{u"a"_qs, u"b"_qs} << u"a a b"_qs << u"a a b"_qs;
+        QTest::newRow("position zero")
+            << u"[%0$@]"_qs << QStringList{u"a"_qs, u"b"_qs} << u"[]"_qs << u"[]"_qs;
+        QTest::newRow("position too high")
+            << u"[%9$@]"_qs << QStringList{u"a"_qs, u"b"_qs} << u"[]"_qs << u"[]"_qs;
         QTest::newRow("leading zeros") << u"%02$@"_qs << QStringList{u"a"_qs, u"b"_qs} << u"b"_qs << u"b"_qs;
         QTest::newRow("position overflows") << u"%99999999999999999999$@"_qs << QStringList{u"a"_qs}
                                             << u"%99999999999999999999$@"_qs << u"%99999999999999999999$@"_qs;
-        QTest::newRow("non-ASCII digits") << u"%٢$@"_qs << QStringList{u"a"_qs, u"b"_qs} << u"%٢$@"_qs << u"%٢$@"_qs;
-        QTest::newRow("digits without $@") << u"%2x %2$"_qs << QStringList{u"a"_qs} << u"%2x %2$"_qs << u"%2x %2$"_qs;
+        QTest::newRow("non-ASCII digits")
+            << u"%٢$@"_qs << QStringList{u"a"_qs, u"b"_qs} << u"%٢$@"_qs << u"%٢$@"_qs;
+        QTest::newRow("digits without $@")
+            << u"%2x %2$"_qs << QStringList{u"a"_qs} << u"%2x %2$"_qs << u"%2x %2$"_qs;
         QTest::newRow("double percent") << u"%%@"_qs << QStringList{u"x"_qs} << u"%x"_qs << u"%x"_qs;
         QTest::newRow("lone percent") << u"100 %"_qs << QStringList{u"x"_qs} << u"100 %"_qs << u"100 %"_qs;
-        QTest::newRow("percent with combining mark") << u"%\u0301@ %@"_qs << QStringList{u"a"_qs}
-                                                     << u"%\u0301@ a"_qs << u"%\u0301@ a"_qs;
-        QTest::newRow("values not scanned") << u"%@ %@"_qs << QStringList{u"%@"_qs, u"b"_qs} << u"%@ b"_qs
-                                            << u"%@ b"_qs;
-        QTest::newRow("values not translated") << u"%@"_qs << QStringList{u"Kopírovat"_qs} << u"Kopírovat"_qs
-                                               << u"Kopírovat"_qs;
-        QTest::newRow("line breaks belong to key") << u"\n\n(a další chyby: %@)"_qs << QStringList{u"2"_qs}
-                                                   << u"\n\n(a další chyby: 2)"_qs << u"\n\n(and 2 more errors)"_qs;
-        QTest::newRow("trailing space belongs to key") << u"zbývá "_qs << none << u"zbývá "_qs << u"remaining "_qs;
-        QTest::newRow("typographic quotes") << u"Připojuji „%@“ ze serveru „%@“…"_qs
-                                            << QStringList{u"data"_qs, u"nas"_qs}
-                                            << u"Připojuji „data“ ze serveru „nas“…"_qs
-                                            << u"Connecting “data” on “nas”…"_qs;
+        QTest::newRow("percent with combining mark")
+            << u"%\u0301@ %@"_qs << QStringList{u"a"_qs} << u"%\u0301@ a"_qs << u"%\u0301@ a"_qs;
+        QTest::newRow("values not scanned")
+            << u"%@ %@"_qs << QStringList{u"%@"_qs, u"b"_qs} << u"%@ b"_qs << u"%@ b"_qs;
+        QTest::newRow("values not translated")
+            << u"%@"_qs << QStringList{u"Kopírovat"_qs} << u"Kopírovat"_qs << u"Kopírovat"_qs;
+        QTest::newRow("line breaks belong to key")
+            << u"\n\n(a další chyby: %@)"_qs << QStringList{u"2"_qs} << u"\n\n(a další chyby: 2)"_qs
+            << u"\n\n(and 2 more errors)"_qs;
+        QTest::newRow("trailing space belongs to key")
+            << u"zbývá "_qs << none << u"zbývá "_qs << u"remaining "_qs;
+        QTest::newRow("typographic quotes")
+            << u"Připojuji „%@“ ze serveru „%@“…"_qs << QStringList{u"data"_qs, u"nas"_qs}
+            << u"Připojuji „data“ ze serveru „nas“…"_qs << u"Connecting “data” on “nas”…"_qs;
         QTest::newRow("whole key only") << u"Kopírovat "_qs << none << u"Kopírovat "_qs << u"Kopírovat "_qs;
     }
     void translate()
@@ -120,7 +132,8 @@ private Q_SLOTS:
 
     void callSiteForm()
     {
-        QCOMPARE(L(u"asi %@ h %@ min", 2, qint64(5)), english() ? u"about 2 h 5 min"_qs : u"asi 2 h 5 min"_qs);
+        QCOMPARE(L(u"asi %@ h %@ min", 2, qint64(5)),
+                 english() ? u"about 2 h 5 min"_qs : u"asi 2 h 5 min"_qs);
         QCOMPARE(L(u"Ukázka: %@", "x"), english() ? u"Example: x"_qs : u"Ukázka: x"_qs);
     }
 
@@ -153,7 +166,8 @@ private Q_SLOTS:
             const QString czech = QString::fromUtf16(ownStrings[i].czech);
             QVERIFY2(!own.contains(czech), qPrintable(czech));
             own.insert(czech);
-            QVERIFY2(!design.contains(czech) || design.value(czech) == QString::fromUtf16(ownStrings[i].english),
+            QVERIFY2(!design.contains(czech) ||
+                         design.value(czech) == QString::fromUtf16(ownStrings[i].english),
                      qPrintable(czech));
         }
     }
@@ -196,8 +210,8 @@ private Q_SLOTS:
         QTest::newRow("system, German") << u"system"_qs << QStringList{u"de-DE"_qs} << true;
         QTest::newRow("system, Czech upper case") << u"system"_qs << QStringList{u"CS-CZ"_qs} << false;
         QTest::newRow("system, empty list") << u"system"_qs << QStringList{} << false;
-        QTest::newRow("system, only the first counts") << u"system"_qs << QStringList{u"en-GB"_qs, u"cs-CZ"_qs}
-                                                       << true;
+        QTest::newRow("system, only the first counts")
+            << u"system"_qs << QStringList{u"en-GB"_qs, u"cs-CZ"_qs} << true;
         QTest::newRow("cs beats English system") << u"cs"_qs << QStringList{u"en-US"_qs} << false;
         QTest::newRow("en beats Czech system") << u"en"_qs << QStringList{u"cs-CZ"_qs} << true;
         QTest::newRow("de is system, German") << u"de"_qs << QStringList{u"de-DE"_qs} << true;
@@ -283,7 +297,8 @@ private Q_SLOTS:
         QCOMPARE(title(AppLanguage::en), english() ? u"English"_qs : u"Angličtina"_qs);
         QVERIFY(canBeChosen(AppLanguage::cs));
         QVERIFY(!canBeChosen(AppLanguage::pt));
-        QCOMPARE(title(AppLanguage::sk), english() ? u"Slovak – coming soon"_qs : u"Slovenština – připravujeme"_qs);
+        QCOMPARE(title(AppLanguage::sk),
+                 english() ? u"Slovak – coming soon"_qs : u"Slovenština – připravujeme"_qs);
     }
 
     void cleanupTestCase() { Preferences::setAppLanguage(testsupport::testLanguage()); }

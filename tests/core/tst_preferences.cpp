@@ -4,7 +4,10 @@
 
 namespace {
 
-QString configPath() { return qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Tandro/Tandro.conf"_qs; }
+QString configPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Tandro/Tandro.conf"_qs;
+}
 
 // Changes the file behind the process's back (as another process would), so the next
 // read parses it again instead of answering from the in-process cache.
