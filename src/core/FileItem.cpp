@@ -51,13 +51,20 @@ const QString& permissionText(unsigned mode, bool isDirectory, bool isSymlink)
     return table[type * 512 + (mode & 0777)];
 }
 
+// The last path component. When it is the path's tail it shares the path's buffer instead
+// of a copy: a listing holds 100 000 items, and the name is the second-largest string.
 QString lastComponent(const QString& path)
 {
     qsizetype end = path.size();
     while (end > 1 && path.at(end - 1) == u'/')
         --end;
     const qsizetype slash = path.lastIndexOf(u'/', end - 1);
-    return path.mid(slash + 1, end - slash - 1);
+    if (end != path.size() || slash < 0)
+        return path.mid(slash + 1, end - slash - 1);
+    QString::DataPointer tail = path.data_ptr();
+    tail.setBegin(tail.data() + slash + 1);
+    tail.size = end - slash - 1;
+    return QString(std::move(tail));
 }
 
 QCollator& collator()
@@ -100,8 +107,9 @@ struct ColumnName
     const char16_t* raw;
 };
 constexpr ColumnName columnNames[] = {
-    {ColumnID::name, u"name"},         {ColumnID::size, u"size"},       {ColumnID::modified, u"modified"},
-    {ColumnID::permissions, u"permissions"}, {ColumnID::tags, u"tags"}, {ColumnID::created, u"created"},
+    {ColumnID::name, u"name"},         {ColumnID::size, u"size"},
+    {ColumnID::modified, u"modified"}, {ColumnID::permissions, u"permissions"},
+    {ColumnID::tags, u"tags"},         {ColumnID::created, u"created"},
     {ColumnID::kind, u"kind"},         {ColumnID::opened, u"opened"},
 };
 
@@ -109,7 +117,10 @@ constexpr ColumnName columnNames[] = {
 
 namespace Columns {
 
-QString rawValue(ColumnID column) { return QString::fromUtf16(columnNames[int(column)].raw); }
+QString rawValue(ColumnID column)
+{
+    return QString::fromUtf16(columnNames[int(column)].raw);
+}
 
 std::optional<ColumnID> fromRaw(const QString& raw)
 {
@@ -121,10 +132,9 @@ std::optional<ColumnID> fromRaw(const QString& raw)
 
 const std::array<ColumnID, 8>& all()
 {
-    static constexpr std::array<ColumnID, 8> columns = {ColumnID::name,        ColumnID::size,
-                                                        ColumnID::modified,    ColumnID::permissions,
-                                                        ColumnID::tags,        ColumnID::created,
-                                                        ColumnID::kind,        ColumnID::opened};
+    static constexpr std::array<ColumnID, 8> columns = {
+        ColumnID::name, ColumnID::size,    ColumnID::modified, ColumnID::permissions,
+        ColumnID::tags, ColumnID::created, ColumnID::kind,     ColumnID::opened};
     return columns;
 }
 
@@ -191,26 +201,34 @@ QString ByteCountFormatter::string(qint64 bytes) const
 FileItem::FileItem(const QUrl& fileUrl, const std::optional<QString>& displayName,
                    const std::optional<QString>& kindOverride, std::optional<qint64> sizeOverride,
                    const QIcon& icon)
-    : url(fileUrl), iconOverride(icon)
+    : iconOverride(icon)
 {
-    const QString localPath = url.toLocalFile();
+    QString localPath = fileUrl.toLocalFile();
+    if (localPath.isEmpty()) {
+        url = fileUrl;
+    } else {
+        // An exactly sized path, shared by the URL and (through its tail) the name.
+        if (localPath.capacity() > localPath.size())
+            localPath = QString(localPath.constData(), localPath.size());
+        url = QUrl::fromLocalFile(localPath);
+    }
     const QString ownName = lastComponent(localPath);
     name = displayName ? *displayName : ownName;
     const QByteArray native = QFile::encodeName(localPath);
 
     struct statx st;
-    const bool ok = !native.isEmpty()
-                    && ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                               STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st)
-                           == 0;
+    const bool ok = !native.isEmpty() &&
+                    ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                            STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) == 0;
     const bool haveType = ok && (st.stx_mask & STATX_TYPE);
     isSymlink = haveType && S_ISLNK(st.stx_mode);
     const bool ownIsDirectory = haveType && S_ISDIR(st.stx_mode);
     if (isSymlink) {
         // Only the target's type is wanted: its other attributes never show.
         struct statx target;
-        isDirectory = ::statx(AT_FDCWD, native.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &target) == 0
-                      && (target.stx_mask & STATX_TYPE) && S_ISDIR(target.stx_mode);
+        isDirectory =
+            ::statx(AT_FDCWD, native.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &target) == 0 &&
+            (target.stx_mask & STATX_TYPE) && S_ISDIR(target.stx_mode);
     } else {
         isDirectory = ownIsDirectory;
     }
@@ -236,7 +254,7 @@ FileItem::FileItem(const QUrl& fileUrl, const std::optional<QString>& displayNam
     } else if (S_ISREG(st.stx_mode) || S_ISLNK(st.stx_mode)) {
         kind = FileKinds::byName(ownName).description;
     } else {
-        const char* special = S_ISFIFO(st.stx_mode)  ? "inode/fifo"
+        const char* special = S_ISFIFO(st.stx_mode)   ? "inode/fifo"
                               : S_ISSOCK(st.stx_mode) ? "inode/socket"
                               : S_ISCHR(st.stx_mode)  ? "inode/chardevice"
                                                       : "inode/blockdevice";
@@ -251,19 +269,10 @@ FileItem::FileItem(const QUrl& fileUrl, const std::optional<QString>& displayNam
 }
 
 FileItem::FileItem(const RemoteFields& fields)
-    : url(fields.url),
-      name(fields.name),
-      isDirectory(fields.isDirectory),
-      isPackage(false),
-      isSymlink(fields.isSymlink),
-      isFolderLike(fields.isDirectory),
-      size(fields.size),
-      modified(fields.modified),
-      kind(fields.kind),
-      permissions(fields.permissions),
-      iconOverride(fields.icon),
-      remotePath(fields.remotePath),
-      lastOpenedLoaded(true)
+    : url(fields.url), name(fields.name), isDirectory(fields.isDirectory), isPackage(false),
+      isSymlink(fields.isSymlink), isFolderLike(fields.isDirectory), size(fields.size),
+      modified(fields.modified), kind(fields.kind), permissions(fields.permissions),
+      iconOverride(fields.icon), remotePath(fields.remotePath), lastOpenedLoaded(true)
 {
 }
 
@@ -274,8 +283,9 @@ QIcon FileItem::icon() const
         if (!iconOverride.isNull()) {
             cachedIcon = iconOverride;
         } else {
-            const FileKinds::Kind type = isDirectory ? FileKinds::folder()
-                                                     : FileKinds::byName(remotePath ? name : lastComponent(path()));
+            const FileKinds::Kind type = isDirectory
+                                             ? FileKinds::folder()
+                                             : FileKinds::byName(remotePath ? name : lastComponent(path()));
             cachedIcon = QIcon::fromTheme(type.iconName, QIcon::fromTheme(type.genericIconName));
         }
     }
@@ -288,10 +298,10 @@ QDateTime FileItem::lastOpened() const
         lastOpenedLoaded = true;
         const QByteArray native = QFile::encodeName(path());
         struct statx st;
-        if (!native.isEmpty()
-            && ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_ATIME, &st)
-                   == 0
-            && (st.stx_mask & STATX_ATIME))
+        if (!native.isEmpty() &&
+            ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_ATIME,
+                    &st) == 0 &&
+            (st.stx_mask & STATX_ATIME))
             cachedLastOpened = toDateTime(st.stx_atime);
     }
     return cachedLastOpened;
@@ -300,10 +310,14 @@ QDateTime FileItem::lastOpened() const
 QString FileItem::text(ColumnID column) const
 {
     switch (column) {
-    case ColumnID::name: return name;
-    case ColumnID::size: return size ? sizeFormatter().string(*size) : missingText();
-    case ColumnID::modified: return dateText(modified);
-    case ColumnID::permissions: return permissions;
+    case ColumnID::name:
+        return name;
+    case ColumnID::size:
+        return size ? sizeFormatter().string(*size) : missingText();
+    case ColumnID::modified:
+        return dateText(modified);
+    case ColumnID::permissions:
+        return permissions;
     case ColumnID::tags: {
         QStringList names;
         names.reserve(tags.size());
@@ -311,9 +325,12 @@ QString FileItem::text(ColumnID column) const
             names.append(tag.name);
         return names.join(QStringLiteral(", "));
     }
-    case ColumnID::created: return dateText(created);
-    case ColumnID::kind: return kind;
-    case ColumnID::opened: return dateText(lastOpened());
+    case ColumnID::created:
+        return dateText(created);
+    case ColumnID::kind:
+        return kind;
+    case ColumnID::opened:
+        return dateText(lastOpened());
     }
     return QString();
 }
@@ -321,13 +338,15 @@ QString FileItem::text(ColumnID column) const
 int FileItem::compare(const FileItem& a, const FileItem& b, ColumnID column)
 {
     switch (column) {
-    case ColumnID::name: return collator().compare(a.name, b.name);
+    case ColumnID::name:
+        return collator().compare(a.name, b.name);
     case ColumnID::size: {
         const qint64 x = a.size.value_or(-1);
         const qint64 y = b.size.value_or(-1);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    case ColumnID::modified: return compareDates(a.modified, b.modified);
+    case ColumnID::modified:
+        return compareDates(a.modified, b.modified);
     case ColumnID::permissions: {
         const int c = QString::compare(a.permissions, b.permissions, Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -336,9 +355,12 @@ int FileItem::compare(const FileItem& a, const FileItem& b, ColumnID column)
         if (a.tags.isEmpty() || b.tags.isEmpty())
             return int(a.tags.isEmpty()) - int(b.tags.isEmpty());
         return collator().compare(a.tags.first().name, b.tags.first().name);
-    case ColumnID::created: return compareDates(a.created, b.created);
-    case ColumnID::kind: return collator().compare(a.kind, b.kind);
-    case ColumnID::opened: return compareDates(a.lastOpened(), b.lastOpened());
+    case ColumnID::created:
+        return compareDates(a.created, b.created);
+    case ColumnID::kind:
+        return collator().compare(a.kind, b.kind);
+    case ColumnID::opened:
+        return compareDates(a.lastOpened(), b.lastOpened());
     }
     return 0;
 }
@@ -347,9 +369,10 @@ QString FileItem::permissionString(const QString& path, bool isDirectory, bool i
 {
     const QByteArray native = QFile::encodeName(path);
     struct statx st;
-    if (native.isEmpty()
-        || ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_MODE, &st) != 0
-        || !(st.stx_mask & STATX_MODE))
+    if (native.isEmpty() ||
+        ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_MODE, &st) !=
+            0 ||
+        !(st.stx_mask & STATX_MODE))
         return QString();
     return permissionText(st.stx_mode, isDirectory, isSymlink);
 }

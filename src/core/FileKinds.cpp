@@ -98,7 +98,10 @@ public:
     }
 
 private:
-    Kind lookUp(const QString& name) { return describe(database.mimeTypeForFile(name, QMimeDatabase::MatchExtension)); }
+    Kind lookUp(const QString& name)
+    {
+        return describe(database.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
+    }
 
     static Kind describe(const QMimeType& type)
     {
@@ -123,8 +126,8 @@ private:
     // literal starts ("readme", "makefile.", "pom.xml"), and endings without a dot ("~").
     void readNamePatterns()
     {
-        const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                            QStringLiteral("mime/globs2"));
+        const QStringList files =
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/globs2"));
         if (files.isEmpty()) {
             // No readable pattern list: every name is looked up as it is.
             anyEndingMatters = true;
@@ -205,9 +208,15 @@ Cache& cache()
 
 } // namespace
 
-Kind byName(QStringView name) { return cache().byName(name); }
+Kind byName(QStringView name)
+{
+    return cache().byName(name);
+}
 
-Kind byMimeName(const QString& mimeName) { return cache().byMimeName(mimeName); }
+Kind byMimeName(const QString& mimeName)
+{
+    return cache().byMimeName(mimeName);
+}
 
 Kind folder()
 {

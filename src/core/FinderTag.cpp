@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -57,19 +59,48 @@ struct PlistDeleter
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-QList<FinderTag> readXdgTags(const char* path)
+QList<FinderTag> parseXdgTags(const QByteArray& value)
 {
-    const auto value = ExtendedAttributes::value(path, FinderTagStorage::xdgAttributeName);
     QList<FinderTag> tags;
-    if (!value)
-        return tags;
-    const QString text = QString::fromUtf8(*value);
+    const QString text = QString::fromUtf8(value);
     for (const QStringView piece : QStringView(text).split(u',')) {
         const QStringView name = piece.trimmed();
         if (!name.isEmpty())
             tags.append(FinderTag{name.toString(), 0});
     }
     return tags;
+}
+
+// Files of one folder tend to carry the same few tag sets: items with equal attribute
+// values share one list instead of each holding copies of the names.
+class DecodedTags
+{
+public:
+    template <typename Decode>
+    std::optional<QList<FinderTag>> get(char kind, const QByteArray& value, Decode decode)
+    {
+        QByteArray key;
+        key.reserve(value.size() + 1);
+        key.append(kind).append(value);
+        std::lock_guard lock(mutex);
+        if (auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+        std::optional<QList<FinderTag>> tags = decode(value);
+        if (cache.size() >= 1024)
+            cache.clear();
+        cache.insert(key, tags);
+        return tags;
+    }
+
+private:
+    std::mutex mutex;
+    QHash<QByteArray, std::optional<QList<FinderTag>>> cache;
+};
+
+DecodedTags& decodedTags()
+{
+    static DecodedTags instance;
+    return instance;
 }
 
 } // namespace
@@ -82,8 +113,7 @@ FinderTag parse(const QString& stored)
     if (first < 0)
         return FinderTag{stored, 0};
     const qsizetype second = stored.indexOf(u'\n', first + 1);
-    const QStringView colour =
-        QStringView(stored).mid(first + 1, second < 0 ? -1 : second - first - 1);
+    const QStringView colour = QStringView(stored).mid(first + 1, second < 0 ? -1 : second - first - 1);
     return FinderTag{stored.left(first), colourNumber(colour)};
 }
 
@@ -134,13 +164,18 @@ QList<FinderTag> read(const char* nativePath)
     if (names.isEmpty())
         return {};
     if (names.contains(QByteArrayView(attributeName))) {
-        if (const auto value = ExtendedAttributes::value(nativePath, attributeName)) {
-            if (auto tags = decode(*value))
+        if (const auto value = ExtendedAttributes::value(nativePath, attributeName);
+            value && !value->isEmpty()) {
+            if (auto tags = decodedTags().get('p', *value, decode))
                 return *tags; // an empty array means no tags, without the fallback
         }
     }
-    if (names.contains(QByteArrayView(xdgAttributeName)))
-        return readXdgTags(nativePath);
+    if (names.contains(QByteArrayView(xdgAttributeName))) {
+        if (const auto value = ExtendedAttributes::value(nativePath, xdgAttributeName))
+            return *decodedTags().get('x', *value, [](const QByteArray& v) {
+                return std::optional<QList<FinderTag>>(parseXdgTags(v));
+            });
+    }
     return {};
 }
 
@@ -149,14 +184,22 @@ QList<FinderTag> read(const char* nativePath)
 std::optional<QColor> FinderTag::color() const
 {
     switch (colorIndex) {
-    case 1: return QColor(142, 142, 147); // gray
-    case 2: return QColor(40, 205, 65);   // green
-    case 3: return QColor(175, 82, 222);  // purple
-    case 4: return QColor(0, 122, 255);   // blue
-    case 5: return QColor(255, 204, 0);   // yellow
-    case 6: return QColor(255, 59, 48);   // red
-    case 7: return QColor(255, 149, 0);   // orange
-    default: return std::nullopt;
+    case 1:
+        return QColor(142, 142, 147); // gray
+    case 2:
+        return QColor(40, 205, 65); // green
+    case 3:
+        return QColor(175, 82, 222); // purple
+    case 4:
+        return QColor(0, 122, 255); // blue
+    case 5:
+        return QColor(255, 204, 0); // yellow
+    case 6:
+        return QColor(255, 59, 48); // red
+    case 7:
+        return QColor(255, 149, 0); // orange
+    default:
+        return std::nullopt;
     }
 }
 
@@ -171,7 +214,8 @@ std::optional<Error> FinderTag::write(const QList<FinderTag>& tags, const QStrin
     if (tags.isEmpty()) {
         if (const int err = ExtendedAttributes::remove(native.constData(), FinderTagStorage::attributeName))
             return Error::fromErrno(err, path);
-        if (const int err = ExtendedAttributes::remove(native.constData(), FinderTagStorage::xdgAttributeName))
+        if (const int err =
+                ExtendedAttributes::remove(native.constData(), FinderTagStorage::xdgAttributeName))
             return Error::fromErrno(err, path);
         return std::nullopt;
     }
@@ -202,8 +246,8 @@ const QList<FinderTag>& FinderTag::standard()
             int colour;
         };
         static constexpr Entry entries[] = {
-            {u"Red", u"Červená", 6},   {u"Orange", u"Oranžová", 7}, {u"Yellow", u"Žlutá", 5},
-            {u"Green", u"Zelená", 2},  {u"Blue", u"Modrá", 4},      {u"Purple", u"Fialová", 3},
+            {u"Red", u"Červená", 6},  {u"Orange", u"Oranžová", 7}, {u"Yellow", u"Žlutá", 5},
+            {u"Green", u"Zelená", 2}, {u"Blue", u"Modrá", 4},      {u"Purple", u"Fialová", 3},
             {u"Gray", u"Šedá", 1},
         };
         QList<FinderTag> list;

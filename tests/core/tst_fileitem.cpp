@@ -7,13 +7,16 @@
 
 #include <QMimeDatabase>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool english() { return testsupport::testLanguage() == u"en"; }
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
 QString tr2(const char* czech, const char* englishText)
 {
     return QString::fromUtf8(english() ? englishText : czech);
@@ -44,9 +47,15 @@ FileItem remote(const QString& name, std::optional<qint64> size = std::nullopt, 
     return FileItem(f);
 }
 
-QDateTime at(int day) { return QDateTime(QDate(2024, 3, day), QTime(10, 0), Qt::UTC); }
+QDateTime at(int day)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(10, 0), Qt::UTC);
+}
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 } // namespace
 
@@ -90,16 +99,20 @@ private Q_SLOTS:
         const QString folder = tr2("Složka", "Folder");
         const QString document = tr2("Dokument", "Document");
         QTest::newRow("folder") << "folder" << false << true << qint64(-1) << "drwxr-xr-x" << folder;
-        QTest::newRow("link to folder") << "linkToFolder" << true << true << qint64(-1) << "lrwxrwxrwx" << folder;
-        QTest::newRow("broken link") << "broken" << true << false << qint64(QByteArray("nowhere").size() + dir.path().toUtf8().size() + 1)
+        QTest::newRow("link to folder")
+            << "linkToFolder" << true << true << qint64(-1) << "lrwxrwxrwx" << folder;
+        QTest::newRow("broken link") << "broken" << true << false
+                                     << qint64(QByteArray("nowhere").size() + dir.path().toUtf8().size() + 1)
                                      << "lrwxrwxrwx" << document;
-        QTest::newRow("broken link, kind by name") << "broken.pdf" << true << false
-                                                   << qint64(QByteArray("nowhere").size() + dir.path().toUtf8().size() + 1)
-                                                   << "lrwxrwxrwx" << tr2("Dokument PDF", "PDF document");
+        QTest::newRow("broken link, kind by name")
+            << "broken.pdf" << true << false
+            << qint64(QByteArray("nowhere").size() + dir.path().toUtf8().size() + 1) << "lrwxrwxrwx"
+            << tr2("Dokument PDF", "PDF document");
         QTest::newRow("empty file") << "empty.txt" << false << false << qint64(0) << QString() /* umask */
                                     << tr2("Prostý textový dokument", "Plain text document");
         QTest::newRow("640 file") << "secret" << false << false << qint64(5) << "-rw-r-----" << document;
-        QTest::newRow("fifo") << "pipe" << false << false << qint64(0) << "-rw-------" << tr2("Roura", "Pipe");
+        QTest::newRow("fifo") << "pipe" << false << false << qint64(0) << "-rw-------"
+                              << tr2("Roura", "Pipe");
     }
     void localEntry()
     {
@@ -256,10 +269,14 @@ private Q_SLOTS:
         QFETCH(int, b);
         QFETCH(int, expected);
         std::vector<FileItem> items{
-            remote(QStringLiteral("file2"), 0, at(3), false, QStringLiteral("čtení"), QStringLiteral("-rw-r--r--")),
-            remote(QStringLiteral("File10"), 7, at(9), false, QStringLiteral("dopis"), QStringLiteral("-RW-------")),
-            remote(QStringLiteral("folder"), std::nullopt, at(1), true, QStringLiteral("Složka"), QStringLiteral("drwx------")),
-            remote(QStringLiteral("FILE2"), std::nullopt, {}, false, QStringLiteral("x"), QStringLiteral("-r--------")),
+            remote(QStringLiteral("file2"), 0, at(3), false, QStringLiteral("čtení"),
+                   QStringLiteral("-rw-r--r--")),
+            remote(QStringLiteral("File10"), 7, at(9), false, QStringLiteral("dopis"),
+                   QStringLiteral("-RW-------")),
+            remote(QStringLiteral("folder"), std::nullopt, at(1), true, QStringLiteral("Složka"),
+                   QStringLiteral("drwx------")),
+            remote(QStringLiteral("FILE2"), std::nullopt, {}, false, QStringLiteral("x"),
+                   QStringLiteral("-r--------")),
         };
         items[0].tags = {FinderTag{QStringLiteral("zelená"), 2}};
         items[1].tags = {FinderTag{QStringLiteral("Červená"), 6}, FinderTag{QStringLiteral("A"), 0}};
@@ -273,25 +290,44 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("czech");
         QTest::addColumn<QString>("englishText");
-        QTest::newRow("zero") << qint64(0) << "Nula bajtů" << "Zero bytes";
-        QTest::newRow("one") << qint64(1) << "1 bajt" << "1 byte";
-        QTest::newRow("three") << qint64(3) << "3 bajty" << "3 bytes";
-        QTest::newRow("twelve") << qint64(12) << "12 bajtů" << "12 bytes";
-        QTest::newRow("999") << qint64(999) << "999 bajtů" << "999 bytes";
-        QTest::newRow("1000") << qint64(1000) << "1 kB" << "1 KB";
-        QTest::newRow("1499") << qint64(1499) << "1 kB" << "1 KB";
-        QTest::newRow("half to even, up") << qint64(1500) << "2 kB" << "2 KB";
-        QTest::newRow("half to even, down") << qint64(2500) << "2 kB" << "2 KB";
-        QTest::newRow("999 499") << qint64(999499) << "999 kB" << "999 KB";
-        QTest::newRow("999 999 is 1 MB") << qint64(999999) << "1 MB" << "1 MB";
-        QTest::newRow("1.5 MB") << qint64(1500000) << "1,5 MB" << "1.5 MB";
-        QTest::newRow("12.3 MB") << qint64(12345678) << "12,3 MB" << "12.3 MB";
-        QTest::newRow("trailing zero dropped") << qint64(20040000) << "20 MB" << "20 MB";
-        QTest::newRow("1.2 GB") << qint64(1200000000) << "1,2 GB" << "1.2 GB";
-        QTest::newRow("1.23 GB") << qint64(1234567890) << "1,23 GB" << "1.23 GB";
-        QTest::newRow("999.99 MB rounds up") << qint64(999960000) << "1 GB" << "1 GB";
-        QTest::newRow("2.05 TB") << qint64(2050000000000) << "2,05 TB" << "2.05 TB";
-        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9,22 EB" << "9.22 EB";
+        QTest::newRow("zero") << qint64(0) << "Nula bajtů"
+                              << "Zero bytes";
+        QTest::newRow("one") << qint64(1) << "1 bajt"
+                             << "1 byte";
+        QTest::newRow("three") << qint64(3) << "3 bajty"
+                               << "3 bytes";
+        QTest::newRow("twelve") << qint64(12) << "12 bajtů"
+                                << "12 bytes";
+        QTest::newRow("999") << qint64(999) << "999 bajtů"
+                             << "999 bytes";
+        QTest::newRow("1000") << qint64(1000) << "1 kB"
+                              << "1 KB";
+        QTest::newRow("1499") << qint64(1499) << "1 kB"
+                              << "1 KB";
+        QTest::newRow("half to even, up") << qint64(1500) << "2 kB"
+                                          << "2 KB";
+        QTest::newRow("half to even, down") << qint64(2500) << "2 kB"
+                                            << "2 KB";
+        QTest::newRow("999 499") << qint64(999499) << "999 kB"
+                                 << "999 KB";
+        QTest::newRow("999 999 is 1 MB") << qint64(999999) << "1 MB"
+                                         << "1 MB";
+        QTest::newRow("1.5 MB") << qint64(1500000) << "1,5 MB"
+                                << "1.5 MB";
+        QTest::newRow("12.3 MB") << qint64(12345678) << "12,3 MB"
+                                 << "12.3 MB";
+        QTest::newRow("trailing zero dropped") << qint64(20040000) << "20 MB"
+                                               << "20 MB";
+        QTest::newRow("1.2 GB") << qint64(1200000000) << "1,2 GB"
+                                << "1.2 GB";
+        QTest::newRow("1.23 GB") << qint64(1234567890) << "1,23 GB"
+                                 << "1.23 GB";
+        QTest::newRow("999.99 MB rounds up") << qint64(999960000) << "1 GB"
+                                             << "1 GB";
+        QTest::newRow("2.05 TB") << qint64(2050000000000) << "2,05 TB"
+                                 << "2.05 TB";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9,22 EB"
+                                 << "9.22 EB";
     }
     void sizeFormatter()
     {
@@ -306,12 +342,15 @@ private Q_SLOTS:
     void kindsByName()
     {
         const QStringList names{
-            QStringLiteral("notes.txt"),  QStringLiteral("CMakeLists.txt"), QStringLiteral("readme.txt"),
-            QStringLiteral("README"),     QStringLiteral("Makefile"),       QStringLiteral("makefile.am"),
-            QStringLiteral("x.tar.gz"),   QStringLiteral("y.gz"),           QStringLiteral("libz.so.1"),
-            QStringLiteral("noextension"), QStringLiteral("backup~"),       QStringLiteral("Photo.JPG"),
-            QStringLiteral(".hidden.pdf"), QStringLiteral("a.C"),           QStringLiteral("a.c"),
-            QStringLiteral("pom.xml"),     QStringLiteral("other.xml"),     QStringLiteral("v1.2.tar.gz"),
+            QStringLiteral("notes.txt"),   QStringLiteral("CMakeLists.txt"),
+            QStringLiteral("readme.txt"),  QStringLiteral("README"),
+            QStringLiteral("Makefile"),    QStringLiteral("makefile.am"),
+            QStringLiteral("x.tar.gz"),    QStringLiteral("y.gz"),
+            QStringLiteral("libz.so.1"),   QStringLiteral("noextension"),
+            QStringLiteral("backup~"),     QStringLiteral("Photo.JPG"),
+            QStringLiteral(".hidden.pdf"), QStringLiteral("a.C"),
+            QStringLiteral("a.c"),         QStringLiteral("pom.xml"),
+            QStringLiteral("other.xml"),   QStringLiteral("v1.2.tar.gz"),
         };
         QMimeDatabase db;
         for (int round = 0; round < 2; ++round) {
@@ -322,8 +361,8 @@ private Q_SLOTS:
                 QCOMPARE(FileKinds::byName(name).description, expected);
             }
         }
-        QVERIFY(FileKinds::byName(QStringLiteral("CMakeLists.txt")).description
-                != FileKinds::byName(QStringLiteral("notes.txt")).description);
+        QVERIFY(FileKinds::byName(QStringLiteral("CMakeLists.txt")).description !=
+                FileKinds::byName(QStringLiteral("notes.txt")).description);
     }
 
     void columns()

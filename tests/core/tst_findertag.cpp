@@ -15,7 +15,10 @@ namespace {
 constexpr char tagAttribute[] = "user.com.apple.metadata:_kMDItemUserTags";
 constexpr char xdgAttribute[] = "user.xdg.tags";
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 bool setRaw(const QString& path, const char* name, const QByteArray& value)
 {
@@ -47,21 +50,27 @@ QByteArray python(const QString& program, const QByteArray& input = {})
 // A property list of the strings, made by python's plistlib in the given format.
 QByteArray plistOf(const QStringList& strings, const char* format = "FMT_BINARY")
 {
-    const QString program = QStringLiteral("import plistlib,sys,json\n"
-                                           "sys.stdout.buffer.write(plistlib.dumps(json.loads(sys.stdin.read()),"
-                                           " fmt=plistlib.%1))")
-                                .arg(QLatin1String(format));
+    const QString program =
+        QStringLiteral("import plistlib,sys,json\n"
+                       "sys.stdout.buffer.write(plistlib.dumps(json.loads(sys.stdin.read()),"
+                       " fmt=plistlib.%1))")
+            .arg(QLatin1String(format));
     QByteArray json = "[";
     for (int i = 0; i < strings.size(); ++i) {
         QString s = strings[i];
-        s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).replace(u'\n', QStringLiteral("\\n"));
+        s.replace(u'\\', QStringLiteral("\\\\"))
+            .replace(u'"', QStringLiteral("\\\""))
+            .replace(u'\n', QStringLiteral("\\n"));
         json += (i ? ",\"" : "\"") + s.toUtf8() + "\"";
     }
     json += "]";
     return python(program, json);
 }
 
-FinderTag tag(const char* name, int colour) { return FinderTag{QString::fromUtf8(name), colour}; }
+FinderTag tag(const char* name, int colour)
+{
+    return FinderTag{QString::fromUtf8(name), colour};
+}
 
 } // namespace
 
@@ -115,11 +124,13 @@ private Q_SLOTS:
         QTest::newRow("colours") << plistOf(designCase) << QByteArray() << designTags;
         QTest::newRow("xml format accepted") << plistOf(designCase, "FMT_XML") << QByteArray() << designTags;
         QTest::newRow("empty array beats xdg") << plistOf({}) << QByteArray("X,Y") << QList<FinderTag>{};
-        QTest::newRow("xdg fallback") << QByteArray() << QByteArray("X,Y") << QList<FinderTag>{tag("X", 0), tag("Y", 0)};
-        QTest::newRow("undecodable falls back") << QByteArray("bplist00garbage") << QByteArray("X")
-                                                << QList<FinderTag>{tag("X", 0)};
+        QTest::newRow("xdg fallback")
+            << QByteArray() << QByteArray("X,Y") << QList<FinderTag>{tag("X", 0), tag("Y", 0)};
+        QTest::newRow("undecodable falls back")
+            << QByteArray("bplist00garbage") << QByteArray("X") << QList<FinderTag>{tag("X", 0)};
         QTest::newRow("second line feed, sign, unicode")
-            << plistOf({QStringLiteral("Práce\n+6\nextra"), QStringLiteral("Z\n\n3"), QStringLiteral("Q\n 4")})
+            << plistOf(
+                   {QStringLiteral("Práce\n+6\nextra"), QStringLiteral("Z\n\n3"), QStringLiteral("Q\n 4")})
             << QByteArray() << QList<FinderTag>{tag("Práce", 6), tag("Z", 0), tag("Q", 0)};
         QTest::newRow("nothing") << QByteArray() << QByteArray() << QList<FinderTag>{};
     }
@@ -140,8 +151,9 @@ private Q_SLOTS:
     void nonStringArrayFallsBack()
     {
         const QString path = freshFile();
-        const QByteArray mixed = python(QStringLiteral(
-            "import plistlib,sys; sys.stdout.buffer.write(plistlib.dumps(['A\\n2', 3], fmt=plistlib.FMT_BINARY))"));
+        const QByteArray mixed =
+            python(QStringLiteral("import plistlib,sys; sys.stdout.buffer.write(plistlib.dumps(['A\\n2', 3], "
+                                  "fmt=plistlib.FMT_BINARY))"));
         QVERIFY(setRaw(path, tagAttribute, mixed));
         QVERIFY(setRaw(path, xdgAttribute, "Fallback"));
         QCOMPARE(FinderTag::read(path), QList<FinderTag>{tag("Fallback", 0)});
@@ -167,10 +179,10 @@ private Q_SLOTS:
         QVERIFY(stored);
         QVERIFY(stored->startsWith("bplist00"));
         // An independent reader sees exactly the designed strings.
-        const QByteArray decoded = python(
-            QStringLiteral("import plistlib,sys,json; v=plistlib.loads(sys.stdin.buffer.read());"
-                           " print(json.dumps(v, ensure_ascii=False))"),
-            *stored);
+        const QByteArray decoded =
+            python(QStringLiteral("import plistlib,sys,json; v=plistlib.loads(sys.stdin.buffer.read());"
+                                  " print(json.dumps(v, ensure_ascii=False))"),
+                   *stored);
         QCOMPARE(QString::fromUtf8(decoded).trimmed(),
                  QStringLiteral(R"(["Idea\n0", "Work\n6", "Příští týden\n4"])"));
         QCOMPARE(getRaw(path, xdgAttribute), QByteArray("Idea,Work,Příští týden"));
