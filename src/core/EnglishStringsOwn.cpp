@@ -7,5 +7,6 @@
 // error messages of the Linux services. Append; keep each pair on one line.
 const EnglishPair ownStrings[] = {
     {u"„%@“: %@", u"“%@”: %@"},
+    {u"Štítky položky „%@“ nelze uložit.", u"The tags of “%@” could not be saved."},
 };
 const int ownStringCount = std::size(ownStrings);

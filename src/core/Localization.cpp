@@ -82,7 +82,7 @@ QString L(const LocalizedText& text)
         if (auto it = table.constFind(text.key); it != table.constEnd())
             working = *it;
     }
-    if (text.args.isEmpty())
+    if (text.args.isEmpty() || !working.contains(u'%'))
         return working;
     return fill(working, text.args);
 }

@@ -6,8 +6,9 @@
 namespace {
 
 // QSettings instances share one in-process cache per file, so a short-lived
-// object per access is cheap and safe on every thread.
-QSettings store() { return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs); }
+// object per access is cheap and safe on every thread. The native format on Linux is
+// the INI syntax in ~/.config/Tandro/Tandro.conf (IniFormat would pick Tandro.ini).
+QSettings store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs); }
 
 template <typename T> std::optional<T> read(const QString& key)
 {
@@ -65,16 +66,16 @@ void setPanelGrouping(const QString& key, const QString& raw) { write(key + QStr
 
 std::optional<QStringList> panelHiddenColumns(const QString& key)
 {
-    const QVariant value = store().value(key + QStringLiteral(".hiddenColumns"));
-    if (!value.isValid())
+    // The INI format writes an empty list as "@Invalid()", which reads back as an invalid
+    // value: the key's presence, not the value's validity, tells "no hidden columns" from
+    // "never stored".
+    const QSettings settings = store();
+    const QString name = key + QStringLiteral(".hiddenColumns");
+    if (!settings.contains(name))
         return std::nullopt;
-    return value.toStringList();
+    return settings.value(name).toStringList();
 }
-void setPanelHiddenColumns(const QString& key, const QStringList& ids)
-{
-    // An empty QStringList would read back as absent from an INI file; store it explicitly.
-    write(key + QStringLiteral(".hiddenColumns"), ids.isEmpty() ? QVariant(QStringList{}) : QVariant(ids));
-}
+void setPanelHiddenColumns(const QString& key, const QStringList& ids) { write(key + QStringLiteral(".hiddenColumns"), ids); }
 
 QByteArray panelColumnState(const QString& key) { return store().value(QStringLiteral("Panel-") + key).toByteArray(); }
 void setPanelColumnState(const QString& key, const QByteArray& state) { write(QStringLiteral("Panel-") + key, state); }

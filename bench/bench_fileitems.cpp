@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lists a folder of 100 000 entries into file items, as a panel does, against `ls -l` on
+// the same folder. The folder is made once beside the program and reused.
+#include "core/FileItem.h"
+#include "core/FinderTag.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int entryCount = 100000;
+constexpr int runs = 3;
+
+const char* const extensions[] = {".txt",    ".jpg", ".pdf", ".md",  "",
+                                  ".tar.gz", ".cpp", ".png", ".mp3", ".odt"};
+
+bool makeFolder(const QString& folder)
+{
+    const QString stamp = folder + QStringLiteral(".complete");
+    if (QFile::exists(stamp))
+        return true;
+    std::printf("making %d entries in %s (once)...\n", entryCount, qPrintable(folder));
+    std::fflush(stdout);
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QList<FinderTag> tags{FinderTag{QStringLiteral("Práce"), 6}, FinderTag{QStringLiteral("Later"), 0}};
+    int tagFailures = 0;
+    for (int i = 0; i < entryCount; ++i) {
+        const QString name = QStringLiteral("entry-%1%2")
+                                 .arg(i, 6, 10, QLatin1Char('0'))
+                                 .arg(QLatin1String(extensions[i % 10]));
+        const QString path = folder + u'/' + name;
+        if (i % 50 == 49) {
+            if (!QDir().mkdir(path))
+                return false;
+        } else {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+            if (fd < 0)
+                return false;
+            const QByteArray content(i % 7 * 300, 'x');
+            if (!content.isEmpty() && ::write(fd, content.constData(), size_t(content.size())) < 0)
+                return false;
+            ::close(fd);
+        }
+        if (i % 10 == 3 && FinderTag::write(tags, path))
+            ++tagFailures;
+    }
+    if (tagFailures)
+        std::printf("note: %d entries could not be tagged (no user attributes here)\n", tagFailures);
+    QFile mark(stamp);
+    return mark.open(QIODevice::WriteOnly);
+}
+
+// What the panel's listing does: read the folder once, one item per entry.
+std::vector<FileItemPtr> listFolder(const QString& folder)
+{
+    std::vector<FileItemPtr> items;
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d)
+        return items;
+    const QString prefix = folder + u'/';
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        items.push_back(
+            std::make_shared<const FileItem>(QUrl::fromLocalFile(prefix + QFile::decodeName(e->d_name))));
+    }
+    ::closedir(d);
+    return items;
+}
+
+double timeTandro(const QString& folder, qsizetype* count, qsizetype* tagged)
+{
+    QElapsedTimer t;
+    t.start();
+    const std::vector<FileItemPtr> items = listFolder(folder);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    *count = qsizetype(items.size());
+    *tagged = 0;
+    for (const auto& item : items)
+        *tagged += item->tags.isEmpty() ? 0 : 1;
+    return seconds;
+}
+
+double timeLs(const QString& folder)
+{
+    QProcess ls;
+    ls.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    ls.start(QStringLiteral("ls"),
+             {QStringLiteral("-l"), QStringLiteral("-U"), QStringLiteral("--color=never"), folder});
+    ls.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Bytes handed out by malloc and not yet freed.
+size_t heapInUse()
+{
+    return mallinfo2().uordblks + mallinfo2().hblkhd;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString folder = argc > 1
+                               ? QString::fromLocal8Bit(argv[1])
+                               : QCoreApplication::applicationDirPath() + QStringLiteral("/fileitems-100k");
+    if (!makeFolder(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
+        return 1;
+    }
+    double bestTandro = 1e9, bestLs = 1e9;
+    qsizetype count = 0, tagged = 0;
+    for (int i = 0; i < runs; ++i) {
+        bestLs = std::min(bestLs, timeLs(folder));
+        bestTandro = std::min(bestTandro, timeTandro(folder, &count, &tagged));
+    }
+    const size_t before = heapInUse();
+    const std::vector<FileItemPtr> kept = listFolder(folder);
+    const size_t after = heapInUse();
+    std::printf("%lld items (%lld tagged), memory held by the items: %.1f MB\n", qint64(count),
+                qint64(tagged), double(after - before) / 1e6);
+    std::printf("fileitems-100k: tandro %.3f s, ls -l %.3f s, ratio %.2f\n", bestTandro, bestLs,
+                bestTandro / bestLs);
+    return 0;
+}

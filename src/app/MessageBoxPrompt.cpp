@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/MessageBoxPrompt.h"
+
+#include "core/Localization.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QWidget* parentWindow(QObject* window)
+{
+    if (auto* widget = qobject_cast<QWidget*>(window))
+        return widget->window();
+    return QApplication::activeWindow();
+}
+
+QMessageBox::Icon icon(Prompt::Style style)
+{
+    switch (style) {
+    case Prompt::Style::informational:
+        return QMessageBox::Information;
+    case Prompt::Style::warning:
+        return QMessageBox::Warning;
+    case Prompt::Style::critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Builds the box; the buttons keep the order the caller gave them. Returns the buttons.
+QList<QPushButton*> fill(QMessageBox& box, const Prompt::Message& message)
+{
+    box.setIcon(icon(message.style));
+    box.setWindowTitle(u"Tandro"_qs);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message.title);
+    box.setInformativeText(message.text);
+    QList<QPushButton*> buttons;
+    const QStringList titles = message.buttons.isEmpty() ? QStringList{u"OK"_qs} : message.buttons;
+    const QString cancel = L(u"Zrušit");
+    for (const QString& title : titles) {
+        // One role for all keeps the caller's order in every style's button layout.
+        QPushButton* button = box.addButton(title, QMessageBox::AcceptRole);
+        if (title == cancel)
+            box.setEscapeButton(button);
+        buttons.append(button);
+    }
+    box.setDefaultButton(buttons.first());
+    if (titles.size() == 1)
+        box.setEscapeButton(buttons.first());
+    if (message.checkBox)
+        box.setCheckBox(new QCheckBox(*message.checkBox, &box));
+    return buttons;
+}
+
+} // namespace
+
+Prompt::Answer MessageBoxPrompt::ask(QObject* window, const Message& message)
+{
+    QMessageBox box(parentWindow(window));
+    const QList<QPushButton*> buttons = fill(box, message);
+    box.exec();
+    Answer answer;
+    auto* clicked = box.clickedButton();
+    // Closed without a button (the window's close box): the escape button's answer.
+    if (!clicked)
+        clicked = box.escapeButton();
+    answer.button = buttons.indexOf(static_cast<QPushButton*>(clicked));
+    answer.checked = box.checkBox() && box.checkBox()->isChecked();
+    return answer;
+}
+
+void MessageBoxPrompt::alert(QObject* window, const Message& message)
+{
+    auto* box = new QMessageBox(parentWindow(window));
+    fill(*box, message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(box->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+}
+
+void MessageBoxPrompt::beep() { QApplication::beep(); }

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/MessageBoxPrompt.h"
+#include "support/TestMain.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+class TestMessageBoxPrompt : public QObject
+{
+    Q_OBJECT
+
+    // Answers the next modal box by clicking the button with the given title.
+    static void answerNextBox(const QString& buttonTitle, bool check, QStringList* seenButtons)
+    {
+        QTimer::singleShot(0, [=] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            // Buttons appear in the order the caller gave, left to right.
+            QList<QAbstractButton*> buttons = box->buttons();
+            std::sort(buttons.begin(), buttons.end(),
+                      [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+            for (QAbstractButton* button : buttons)
+                seenButtons->append(button->text());
+            if (check)
+                box->checkBox()->setChecked(true);
+            for (QAbstractButton* button : buttons) {
+                if (button->text() == buttonTitle)
+                    button->click();
+            }
+        });
+    }
+
+private Q_SLOTS:
+    void askReturnsTheClickedButtonAndTheCheckBox_data()
+    {
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("check");
+        QTest::newRow("first") << u"Nahradit"_qs << 0 << false;
+        QTest::newRow("third, apply to all") << u"Přeskočit"_qs << 2 << true;
+    }
+
+    void askReturnsTheClickedButtonAndTheCheckBox()
+    {
+        QFETCH(QString, click);
+        QFETCH(int, expected);
+        QFETCH(bool, check);
+        QWidget window;
+        window.show();
+        MessageBoxPrompt prompt;
+        Prompt::Message message;
+        message.title = u"Položka „a.txt“ již existuje"_qs;
+        message.buttons = {u"Nahradit"_qs, u"Ponechat obě"_qs, u"Přeskočit"_qs, u"Zrušit"_qs};
+        message.checkBox = u"Použít pro všechny"_qs;
+        QStringList seen;
+        answerNextBox(click, check, &seen);
+        const Prompt::Answer answer = prompt.ask(&window, message);
+        QCOMPARE(seen, message.buttons);
+        QCOMPARE(answer.button, expected);
+        QCOMPARE(answer.checked, check);
+    }
+
+    void escapeAnswersCancel()
+    {
+        MessageBoxPrompt prompt;
+        Prompt::Message message;
+        message.title = u"Smazat?"_qs;
+        message.buttons = {u"Smazat"_qs, u"Zrušit"_qs};
+        QTimer::singleShot(0, [] {
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+        });
+        QCOMPARE(prompt.ask(nullptr, message).button, 1);
+    }
+
+    void alertDoesNotWait()
+    {
+        QWidget window;
+        window.show();
+        MessageBoxPrompt prompt;
+        prompt.alert(&window, Prompt::Message{Prompt::Style::critical, u"Chyba"_qs, u"Podrobnosti"_qs, {}, {}});
+        // Returned at once; the box is up, attached to the window.
+        auto* box = window.findChild<QMessageBox*>();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), u"Chyba"_qs);
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        box->buttons().first()->click();
+    }
+};
+
+TANDRO_TEST_MAIN(TestMessageBoxPrompt)
+#include "tst_messageboxprompt.moc"
