@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "panel/PanelItemDelegate.h"
+
+#include "core/FinderTag.h"
+#include "core/Localization.h"
+#include "panel/PanelRow.h"
+#include "panel/PanelTableModel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+const PanelRow* rowAt(const QModelIndex& index)
+{
+    return static_cast<const PanelRow*>(index.data(PanelTableModel::RowRole).value<const void*>());
+}
+
+bool isGroup(const QModelIndex& index)
+{
+    const PanelRow* row = rowAt(index);
+    return row && row->isGroup();
+}
+
+QColor systemBlue() { return QColor(0, 122, 255); }
+
+QColor faded(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+PanelItemDelegate::PanelItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QRect PanelItemDelegate::toggleRect(const QRect& rowRect)
+{
+    return QRect(rowRect.left() + 6, rowRect.top() + (rowRect.height() - 16) / 2, 16, 16);
+}
+
+QString PanelItemDelegate::headerText(const QString& title, int count)
+{
+    return title + QStringLiteral("  (") + czechPlural(count, QStringLiteral("položka"), QStringLiteral("položky"),
+                                                        QStringLiteral("položek")) +
+           QLatin1Char(')');
+}
+
+void PanelItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (isGroup(index)) {
+        paintGroup(painter, option, index);
+        return;
+    }
+    if (PanelTableModel::columnAt(index.column()) == ColumnID::tags) {
+        paintTags(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    opt.textElideMode = Qt::ElideMiddle;
+    QStyledItemDelegate::paint(painter, opt, index);
+}
+
+void PanelItemDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    const QRect rect = option.rect;
+    const QPalette& palette = option.palette;
+    painter->save();
+    painter->fillRect(rect, palette.color(QPalette::Window));
+    painter->setPen(faded(palette.color(QPalette::Text), 0.12f));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    // The toggle: a blue disc with a white plus or minus.
+    const PanelRow* row = rowAt(index);
+    const bool isOpen = isExpanded && isExpanded(row->title);
+    const QRectF disc = QRectF(toggleRect(rect)).adjusted(1, 1, -1, -1);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(systemBlue());
+    painter->drawEllipse(disc);
+    painter->setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QPointF c = disc.center();
+    painter->drawLine(QPointF(c.x() - 3.5, c.y()), QPointF(c.x() + 3.5, c.y()));
+    if (!isOpen)
+        painter->drawLine(QPointF(c.x(), c.y() - 3.5), QPointF(c.x(), c.y() + 3.5));
+
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(palette.color(QPalette::Text));
+    const QRect textRect(rect.left() + 6 + 16 + 6, rect.top(), qMax(0, rect.width() - (6 + 16 + 6) - 8),
+                         rect.height());
+    const QString text = QFontMetrics(font).elidedText(headerText(row->title, row->count), Qt::ElideRight,
+                                                       textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+void PanelItemDelegate::paintTags(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    // Background and selection as for any cell, without text.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const PanelRow* row = rowAt(index);
+    if (!row || !row->item || row->item->tags.isEmpty())
+        return;
+
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor text = selected ? option.palette.color(QPalette::HighlightedText)
+                                 : faded(option.palette.color(QPalette::Text), 0.62f);
+    const QColor tertiary = faded(option.palette.color(QPalette::Text), 0.35f);
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+
+    painter->save();
+    painter->setFont(font);
+    const QRect area = option.rect.adjusted(2, 0, -2, 0);
+    painter->setClipRect(area);
+    int x = area.left();
+    for (const FinderTag::Run& run : FinderTag::attributedString(row->item->tags)) {
+        switch (run.style) {
+        case FinderTag::Run::Style::dot:
+            painter->setPen(run.color);
+            break;
+        case FinderTag::Run::Style::tertiaryDot:
+            painter->setPen(tertiary);
+            break;
+        case FinderTag::Run::Style::name:
+        case FinderTag::Run::Style::plain:
+            painter->setPen(text);
+            break;
+        }
+        const int width = metrics.horizontalAdvance(run.text);
+        painter->drawText(QRect(x, area.top(), width + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+        x += width;
+        if (x > area.right())
+            break;
+    }
+    painter->restore();
+}
+
+bool PanelItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonPress && isGroup(index)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && toggleRect(option.rect).contains(mouse->position().toPoint())) {
+            Q_EMIT toggleRequested(index.row());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool PanelItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && isGroup(index)) {
+        if (toggleRect(option.rect).contains(event->pos())) {
+            const bool isOpen = isExpanded && isExpanded(rowAt(index)->title);
+            QToolTip::showText(event->globalPos(), isOpen ? L(u"Sbalit") : L(u"Rozbalit"), view);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+/// Paints a panel's cells: group header rows across the table with their +/- toggle and
+/// "Title  (N items)", the tags cell as coloured dots, every other cell as Qt does.
+class PanelItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit PanelItemDelegate(QObject* parent = nullptr);
+
+    /// Whether the group of a title is expanded; set by the panel.
+    std::function<bool(const QString& title)> isExpanded;
+
+    /// Where the toggle of a header row painted in `rowRect` sits.
+    static QRect toggleRect(const QRect& rowRect);
+    /// "Složky  (3 položky)".
+    static QString headerText(const QString& title, int count);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void toggleRequested(int row);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    void paintGroup(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintTags(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+};

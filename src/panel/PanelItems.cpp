@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "panel/PanelItems.h"
+
+#include "core/Localization.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+const QCollator& panelCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(Loc::isEnglish() ? QStringLiteral("en_US") : QStringLiteral("cs_CZ")));
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+namespace {
+
+// Ranks of the distinct texts under the collator: few distinct kinds or tag names, so the
+// collator runs on them only.
+QHash<QString, qint64> collationRanks(QList<QString> texts)
+{
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    const QCollator& collator = panelCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (const QString& t : texts)
+        keys.push_back(collator.sortKey(t));
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    QHash<QString, qint64> rank;
+    rank.reserve(texts.size());
+    qint64 r = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+            ++r;
+        rank.insert(texts[order[i]], r);
+    }
+    return rank;
+}
+
+qint64 dateValue(const QDateTime& date)
+{
+    // A missing date is earlier than every real one.
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+void PanelItems::assign(QList<FileItemPtr> items)
+{
+    list = std::move(items);
+    const int n = size();
+    const QCollator& collator = panelCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (const FileItemPtr& item : std::as_const(list))
+        keys.push_back(collator.sortKey(item->name));
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    nameRank.assign(n, 0);
+    int r = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+            ++r;
+        nameRank[order[i]] = r;
+    }
+}
+
+void PanelItems::clear()
+{
+    list.clear();
+    nameRank.clear();
+}
+
+void PanelItems::sort(ColumnID column, bool ascending)
+{
+    const int n = size();
+    // The column's value per item as an integer; the name column needs none (the name rank
+    // decides).
+    std::vector<qint64> primary;
+    if (column != ColumnID::name) {
+        primary.resize(n);
+        switch (column) {
+        case ColumnID::size:
+            for (int i = 0; i < n; ++i)
+                primary[i] = list[i]->size.value_or(-1);
+            break;
+        case ColumnID::modified:
+            for (int i = 0; i < n; ++i)
+                primary[i] = dateValue(list[i]->modified);
+            break;
+        case ColumnID::created:
+            for (int i = 0; i < n; ++i)
+                primary[i] = dateValue(list[i]->created);
+            break;
+        case ColumnID::opened:
+            for (int i = 0; i < n; ++i)
+                primary[i] = dateValue(list[i]->lastOpened());
+            break;
+        case ColumnID::kind: {
+            QList<QString> kinds;
+            kinds.reserve(n);
+            for (const FileItemPtr& item : std::as_const(list))
+                kinds.append(item->kind);
+            const QHash<QString, qint64> rank = collationRanks(kinds);
+            for (int i = 0; i < n; ++i)
+                primary[i] = rank.value(list[i]->kind);
+            break;
+        }
+        case ColumnID::tags: {
+            QList<QString> names;
+            for (const FileItemPtr& item : std::as_const(list))
+                if (!item->tags.isEmpty())
+                    names.append(item->tags.first().name);
+            const QHash<QString, qint64> rank = collationRanks(names);
+            // Tagged items go before untagged ones.
+            for (int i = 0; i < n; ++i)
+                primary[i] = list[i]->tags.isEmpty() ? std::numeric_limits<qint64>::max()
+                                                     : rank.value(list[i]->tags.first().name);
+            break;
+        }
+        case ColumnID::permissions: {
+            // A literal comparison: plain code-unit order, no locale.
+            QList<QString> perms;
+            perms.reserve(n);
+            for (const FileItemPtr& item : std::as_const(list))
+                perms.append(item->permissions);
+            std::sort(perms.begin(), perms.end());
+            perms.erase(std::unique(perms.begin(), perms.end()), perms.end());
+            QHash<QString, qint64> rank;
+            for (qsizetype i = 0; i < perms.size(); ++i)
+                rank.insert(perms[i], i);
+            for (int i = 0; i < n; ++i)
+                primary[i] = rank.value(list[i]->permissions);
+            break;
+        }
+        case ColumnID::name:
+            break;
+        }
+    }
+
+    std::vector<char> folder(n);
+    for (int i = 0; i < n; ++i)
+        folder[i] = list[i]->isFolderLike;
+
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    const bool hasPrimary = !primary.empty();
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (folder[a] != folder[b])
+            return folder[a] > folder[b];
+        int r = 0;
+        if (hasPrimary && primary[a] != primary[b])
+            r = primary[a] < primary[b] ? -1 : 1;
+        if (r == 0 && nameRank[a] != nameRank[b])
+            r = nameRank[a] < nameRank[b] ? -1 : 1;
+        return ascending ? r < 0 : r > 0;
+    });
+
+    QList<FileItemPtr> sorted;
+    sorted.reserve(n);
+    std::vector<int> ranks(n);
+    for (int i = 0; i < n; ++i) {
+        sorted.append(std::move(list[order[i]]));
+        ranks[i] = nameRank[order[i]];
+    }
+    list = std::move(sorted);
+    nameRank = std::move(ranks);
+}
+
+QList<PanelRow> PanelItems::buildRows(Grouping grouping, bool isComputerView, const QSet<QString>& expandedGroups,
+                                      const QDateTime& now) const
+{
+    QList<PanelRow> rows;
+    if (grouping == Grouping::none || isComputerView) {
+        rows.reserve(list.size());
+        for (const FileItemPtr& item : list)
+            rows.append(PanelRow::forItem(item));
+        return rows;
+    }
+
+    struct Group
+    {
+        Groupings::GroupKey key;
+        std::vector<int> members;
+    };
+    std::vector<Group> groups;
+    QHash<QString, int> byTitle;
+    for (int i = 0; i < size(); ++i) {
+        Groupings::GroupKey key = Groupings::key(grouping, *list[i], now);
+        auto it = byTitle.constFind(key.title);
+        int g;
+        if (it == byTitle.constEnd()) {
+            g = static_cast<int>(groups.size());
+            byTitle.insert(key.title, g);
+            groups.push_back(Group{std::move(key), {}});
+        } else {
+            g = *it;
+        }
+        groups[g].members.push_back(i);
+    }
+
+    const QCollator& collator = panelCollator();
+    std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+        if (a.key.order != b.key.order)
+            return a.key.order < b.key.order;
+        return collator.compare(a.key.title, b.key.title) < 0;
+    });
+
+    qsizetype total = static_cast<qsizetype>(groups.size());
+    for (const Group& g : groups)
+        if (expandedGroups.contains(g.key.title))
+            total += static_cast<qsizetype>(g.members.size());
+    rows.reserve(total);
+    for (const Group& g : groups) {
+        rows.append(PanelRow::group(g.key.title, static_cast<int>(g.members.size())));
+        if (expandedGroups.contains(g.key.title))
+            for (int i : g.members)
+                rows.append(PanelRow::forItem(list[i]));
+    }
+    return rows;
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/FileItem.h"
+#include "panel/Grouping.h"
+#include "panel/PanelRow.h"
+
+#include <QCollator>
+#include <QList>
+#include <QSet>
+
+#include <vector>
+
+/// The file browser's order of names: ICU collation, numeric, case-insensitive, in the
+/// language in force. GUI thread only.
+const QCollator& panelCollator();
+
+/// A panel's listed items in their sorted order, and the rows built from them.
+///
+/// Names are ranked once per listing from collation sort keys, so sorting 100 000 items by any
+/// column compares integers instead of running the collator per comparison.
+class PanelItems
+{
+public:
+    /// Takes a fresh listing (in the file system's order).
+    void assign(QList<FileItemPtr> items);
+    void clear();
+
+    /// Stable sort: folder-like items first in both directions, then the column, then the
+    /// name in the same direction.
+    void sort(ColumnID column, bool ascending);
+
+    /// Header and item rows. Without grouping (or in the computer view) one row per item;
+    /// otherwise each group's header, followed by its items when its title is expanded.
+    QList<PanelRow> buildRows(Grouping grouping, bool isComputerView, const QSet<QString>& expandedGroups,
+                              const QDateTime& now) const;
+
+    const QList<FileItemPtr>& items() const { return list; }
+    int size() const { return static_cast<int>(list.size()); }
+
+private:
+    QList<FileItemPtr> list;
+    std::vector<int> nameRank; // aligned with list; equal names (for the collator) share a rank
+};

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "panel/PanelTableView.h"
+
+#include "panel/FilePanelView.h"
+#include "platform/Prompt.h"
+
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+
+PanelTableView::PanelTableView(FilePanelView* panel) : QTableView(panel), owner(panel) {}
+
+bool PanelTableView::event(QEvent* event)
+{
+    // Tab switches to the other panel instead of moving the focus within this one.
+    if (event->type() == QEvent::KeyPress && owner) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (owner->busyCount() > 0)
+                Prompt::instance().beep();
+            else if (FilePanelDelegate* delegate = owner->delegate())
+                delegate->filePanelRequestsFocusSwitch(owner);
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+void PanelTableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (owner)
+        owner->becameActive();
+}
+
+void PanelTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (!owner) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    if (owner->busyCount() > 0) {
+        Prompt::instance().beep();
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        owner->openSelected();
+        return;
+    case Qt::Key_Space:
+        if (mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier))
+            break;
+        owner->quickLook();
+        return;
+    case Qt::Key_Backspace:
+        if (mods & Qt::ControlModifier)
+            owner->moveSelectedToTrash();
+        else
+            owner->goUp();
+        return;
+    case Qt::Key_Delete:
+        owner->moveSelectedToTrash();
+        return;
+    case Qt::Key_F2:
+        owner->renameSelected();
+        return;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void PanelTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!owner)
+        return;
+    QItemSelectionModel* selection = selectionModel();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const int row = rowAt(event->pos().y());
+        if (row < 0) {
+            selection->clearSelection();
+        } else if (!selection->isRowSelected(row, QModelIndex())) {
+            if (owner->fileItem(row)) {
+                const QModelIndex index = model()->index(row, 0);
+                selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+                selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            } else {
+                selection->clearSelection();
+            }
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
+    if (QMenu* menu = owner->rowMenu())
+        menu->popup(event->globalPos());
+    event->accept();
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/Error.h"
+#include "core/FileItem.h"
+
+#include <QList>
+
+#include <optional>
+
+/// One pass over a folder: one FileItem per entry, in the file system's order.
+struct FolderListing
+{
+    QList<FileItemPtr> items;
+    std::optional<Error> error; ///< set when the folder could not be read; items are then empty
+
+    /// Reads the folder once (readdir, no recursion). Hidden entries (names beginning with ".")
+    /// are skipped unless `showHidden`. GUI thread (the items' lazy values belong to it).
+    static FolderListing read(const QString& folder, bool showHidden);
+};
