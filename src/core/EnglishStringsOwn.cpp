@@ -8,5 +8,22 @@
 const EnglishPair ownStrings[] = {
     {u"„%@“: %@", u"“%@”: %@"},
     {u"Štítky položky „%@“ nelze uložit.", u"The tags of “%@” could not be saved."},
+    {u"Dočasnou složku „%@“ nelze bezpečně použít: musí to být vaše vlastní složka (ne odkaz), přístupná jen vám.", u"The temporary folder “%@” cannot be used safely: it must be your own folder (not a link), accessible only to you."},
+    {u"Nemáte potřebná oprávnění.", u"You don’t have permission."},
+    {u"Položka neexistuje.", u"The item doesn’t exist."},
+    {u"Položka se stejným názvem již existuje.", u"An item with the same name already exists."},
+    {u"Na disku není dost místa.", u"There isn’t enough space on the disk."},
+    {u"Byla překročena kvóta disku.", u"The disk quota has been exceeded."},
+    {u"Svazek je jen pro čtení.", u"The volume is read-only."},
+    {u"Složka není prázdná.", u"The folder isn’t empty."},
+    {u"Název je příliš dlouhý.", u"The name is too long."},
+    {u"Položka je složka.", u"The item is a folder."},
+    {u"Část cesty není složka.", u"A part of the path isn’t a folder."},
+    {u"Položka se právě používá.", u"The item is in use."},
+    {u"Souborový systém tuto operaci nepodporuje.", u"The file system doesn’t support this operation."},
+    {u"Při čtení nebo zápisu na disk došlo k chybě.", u"An error occurred while reading from or writing to the disk."},
+    {u"Příliš mnoho úrovní symbolických odkazů.", u"Too many levels of symbolic links."},
+    {u"Soubor je pro tento svazek příliš velký.", u"The file is too large for this volume."},
+    {u"Údaj je příliš velký.", u"The data is too large."},
 };
 const int ownStringCount = std::size(ownStrings);
