@@ -215,6 +215,18 @@ private Q_SLOTS:
         QVERIFY(r.tags.isEmpty());
     }
 
+    void icons()
+    {
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        const FileItem withOverride(QUrl::fromLocalFile(at_(QStringLiteral("folder"))), std::nullopt,
+                                    std::nullopt, std::nullopt, QIcon(red));
+        QCOMPARE(withOverride.icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+        // Computed once: the same icon on every call.
+        const FileItem file = local(QStringLiteral("empty.txt"));
+        QCOMPARE(file.icon().cacheKey(), file.icon().cacheKey());
+    }
+
     void textPerColumn()
     {
         FileItem file = remote(QStringLiteral("zprava.txt"), 1500000, at(5), false, QStringLiteral("Text"),
