@@ -64,7 +64,6 @@ BusyOverlayView::BusyOverlayView(QWidget* parent) : QWidget(parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
 
     box = new QWidget(this);
-    box->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 18, 16, 16);
     layout->setSpacing(0);
@@ -76,7 +75,6 @@ BusyOverlayView::BusyOverlayView(QWidget* parent) : QWidget(parent)
     label = new QLabel(box);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    label->setMaximumWidth(320);
     QFont font = label->font();
     font.setPixelSize(12);
     label->setFont(font);
@@ -153,13 +151,17 @@ QString BusyOverlayView::detail() const { return detailLabel->text(); }
 
 void BusyOverlayView::placeBox()
 {
-    const int maxWidth = qMax(240, width() - 40);
-    box->setMinimumWidth(qMin(240, maxWidth));
-    box->setMaximumWidth(maxWidth);
-    box->adjustSize();
-    const QSize size = box->sizeHint().boundedTo(QSize(maxWidth, height()));
-    box->resize(qMax(size.width(), box->minimumWidth()), size.height());
-    box->move((width() - box->width()) / 2, (height() - box->height()) / 2);
+    // At least 240 wide, at most the overlay's width minus 40; the message wraps at 320.
+    const int maxWidth = qMax(0, width() - 40);
+    const int message = qMin(label->fontMetrics().horizontalAdvance(label->text()) + 4, 320);
+    const int detail = detailLabel->isHidden() ? 0 : detailLabel->sizeHint().width();
+    const int wanted = qMax(240, qMax(message, detail) + 32);
+    const int boxWidth = qMin(wanted, maxWidth);
+    label->setFixedWidth(qMax(0, qMin(boxWidth - 32, 320)));
+    const int boxHeight = box->layout()->hasHeightForWidth() ? box->layout()->totalHeightForWidth(boxWidth)
+                                                              : box->sizeHint().height();
+    box->setGeometry((width() - boxWidth) / 2, (height() - boxHeight) / 2, boxWidth, boxHeight);
+    update();
 }
 
 void BusyOverlayView::resizeEvent(QResizeEvent*) { placeBox(); }

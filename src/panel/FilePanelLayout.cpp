@@ -6,7 +6,7 @@
 #include "panel/PanelTableModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
-#include "platform/ThemeIcon.h"
+#include "panel/ThemeIcon.h"
 
 #include "core/Localization.h"
 

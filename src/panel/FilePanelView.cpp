@@ -10,7 +10,7 @@
 #include "panel/PathBar.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FolderListing.h"
-#include "platform/ThemeIcon.h"
+#include "panel/ThemeIcon.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -246,13 +246,6 @@ void FilePanelView::buildRows()
     model->beginReset();
     panelRows.swap(fresh);
     model->endReset();
-    table->clearSpans();
-    if (groupingMode != Grouping::none && !computerView) {
-        const int columns = model->columnCount();
-        for (int row = 0; row < panelRows.size(); ++row)
-            if (panelRows[row].isGroup())
-                table->setSpan(row, 0, 1, columns);
-    }
 }
 
 void FilePanelView::selectRows(const QList<int>& rowList)

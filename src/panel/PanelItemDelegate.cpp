@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 #include <QToolTip>
 
 namespace {
@@ -24,6 +26,17 @@ bool isGroup(const QModelIndex& index)
 {
     const PanelRow* row = rowAt(index);
     return row && row->isGroup();
+}
+
+// A header row is drawn across the whole table whatever the order of the columns: each cell
+// paints its slice of the full row.
+QRect fullRowRect(const QStyleOptionViewItem& option)
+{
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    if (!view)
+        return option.rect;
+    const int width = qMax(view->horizontalHeader()->length(), view->viewport()->width());
+    return QRect(-view->horizontalHeader()->offset(), option.rect.top(), width, option.rect.height());
 }
 
 QColor systemBlue() { return QColor(0, 122, 255); }
@@ -68,9 +81,10 @@ void PanelItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 void PanelItemDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const
 {
-    const QRect rect = option.rect;
+    const QRect rect = fullRowRect(option);
     const QPalette& palette = option.palette;
     painter->save();
+    painter->setClipRect(option.rect);
     painter->fillRect(rect, palette.color(QPalette::Window));
     painter->setPen(faded(palette.color(QPalette::Text), 0.12f));
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -157,7 +171,8 @@ bool PanelItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
 {
     if (event->type() == QEvent::MouseButtonPress && isGroup(index)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && toggleRect(option.rect).contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton &&
+            toggleRect(fullRowRect(option)).contains(mouse->position().toPoint())) {
             Q_EMIT toggleRequested(index.row());
             return true;
         }
@@ -169,7 +184,7 @@ bool PanelItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
                                   const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip && isGroup(index)) {
-        if (toggleRect(option.rect).contains(event->pos())) {
+        if (toggleRect(fullRowRect(option)).contains(event->pos())) {
             const bool isOpen = isExpanded && isExpanded(rowAt(index)->title);
             QToolTip::showText(event->globalPos(), isOpen ? L(u"Sbalit") : L(u"Rozbalit"), view);
         } else {
