@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: bilingual
+// The panel's columns, header sorting and menus.
+#include "PanelTestSupport.h"
+#include "core/Localization.h"
+#include "core/Preferences.h"
+#include "panel/PanelTableModel.h"
+#include "support/TestMain.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+using namespace paneltest;
+
+namespace {
+bool english() { return testsupport::testLanguage() == u"en"; }
+QString tr2(const char16_t* cs, const char16_t* en) { return english() ? QString::fromUtf16(en) : QString::fromUtf16(cs); }
+int section(ColumnID c) { return PanelTableModel::columnOf(c); }
+} // namespace
+
+class TestPanelColumns : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+    static QStringList storedHidden(const QString& key)
+    {
+        return Preferences::panelHiddenColumns(key).value_or(QStringList{u"<absent>"_qs});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(tmp.filePath(u"folder"_qs)));
+        touch(tmp.filePath(u"big.bin"_qs), 5000);
+        touch(tmp.filePath(u"small.txt"_qs), 10);
+        touch(tmp.filePath(u"mid.txt"_qs), 300);
+        Preferences::setPanelPath(u"panelA"_qs, tmp.path());
+        Preferences::setPanelPath(u"panelB"_qs, tmp.path());
+    }
+    void init()
+    {
+        for (const QString& key : {u"panelA"_qs, u"panelB"_qs}) {
+            Preferences::removePanelColumnState(key);
+            Preferences::setPanelHiddenColumns(key, {u"created"_qs, u"kind"_qs, u"opened"_qs});
+            Preferences::setPanelGrouping(key, u"none"_qs);
+        }
+    }
+
+    void firstLaunchDefaults()
+    {
+        FilePanelView panel(u"panelC"_qs);
+        panel.load(QUrl::fromLocalFile(tmp.path()));
+        const QHeaderView* header = panel.tableView()->horizontalHeader();
+        for (ColumnID c : Columns::all()) {
+            const bool hidden = c == ColumnID::created || c == ColumnID::kind || c == ColumnID::opened;
+            QCOMPARE(panel.isColumnHidden(c), hidden);
+            QCOMPARE(header->visualIndex(section(c)), section(c));
+        }
+        QCOMPARE(header->sortIndicatorSection(), section(ColumnID::name));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        const QAbstractItemModel* model = panel.tableView()->model();
+        QCOMPARE(model->headerData(section(ColumnID::name), Qt::Horizontal).toString(), tr2(u"Název", u"Name"));
+        QCOMPARE(model->headerData(section(ColumnID::opened), Qt::Horizontal).toString(),
+                 tr2(u"Otevřeno", u"Last Opened"));
+        QCOMPARE(model->headerData(section(ColumnID::size), Qt::Horizontal, Qt::TextAlignmentRole)
+                     .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        QCOMPARE(model->index(0, section(ColumnID::size)).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+    }
+
+    void hiddenColumnsAreStoredPerKey()
+    {
+        {
+            FilePanelView a(u"panelA"_qs);
+            a.toggleColumn(ColumnID::permissions);
+            QVERIFY(a.isColumnHidden(ColumnID::permissions));
+            QCOMPARE(storedHidden(u"panelA"_qs),
+                     (QStringList{u"permissions"_qs, u"created"_qs, u"kind"_qs, u"opened"_qs}));
+        }
+        FilePanelView again(u"panelA"_qs);
+        QVERIFY(again.isColumnHidden(ColumnID::permissions));
+        FilePanelView other(u"panelB"_qs);
+        QVERIFY(!other.isColumnHidden(ColumnID::permissions));
+
+        again.toggleColumn(ColumnID::permissions);
+        again.toggleColumn(ColumnID::kind);
+        QCOMPARE(storedHidden(u"panelA"_qs), (QStringList{u"created"_qs, u"opened"_qs}));
+    }
+
+    void nameIsNeverHidden()
+    {
+        Preferences::setPanelHiddenColumns(u"panelA"_qs, {u"name"_qs, u"size"_qs, u"bogus"_qs});
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(!panel.isColumnHidden(ColumnID::name));
+        QVERIFY(panel.isColumnHidden(ColumnID::size));
+        QVERIFY(!panel.isColumnHidden(ColumnID::kind)); // not in the list: shown
+        panel.toggleColumn(ColumnID::name);
+        QVERIFY(!panel.isColumnHidden(ColumnID::name));
+
+        Q_EMIT panel.columnsMenu()->aboutToShow();
+        const QList<QAction*> entries = panel.columnsMenu()->actions();
+        QCOMPARE(entries.size(), 8);
+        QCOMPARE(entries[0]->text(), tr2(u"Název", u"Name"));
+        QVERIFY(entries[0]->isChecked());
+        QVERIFY(!entries[0]->isEnabled());
+        QVERIFY(!entries[1]->isChecked());
+        QVERIFY(entries[1]->isEnabled());
+        entries[1]->trigger();
+        QVERIFY(!panel.isColumnHidden(ColumnID::size));
+    }
+
+    void resetRestoresOrderWidthsAndTheHiddenList()
+    {
+        int nameAt = -1;
+        {
+            FilePanelView panel(u"panelA"_qs);
+            QHeaderView* header = panel.tableView()->horizontalHeader();
+            header->moveSection(header->visualIndex(section(ColumnID::name)), 3);
+            header->moveSection(header->visualIndex(section(ColumnID::tags)), 0);
+            nameAt = header->visualIndex(section(ColumnID::name));
+            QVERIFY(nameAt > 0);
+            header->resizeSection(section(ColumnID::size), 150);
+            panel.toggleColumn(ColumnID::kind);
+        }
+        // The order and widths come back with the next panel of the same key.
+        FilePanelView panel(u"panelA"_qs);
+        QHeaderView* header = panel.tableView()->horizontalHeader();
+        QCOMPARE(header->visualIndex(section(ColumnID::tags)), 0);
+        QCOMPARE(header->visualIndex(section(ColumnID::name)), nameAt);
+        QCOMPARE(header->sectionSize(section(ColumnID::size)), 150);
+        QVERIFY(!panel.isColumnHidden(ColumnID::kind));
+        FilePanelView other(u"panelB"_qs);
+        QCOMPARE(other.tableView()->horizontalHeader()->visualIndex(section(ColumnID::tags)), section(ColumnID::tags));
+
+        panel.resetColumns();
+        int lastVisible = -1;
+        for (ColumnID c : Columns::all()) {
+            QCOMPARE(header->visualIndex(section(c)), section(c));
+            QCOMPARE(panel.isColumnHidden(c), !PanelTableModel::visibleByDefault(c));
+            if (!panel.isColumnHidden(c))
+                lastVisible = section(c);
+        }
+        // The last visible column stretches to the table's edge.
+        for (ColumnID c : Columns::all())
+            if (!panel.isColumnHidden(c) && section(c) != lastVisible)
+                QCOMPARE(header->sectionSize(section(c)), PanelTableModel::defaultWidth(c));
+        QCOMPARE(storedHidden(u"panelA"_qs), (QStringList{u"created"_qs, u"kind"_qs, u"opened"_qs}));
+    }
+
+    void headerClickSortsFoldersFirstAndKeepsTheSelection()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(900, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs, u"big.bin"_qs});
+        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
+
+        QHeaderView* header = panel.tableView()->horizontalHeader();
+        const QPoint sizeHeader(header->sectionViewportPosition(section(ColumnID::size)) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+        QCOMPARE(header->sortIndicatorSection(), section(ColumnID::size));
+        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"small.txt"_qs, u"mid.txt"_qs, u"big.bin"_qs}));
+        QCOMPARE(selectedNames(panel), (QStringList{u"mid.txt"_qs, u"big.bin"_qs}));
+
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
+        QCOMPARE(selectedNames(panel), (QStringList{u"big.bin"_qs, u"mid.txt"_qs}));
+
+        // Another column starts ascending again.
+        const QPoint nameHeader(header->sectionViewportPosition(section(ColumnID::name)) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
+    }
+
+    void rowMenuEntriesInOrder()
+    {
+        RecordingDelegate delegate;
+        FilePanelView panel(u"panelA"_qs);
+        FilePanelView other(u"panelB"_qs);
+        delegate.other = &other;
+        panel.setDelegate(&delegate);
+        panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs});
+        Q_EMIT panel.rowMenu()->aboutToShow();
+        QStringList titles;
+        QStringList enabled;
+        for (QAction* action : panel.rowMenu()->actions()) {
+            titles.append(action->isSeparator() ? u"-"_qs : action->text());
+            if (action->isEnabled() && !action->isSeparator())
+                enabled.append(action->text());
+        }
+        const QStringList expected =
+            english() ? QStringList{u"Open"_qs, u"Quick Look"_qs, u"Show in File Manager"_qs, u"-"_qs, u"Rename"_qs,
+                                    u"Move to Trash"_qs, u"-"_qs, u"Group By"_qs, u"Tags"_qs, u"-"_qs,
+                                    u"Copy to Other Panel"_qs, u"Move to Other Panel"_qs, u"Share…"_qs, u"-"_qs,
+                                    u"Copy Path"_qs, u"-"_qs, u"New Folder"_qs, u"Refresh"_qs}
+                      : QStringList{u"Otevřít"_qs, u"Rychlý náhled"_qs, u"Zobrazit ve správci souborů"_qs, u"-"_qs,
+                                    u"Přejmenovat"_qs, u"Přesunout do koše"_qs, u"-"_qs, u"Seskupit"_qs,
+                                    u"Značky"_qs, u"-"_qs, u"Kopírovat do druhého panelu"_qs,
+                                    u"Přesunout do druhého panelu"_qs, u"Sdílet…"_qs, u"-"_qs,
+                                    u"Kopírovat cestu"_qs, u"-"_qs, u"Nová složka"_qs, u"Obnovit"_qs};
+        QCOMPARE(titles, expected);
+        // Every entry can be triggered safely, also those whose work comes later.
+        for (QAction* action : panel.rowMenu()->actions())
+            if (!action->isSeparator() && !action->menu() && action->text() != tr2(u"Otevřít", u"Open"))
+                action->trigger();
+        QVERIFY(enabled.contains(tr2(u"Obnovit", u"Refresh")));
+        QVERIFY(enabled.contains(tr2(u"Seskupit", u"Group By")));
+
+        panel.setBusy(u"job"_qs);
+        Q_EMIT panel.rowMenu()->aboutToShow();
+        for (QAction* action : panel.rowMenu()->actions())
+            QVERIFY(action->isSeparator() || !action->isEnabled());
+        panel.setBusy(std::nullopt);
+    }
+
+    void groupMenuIsDisabledInTheComputerView()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        Q_EMIT panel.groupMenu()->aboutToShow();
+        QList<QAction*> entries = panel.groupMenu()->actions();
+        QCOMPARE(entries.size(), 9); // eight modes and a separator after "none"
+        QVERIFY(entries[1]->isSeparator());
+        QCOMPARE(entries[2]->text(), tr2(u"Podle typu", u"Kind"));
+        QVERIFY(entries[0]->isChecked() && entries[0]->isEnabled());
+        entries[2]->trigger();
+        QCOMPARE(panel.grouping(), Grouping::kind);
+        QCOMPARE(Preferences::panelGrouping(u"panelA"_qs), u"kind"_qs);
+
+        panel.showComputer();
+        Q_EMIT panel.groupMenu()->aboutToShow();
+        for (QAction* action : panel.groupMenu()->actions())
+            QVERIFY(action->isSeparator() || !action->isEnabled());
+        for (const PanelRow& row : panel.rows())
+            QVERIFY(!row.isGroup());
+    }
+
+    void choosingTheModeInForceCollapsesEveryGroup()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.load(QUrl::fromLocalFile(tmp.path()));
+        panel.setGrouping(Grouping::kind);
+        panel.toggleGroup(0);
+        QVERIFY(!panel.expandedGroups().isEmpty());
+        QVERIFY(!panel.rows()[1].isGroup());
+        panel.setGrouping(Grouping::kind);
+        QVERIFY(panel.expandedGroups().isEmpty());
+        for (const PanelRow& row : panel.rows())
+            QVERIFY(row.isGroup());
+    }
+
+    void collapsingDropsTheSelectionInsideTheGroupAndHeadersNeverSelect()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.load(QUrl::fromLocalFile(tmp.path()));
+        panel.setGrouping(Grouping::sizeMB);
+        // Folders first, then the one bracket holding the three files.
+        QCOMPARE(panel.rows().size(), 2);
+        panel.toggleGroup(1);
+        select(panel, {u"mid.txt"_qs, u"small.txt"_qs});
+        QCOMPARE(panel.selectedItems().size(), 2);
+        panel.tableView()->selectAll();
+        QCOMPARE(panel.selectedItems().size(), 3); // the header rows are never among them
+        QCOMPARE(panel.selectedRowCount(), 3);
+        for (int row = 0; row < panel.rows().size(); ++row)
+            if (panel.rows()[row].isGroup())
+                QVERIFY(!(panel.tableView()->model()->flags(panel.tableView()->model()->index(row, 0)) &
+                          Qt::ItemIsSelectable));
+        panel.toggleGroup(1);
+        QVERIFY(panel.selectedItems().isEmpty());
+        QVERIFY(!panel.statusText().contains(u'·'));
+    }
+
+    void cellToolTips()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.load(QUrl::fromLocalFile(tmp.path()));
+        const QAbstractItemModel* model = panel.tableView()->model();
+        const int row = panel.rowIndexes({u"mid.txt"_qs}).first();
+        QCOMPARE(model->index(row, section(ColumnID::name)).data(Qt::ToolTipRole).toString(),
+                 tmp.filePath(u"mid.txt"_qs));
+        QVERIFY(!model->index(row, section(ColumnID::tags)).data(Qt::ToolTipRole).isValid());
+        QVERIFY(!model->index(row, section(ColumnID::size)).data(Qt::ToolTipRole).isValid());
+    }
+};
+
+TANDRO_TEST_MAIN(TestPanelColumns)
+#include "tst_panel_columns.moc"
