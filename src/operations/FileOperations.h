@@ -3,23 +3,80 @@
 
 // Local copy, move and Trash jobs, their progress display and the one error report.
 //
-// How a panel uses it (everything is called and called back on the GUI thread):
+// How a panel uses it. Everything is called, and calls back, on the GUI thread; `this`
+// (the panel) is the context: the conflict questions belong to its window, and once it is
+// gone no callback runs. Jobs cannot be stopped and always call back exactly once.
+//
+//   F5 / F6 (and drops):
+//       FileOperations::transfer(urls, otherPanelFolder, TransferOperation::copy, this,
+//           [this](std::optional<double> fraction, const QString& text) {
+//               // busy overlay: hide the bar when fraction is absent, detail label = text
+//           },
+//           [this](const QList<Error>& errors) {
+//               // leave the busy state, then:
+//               FileOperations::showErrors(errors, window());
+//               // reload both panels
+//           });
+//     Planning (and its questions) happens inside the call; when nothing is left to do
+//     (all skipped, Cancel, a move within the same folder) the completion runs before the
+//     call returns, without any progress report.
+//
+//   Delete:
+//       FileOperations::trash(urls, this, progress, completion);   // same callbacks
 //
 //   Error report after any command:
 //       FileOperations::showErrors(errors, window());   // nothing when the list is empty
 //
+//   Progress of a job of your own (remote jobs): make a shared ProgressTracker, call
+//   startProgressTimer(tracker, unit, progress) before the work starts (it reports
+//   "Připravuji…" at once, then every 0.5 s), update the tracker from the worker, and call
+//   stop() on the returned timer on the GUI thread before reporting completion.
 
 #include "core/Error.h"
+#include "operations/ProgressTracker.h"
+#include "operations/TransferWorker.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace FileOperations {
+
+using CompletionCallback = std::function<void(const QList<Error>& errors)>;
+
+/// Copies or moves local items into a local folder: asks about name conflicts on the GUI
+/// thread, then runs the steps on a pool thread with progress reports. `completion` is
+/// called exactly once, with one error per failed step.
+void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
+              QObject* context, ProgressCallback progress, CompletionCallback completion);
+
+/// The steps of a transfer: each source paired with its destination, conflicts asked
+/// about. Absent when the user cancelled.
+std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& destinationFolder,
+                                        TransferOperation operation, QObject* window);
+
+/// Asks what to do about one name conflict. An answer given with "apply to all" is stored
+/// in `remembered` for the rest of the job.
+ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered,
+                           QObject* window = nullptr);
+
+/// The URL itself when nothing is there, else the first free "name 2.ext", "name 3.ext"…
+/// in the same folder.
+QUrl uniqueURL(const QUrl& url);
+
+/// Moves items to the Trash on a pool thread, counting items; same callbacks as transfer.
+void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress, CompletionCallback completion);
+
+/// Starts reporting a job's progress: "Připravuji…" at once, then a report from the
+/// tracker every 0.5 s. The caller stops the returned timer when the job ends.
+ProgressTimer* startProgressTimer(std::shared_ptr<ProgressTracker> tracker, ProgressUnit unit,
+                                  ProgressCallback callback,
+                                  std::shared_ptr<const ProgressClock> clock = nullptr);
 
 /// "méně než 5 s", "asi 40 s", "asi 2 min", "asi 1 h 31 min" for a duration in seconds.
 QString formatRemaining(double seconds);

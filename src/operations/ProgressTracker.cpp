@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "operations/ProgressTracker.h"
+
+#include "core/FileItem.h"
+#include "core/Localization.h"
+#include "operations/FileOperations.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+void ProgressTracker::setTotal(qint64 value)
+{
+    std::lock_guard guard(lock);
+    total = value;
+}
+
+void ProgressTracker::addDone(qint64 units)
+{
+    std::lock_guard guard(lock);
+    done += units;
+}
+
+void ProgressTracker::beginFile(const QString& path, qint64 size)
+{
+    std::lock_guard guard(lock);
+    currentFile = path;
+    currentSize = size;
+}
+
+void ProgressTracker::endFile()
+{
+    std::lock_guard guard(lock);
+    done += currentSize;
+    currentFile.reset();
+    currentSize = 0;
+}
+
+ProgressTracker::Snapshot ProgressTracker::snapshot() const
+{
+    std::lock_guard guard(lock);
+    return Snapshot{total, done, currentFile, currentSize};
+}
+
+namespace {
+
+class MonotonicClock final : public ProgressClock
+{
+public:
+    MonotonicClock() { origin.start(); }
+    double seconds() const override { return origin.nsecsElapsed() / 1e9; }
+
+private:
+    QElapsedTimer origin;
+};
+
+} // namespace
+
+std::shared_ptr<const ProgressClock> ProgressClock::monotonic()
+{
+    static const auto clock = std::make_shared<const MonotonicClock>();
+    return clock;
+}
+
+ProgressTimer::ProgressTimer(std::shared_ptr<ProgressTracker> tracker, FileOperations::ProgressUnit unit,
+                             FileOperations::ProgressCallback callback,
+                             std::shared_ptr<const ProgressClock> clock)
+    : tracker(std::move(tracker)), unit(unit), callback(std::move(callback)),
+      clock(clock ? std::move(clock) : ProgressClock::monotonic()), start(this->clock->seconds())
+{
+    timer.setInterval(interval);
+    connect(&timer, &QTimer::timeout, this, &ProgressTimer::tick);
+    timer.start();
+}
+
+void ProgressTimer::tick()
+{
+    if (stopped)
+        return;
+    // Copy under the lock, then let go before touching the file system or formatting.
+    const ProgressTracker::Snapshot s = tracker->snapshot();
+
+    if (s.total < 0) {
+        callback(std::nullopt, L(u"Zjišťuji velikost…"));
+        return;
+    }
+
+    qint64 shown = s.done;
+    if (s.currentFile) {
+        // The bar moves inside one large file as its copy grows on disk.
+        struct stat st;
+        if (::stat(QFile::encodeName(*s.currentFile).constData(), &st) == 0)
+            shown = s.done + std::min<qint64>(s.currentSize, st.st_size);
+    }
+
+    std::optional<double> fraction;
+    if (s.total != 0)
+        fraction = std::min(1.0, double(shown) / double(s.total));
+
+    const auto amount = [this](qint64 n) {
+        return unit == FileOperations::ProgressUnit::bytes ? FileItem::sizeFormatter().string(n)
+                                                           : QString::number(n);
+    };
+    const QString amountText = L(u"%@ z %@", amount(shown), amount(s.total));
+
+    const double elapsed = clock->seconds() - start;
+    QString tail;
+    if (elapsed >= 1.0 && shown >= 1 && shown < s.total) {
+        // A straight line from the average rate since the start, unsmoothed.
+        const double remaining = elapsed / double(shown) * double(s.total - shown);
+        tail = L(u"zbývá ") + FileOperations::formatRemaining(remaining);
+    } else if (shown < s.total) {
+        tail = L(u"odhaduji čas…");
+    } else {
+        tail = L(u"dokončuji…");
+    }
+    callback(fraction, amountText + u" · "_qs + tail);
+}
+
+void ProgressTimer::stop()
+{
+    if (stopped)
+        return;
+    stopped = true;
+    timer.stop();
+    deleteLater();
+}
+
+namespace FileOperations {
+
+ProgressTimer* startProgressTimer(std::shared_ptr<ProgressTracker> tracker, ProgressUnit unit,
+                                  ProgressCallback callback, std::shared_ptr<const ProgressClock> clock)
+{
+    callback(std::nullopt, L(u"Připravuji…"));
+    return new ProgressTimer(std::move(tracker), unit, std::move(callback), std::move(clock));
+}
+
+} // namespace FileOperations

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/Error.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+class ProgressTracker;
+
+/// Copy or move.
+enum class TransferOperation { move, copy };
+
+/// The answer to one name-conflict question, in the order of its buttons.
+enum class ConflictChoice { replace, keepBoth, skip, cancel };
+
+/// One planned item of a transfer.
+struct TransferStep
+{
+    QUrl src;             ///< the source item
+    QUrl dst;             ///< the path it has afterwards, inside the destination folder
+    bool replace = false; ///< an item at dst goes to the Trash just before the step runs
+
+    bool operator==(const TransferStep&) const = default;
+};
+
+/// The executing half of a transfer; runs on a pool thread and never touches the GUI.
+namespace TransferWorker {
+
+/// Runs the steps one after another: measures the bytes first, then sends replaced items
+/// to the Trash and copies or moves each item. One error per failed step, in step order;
+/// nothing is rolled back.
+QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, ProgressTracker& tracker);
+
+/// Copies an item and everything inside it to `dst`, which must not exist. Links are
+/// copied as links; folders get their own metadata after their contents. Stops at the
+/// first failure, leaving what was copied so far.
+std::optional<Error> copyTree(const QUrl& src, const QUrl& dst, ProgressTracker& tracker);
+
+/// Bytes of all regular files at and under `url`; links count nothing, unreadable parts
+/// are passed over.
+qint64 treeSize(const QUrl& url);
+
+} // namespace TransferWorker

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/Trash.h"
+
+#include "core/Localization.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString reason(int errnum)
+{
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(errnum, buffer, sizeof buffer));
+}
+
+Error trashError(const QString& path, const QString& why)
+{
+    return Error{0, L(u"„%@“ nelze přesunout do koše: %@", QFileInfo(path).fileName(), why)};
+}
+
+Error trashError(const QString& path, int errnum)
+{
+    Error e = trashError(path, reason(errnum));
+    e.code = errnum;
+    return e;
+}
+
+// A trash folder we may use: a real folder (not a link) that belongs to us.
+bool isOwnFolder(const QByteArray& path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IRWXU) != S_IRWXU) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+bool ensureOwnFolder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isOwnFolder(path);
+}
+
+// "Report.pdf", then "Report 2.pdf", "Report 3.pdf"…, short enough that the record's
+// name ("….trashinfo") still fits in one file name.
+QByteArray candidateName(const QString& name, int n)
+{
+    QString base = name;
+    QString ext;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) {
+        base = name.left(dot);
+        ext = name.mid(dot);
+    }
+    const QString suffix = n > 1 ? u" "_qs + QString::number(n) : QString();
+    constexpr int room = NAME_MAX - int(sizeof(".trashinfo") - 1);
+    QByteArray result = QFile::encodeName(base + suffix + ext);
+    while (result.size() > room && !base.isEmpty()) {
+        base.chop(base.size() > 1 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+        result = QFile::encodeName(base + suffix + ext);
+    }
+    return result;
+}
+
+// Records and moves the item into one trash folder. 0 on success, else errno.
+int trashInto(const QByteArray& trashDir, const QByteArray& item, const QString& name,
+              const QByteArray& pathField, QString* trashedPath)
+{
+    const QByteArray files = trashDir + "/files";
+    const QByteArray info = trashDir + "/info";
+    if (!ensureOwnFolder(trashDir) || !ensureOwnFolder(files) || !ensureOwnFolder(info))
+        return errno;
+
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QString::fromLocal8Bit(pathField), "/")
+                              + "\nDeletionDate="
+                              + QDateTime::currentDateTime().toString(u"yyyy-MM-ddThh:mm:ss"_qs).toLatin1() + "\n";
+
+    for (int n = 1;; ++n) {
+        const QByteArray candidate = candidateName(name, n);
+        const QByteArray infoPath = info + "/" + candidate + ".trashinfo";
+        const QByteArray target = files + "/" + candidate;
+        // The record is created exclusively first: it reserves the name against other
+        // programs trashing at the same moment.
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+        const int writeErrno = errno;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(infoPath.constData());
+            return written ? EIO : writeErrno;
+        }
+        int rc = ::renameat2(AT_FDCWD, item.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) {
+            // A file system without RENAME_NOREPLACE: check by hand.
+            struct stat st;
+            if (::lstat(target.constData(), &st) == 0)
+                errno = EEXIST;
+            else
+                rc = ::rename(item.constData(), target.constData());
+        }
+        if (rc == 0) {
+            if (trashedPath)
+                *trashedPath = QFile::decodeName(target);
+            return 0;
+        }
+        const int err = errno;
+        ::unlink(infoPath.constData());
+        if (err != EEXIST)
+            return err;
+    }
+}
+
+} // namespace
+
+namespace Trash {
+
+QString homeTrash()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash"_qs;
+}
+
+std::optional<Error> moveToTrash(const QString& path, QString* trashedPath)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(absolute);
+    const QString name = info.fileName();
+    if (name.isEmpty())
+        return trashError(absolute, EBUSY);
+
+    // The location recorded is the real one, with links in the folders above resolved.
+    const QString parent = info.dir().canonicalPath();
+    if (parent.isEmpty())
+        return trashError(absolute, ENOENT);
+    const QString original = parent == u"/" ? parent + name : parent + u'/' + name;
+    const QByteArray item = QFile::encodeName(original);
+
+    struct stat itemStat;
+    if (::lstat(item.constData(), &itemStat) != 0)
+        return trashError(absolute, errno);
+
+    // Home trash for items on the home's volume.
+    const QString home = homeTrash();
+    QDir().mkpath(QFileInfo(home).path());
+    struct stat homeStat;
+    int homeResult = EXDEV;
+    if (::stat(QFile::encodeName(QFileInfo(home).path()).constData(), &homeStat) == 0
+        && homeStat.st_dev == itemStat.st_dev) {
+        homeResult = trashInto(QFile::encodeName(home), item, name, item, trashedPath);
+        if (homeResult == 0)
+            return std::nullopt;
+        // The same device seen through another mount cannot be renamed across: try the
+        // volume's own trash instead.
+        if (homeResult != EXDEV)
+            return trashError(absolute, homeResult);
+    }
+
+    // The volume's own trash, beside its mount point.
+    const QString topdir = QStorageInfo(parent).rootPath();
+    struct stat topStat;
+    if (topdir.isEmpty() || ::stat(QFile::encodeName(topdir).constData(), &topStat) != 0
+        || topStat.st_dev != itemStat.st_dev)
+        return trashError(absolute, L(u"tento svazek nemá koš"));
+    const QByteArray top = QFile::encodeName(topdir == u"/" ? QString() : topdir);
+    // The record holds the path relative to the volume, so it stays right wherever the
+    // volume is mounted next time.
+    const QByteArray relative = item.mid(top.size() + 1);
+    const QByteArray uid = QByteArray::number(::geteuid());
+
+    int result = EACCES;
+    // An administrator's shared ".Trash" is used only with the sticky bit, and never
+    // through a link.
+    struct stat shared;
+    const QByteArray sharedTrash = top + "/.Trash";
+    if (::lstat(sharedTrash.constData(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+        result = trashInto(sharedTrash + "/" + uid, item, name, relative, trashedPath);
+        if (result == 0)
+            return std::nullopt;
+    }
+    result = trashInto(top + "/.Trash-" + uid, item, name, relative, trashedPath);
+    if (result == 0)
+        return std::nullopt;
+    if (result == EACCES || result == EPERM || result == EROFS || result == ENOTDIR)
+        return trashError(absolute, L(u"tento svazek nemá koš"));
+    return trashError(absolute, result);
+}
+
+} // namespace Trash

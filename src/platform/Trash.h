@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/Error.h"
+
+#include <QString>
+
+#include <optional>
+
+/// The freedesktop Trash: the home trash for items on the home's volume, the volume's own
+/// ".Trash/<uid>" or ".Trash-<uid>" for items elsewhere, each with its ".trashinfo" record
+/// so the desktop's Trash can put the item back.
+namespace Trash {
+
+/// Moves the item at `path` (a link itself, never its target) into the Trash. Nothing is
+/// copied: an item whose volume has no usable trash folder stays where it is and the
+/// failure is returned. `trashedPath`, when given, receives the item's new path.
+std::optional<Error> moveToTrash(const QString& path, QString* trashedPath = nullptr);
+
+/// The home trash folder ($XDG_DATA_HOME/Trash).
+QString homeTrash();
+
+} // namespace Trash

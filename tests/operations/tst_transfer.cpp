@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "operations/FileOperations.h"
+#include "platform/Trash.h"
+#include "ScriptedPrompt.h"
+#include "TreeFixture.h"
+#include "support/TestMain.h"
+
+#include <QThreadPool>
+
+Q_DECLARE_METATYPE(TransferOperation)
+
+namespace {
+
+Prompt::Answer answerFor(QString word)
+{
+    const bool all = word.endsWith(u'*');
+    if (all)
+        word.chop(1);
+    const QStringList buttons{u"replace"_qs, u"keepBoth"_qs, u"skip"_qs, u"cancel"_qs};
+    return Prompt::Answer{int(buttons.indexOf(word)), all};
+}
+
+} // namespace
+
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QDir(Trash::homeTrash()).removeRecursively(); }
+
+    // (sources, destination content, answers) → (destination content, errors). Items named
+    // "dst:…" lie in the destination folder itself.
+    void transfer_data()
+    {
+        QTest::addColumn<TransferOperation>("operation");
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<QStringList>("destination");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("destinationAfter");
+        QTest::addColumn<QStringList>("sourceAfter");
+        QTest::addColumn<QStringList>("trashAfter");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<bool>("runs");
+        const auto copy = TransferOperation::copy;
+        const auto move = TransferOperation::move;
+        using L = QStringList;
+        const L five{u"1.txt=n"_qs, u"2.txt=n"_qs, u"3.txt=n"_qs, u"4.txt=n"_qs, u"5.txt=n"_qs};
+        const L fiveOld{u"1.txt=o"_qs, u"2.txt=o"_qs, u"3.txt=o"_qs, u"4.txt=o"_qs, u"5.txt=o"_qs};
+        const L fiveNames{u"1.txt"_qs, u"2.txt"_qs, u"3.txt"_qs, u"4.txt"_qs, u"5.txt"_qs};
+
+        QTest::newRow("copy a file and a folder")
+            << copy << L{u"a.txt=A"_qs, u"f/"_qs, u"f/b.txt=B"_qs, u"f/.hidden=H"_qs} << L{}
+            << L{u"a.txt"_qs, u"f"_qs} << L{} << L{u"a.txt=A"_qs, u"f/"_qs, u"f/.hidden=H"_qs, u"f/b.txt=B"_qs}
+            << L{u"a.txt=A"_qs, u"f/"_qs, u"f/.hidden=H"_qs, u"f/b.txt=B"_qs} << L{} << 0 << 0 << true;
+        QTest::newRow("copy into its own folder takes the next free number")
+            << copy << L{} << L{u"a.txt=A"_qs, u"a 2.txt=A2"_qs} << L{u"dst:a.txt"_qs} << L{}
+            << L{u"a 2.txt=A2"_qs, u"a 3.txt=A"_qs, u"a.txt=A"_qs} << L{} << L{} << 0 << 0 << true;
+        QTest::newRow("move into its own folder does nothing")
+            << move << L{} << L{u"a.txt=A"_qs} << L{u"dst:a.txt"_qs} << L{} << L{u"a.txt=A"_qs} << L{} << L{}
+            << 0 << 0 << false;
+        QTest::newRow("keep both for all remaining conflicts")
+            << copy << five << fiveOld << fiveNames << L{u"keepBoth*"_qs}
+            << L{u"1 2.txt=n"_qs, u"1.txt=o"_qs, u"2 2.txt=n"_qs, u"2.txt=o"_qs, u"3 2.txt=n"_qs, u"3.txt=o"_qs,
+                 u"4 2.txt=n"_qs, u"4.txt=o"_qs, u"5 2.txt=n"_qs, u"5.txt=o"_qs}
+            << five << L{} << 1 << 0 << true;
+        QTest::newRow("cancel at the third conflict changes nothing")
+            << copy << five << fiveOld << fiveNames << L{u"replace"_qs, u"keepBoth"_qs, u"cancel"_qs} << fiveOld
+            << five << L{} << 3 << 0 << false;
+        QTest::newRow("skipping every conflict runs nothing")
+            << move << five << fiveOld << fiveNames << L{u"skip*"_qs} << fiveOld << five << L{} << 1 << 0 << false;
+        QTest::newRow("skip one, copy the other")
+            << copy << L{u"a=1"_qs, u"b=2"_qs} << L{u"a=old"_qs} << L{u"a"_qs, u"b"_qs} << L{u"skip"_qs}
+            << L{u"a=old"_qs, u"b=2"_qs} << L{u"a=1"_qs, u"b=2"_qs} << L{} << 1 << 0 << true;
+        QTest::newRow("replacing a folder with a file trashes the folder")
+            << copy << L{u"x=new"_qs} << L{u"x/"_qs, u"x/old.txt=O"_qs} << L{u"x"_qs} << L{u"replace"_qs}
+            << L{u"x=new"_qs} << L{u"x=new"_qs} << L{u"x/"_qs, u"x/old.txt=O"_qs} << 1 << 0 << true;
+        QTest::newRow("replacing a sub-folder does not merge")
+            << copy << L{u"f/"_qs, u"f/new.txt=N"_qs} << L{u"f/"_qs, u"f/old.txt=O"_qs} << L{u"f"_qs}
+            << L{u"replace"_qs} << L{u"f/"_qs, u"f/new.txt=N"_qs} << L{u"f/"_qs, u"f/new.txt=N"_qs}
+            << L{u"f/"_qs, u"f/old.txt=O"_qs} << 1 << 0 << true;
+        QTest::newRow("replacing a file with a folder")
+            << copy << L{u"x/"_qs, u"x/in=I"_qs} << L{u"x=old"_qs} << L{u"x"_qs} << L{u"replace"_qs}
+            << L{u"x/"_qs, u"x/in=I"_qs} << L{u"x/"_qs, u"x/in=I"_qs} << L{u"x=old"_qs} << 1 << 0 << true;
+        QTest::newRow("links are copied as links")
+            << copy << L{u"t.txt=T"_qs, u"rel->t.txt"_qs, u"far->../elsewhere/none"_qs} << L{}
+            << L{u"rel"_qs, u"far"_qs} << L{} << L{u"far->../elsewhere/none"_qs, u"rel->t.txt"_qs}
+            << L{u"far->../elsewhere/none"_qs, u"rel->t.txt"_qs, u"t.txt=T"_qs} << L{} << 0 << 0 << true;
+        QTest::newRow("move within the volume")
+            << move << L{u"a.txt=A"_qs, u"f/"_qs, u"f/b=B"_qs} << L{} << L{u"a.txt"_qs, u"f"_qs} << L{}
+            << L{u"a.txt=A"_qs, u"f/"_qs, u"f/b=B"_qs} << L{} << L{} << 0 << 0 << true;
+        QTest::newRow("move replacing")
+            << move << L{u"a=new"_qs} << L{u"a=old"_qs} << L{u"a"_qs} << L{u"replace"_qs} << L{u"a=new"_qs} << L{}
+            << L{u"a=old"_qs} << 1 << 0 << true;
+        QTest::newRow("a dangling link at the destination is a conflict")
+            << copy << L{u"a=A"_qs} << L{u"a->nowhere"_qs} << L{u"a"_qs} << L{u"keepBoth"_qs}
+            << L{u"a 2=A"_qs, u"a->nowhere"_qs} << L{u"a=A"_qs} << L{} << 1 << 0 << true;
+        QTest::newRow("replacing the folder that holds the source is refused")
+            << copy << L{} << L{u"x/"_qs, u"x/x=inner"_qs} << L{u"dst:x/x"_qs} << L{u"replace"_qs}
+            << L{u"x/"_qs, u"x/x=inner"_qs} << L{} << L{} << 1 << 1 << true;
+        QTest::newRow("a source gone before the job")
+            << copy << L{u"a=A"_qs} << L{} << L{u"missing"_qs, u"a"_qs} << L{} << L{u"a=A"_qs} << L{u"a=A"_qs}
+            << L{} << 0 << 1 << true;
+    }
+
+    void transfer()
+    {
+        QFETCH(TransferOperation, operation);
+        QFETCH(QStringList, source);
+        QFETCH(QStringList, destination);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, destinationAfter);
+        QFETCH(QStringList, sourceAfter);
+        QFETCH(QStringList, trashAfter);
+        QFETCH(int, questions);
+        QFETCH(int, errors);
+        QFETCH(bool, runs);
+
+        QTemporaryDir root;
+        const QString src = root.filePath(u"src"_qs);
+        const QString dst = root.filePath(u"dst"_qs);
+        QVERIFY(QDir().mkpath(src) && QDir().mkpath(dst));
+        QVERIFY(tree::make(src, source));
+        QVERIFY(tree::make(dst, destination));
+
+        ScriptedPrompt prompt;
+        for (const QString& a : answers)
+            prompt.answers.append(answerFor(a));
+
+        QList<QUrl> urls;
+        for (const QString& item : items)
+            urls.append(QUrl::fromLocalFile(item.startsWith(u"dst:") ? dst + u'/' + item.mid(4) : src + u'/' + item));
+
+        QObject context;
+        int completions = 0;
+        int reports = 0;
+        QList<Error> result;
+        FileOperations::transfer(
+            urls, QUrl::fromLocalFile(dst), operation, &context,
+            [&](std::optional<double>, const QString&) { ++reports; },
+            [&](const QList<Error>& e) {
+                ++completions;
+                result = e;
+            });
+        const bool finishedAtOnce = completions == 1;
+        QTRY_COMPARE(completions, 1);
+        QCOMPARE(!finishedAtOnce, runs);
+        if (!runs)
+            QCOMPARE(reports, 0);
+
+        QCOMPARE(prompt.questions.size(), questions);
+        QCOMPARE(result.size(), errors);
+        QCOMPARE(tree::list(dst), destinationAfter);
+        QCOMPARE(tree::list(src), sourceAfter);
+        QCOMPARE(tree::list(Trash::homeTrash() + u"/files"_qs), trashAfter);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(completions, 1);
+    }
+
+    void conflictQuestion()
+    {
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), {u"src/Zpráva.pdf=1"_qs, u"dst/Zpráva.pdf=2"_qs}));
+        ScriptedPrompt prompt;
+        prompt.answers = {Prompt::Answer{3, false}};
+        bool done = false;
+        QObject window;
+        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"src/Zpráva.pdf"_qs))},
+                                 QUrl::fromLocalFile(root.filePath(u"dst"_qs)), TransferOperation::copy, &window,
+                                 [](std::optional<double>, const QString&) {},
+                                 [&](const QList<Error>&) { done = true; });
+        QVERIFY(done);
+        QCOMPARE(prompt.questions.size(), 1);
+        const Prompt::Message& q = prompt.questions.first();
+        QCOMPARE(q.style, Prompt::Style::warning);
+        QCOMPARE(q.title, u"Položka „Zpráva.pdf“ již v cílové složce existuje."_qs);
+        QCOMPARE(q.text, u"Chcete ji nahradit? Původní položka bude přesunuta do koše."_qs);
+        QCOMPARE(q.buttons, (QStringList{u"Nahradit"_qs, u"Ponechat obě"_qs, u"Přeskočit"_qs, u"Zrušit"_qs}));
+        QCOMPARE(q.checkBox, u"Použít pro všechny další kolize"_qs);
+    }
+
+    // "apply to all" with Cancel is not remembered; a closed question (no button) cancels.
+    void cancelIsNeverRemembered()
+    {
+        std::optional<ConflictChoice> remembered;
+        ScriptedPrompt prompt;
+        prompt.answers = {Prompt::Answer{3, true}, Prompt::Answer{-1, false}, Prompt::Answer{2, true}};
+        QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::cancel);
+        QCOMPARE(remembered, std::nullopt);
+        QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::cancel);
+        QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::skip);
+        QCOMPARE(remembered, ConflictChoice::skip);
+    }
+
+    void uniqueURL_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unique");
+        QTest::newRow("free") << QStringList{} << u"Report.pdf"_qs << u"Report.pdf"_qs;
+        QTest::newRow("file") << QStringList{u"Report.pdf=x"_qs} << u"Report.pdf"_qs << u"Report 2.pdf"_qs;
+        QTest::newRow("next number") << QStringList{u"Report.pdf=x"_qs, u"Report 2.pdf=x"_qs} << u"Report.pdf"_qs
+                                     << u"Report 3.pdf"_qs;
+        QTest::newRow("folder") << QStringList{u"Folder/"_qs} << u"Folder"_qs << u"Folder 2"_qs;
+        QTest::newRow("double extension") << QStringList{u"archive.tar.gz=x"_qs} << u"archive.tar.gz"_qs
+                                          << u"archive.tar 2.gz"_qs;
+        QTest::newRow("folder with a dot") << QStringList{u"Photos.2024/"_qs} << u"Photos.2024"_qs
+                                           << u"Photos 2.2024"_qs;
+        QTest::newRow("number not continued") << QStringList{u"Report 2.pdf=x"_qs} << u"Report 2.pdf"_qs
+                                              << u"Report 2 2.pdf"_qs;
+        QTest::newRow("hidden name") << QStringList{u".profile=x"_qs} << u".profile"_qs << u".profile 2"_qs;
+        QTest::newRow("dangling link") << QStringList{u"a.txt->gone"_qs} << u"a.txt"_qs << u"a 2.txt"_qs;
+    }
+    void uniqueURL()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, name);
+        QFETCH(QString, unique);
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), existing));
+        QCOMPARE(FileOperations::uniqueURL(QUrl::fromLocalFile(root.filePath(name))),
+                 QUrl::fromLocalFile(root.filePath(unique)));
+    }
+
+    // Progress starts with "Připravuji…"; a context that is gone gets no completion.
+    void callbacksFollowTheContext()
+    {
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), {u"src/a=1"_qs, u"dst/"_qs}));
+        QStringList texts;
+        int completions = 0;
+        auto* context = new QObject;
+        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"src/a"_qs))},
+                                 QUrl::fromLocalFile(root.filePath(u"dst"_qs)), TransferOperation::copy, context,
+                                 [&](std::optional<double> f, const QString& t) {
+                                     QVERIFY(!f);
+                                     texts.append(t);
+                                 },
+                                 [&](const QList<Error>&) { ++completions; });
+        QCOMPARE(texts, QStringList{u"Připravuji…"_qs});
+        delete context;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QFile::exists(root.filePath(u"dst/a"_qs)));
+        QCOMPARE(completions, 0);
+    }
+};
+
+TANDRO_TEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"
