@@ -134,8 +134,10 @@ int main(int argc, char* argv[])
     const size_t before = heapInUse();
     const std::vector<FileItemPtr> kept = listFolder(folder);
     const size_t after = heapInUse();
-    std::printf("%lld items (%lld tagged), memory held by the items: %.1f MB\n", qint64(count),
-                qint64(tagged), double(after - before) / 1e6);
+    // The pointer vector belongs to the caller, not to the items.
+    const double itemBytes = double(after - before) - double(kept.capacity() * sizeof(FileItemPtr));
+    std::printf("%lld items (%lld tagged), memory held by the items: %.1f MB (%.0f bytes each)\n",
+                qint64(count), qint64(tagged), itemBytes / 1e6, itemBytes / double(kept.size()));
     std::printf("fileitems-100k: tandro %.3f s, ls -l %.3f s, ratio %.2f\n", bestTandro, bestLs,
                 bestTandro / bestLs);
     return 0;

@@ -65,8 +65,8 @@ public:
     bool isSymlink = false;
     bool isFolderLike = false;
     std::optional<qint64> size;
-    QDateTime modified; ///< invalid when absent
-    QDateTime created;  ///< invalid when absent (no birth time recorded)
+    QDateTime modified; ///< invalid when absent; local items hold UTC (toLocalTime() for calendar days)
+    QDateTime created;  ///< invalid when absent (no birth time recorded); UTC like modified
     QString kind;
     QString permissions;
     QList<FinderTag> tags;

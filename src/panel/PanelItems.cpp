@@ -5,19 +5,32 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <unicode/coll.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <numeric>
 
+namespace {
+
+QCollator makeCollator()
+{
+    QCollator c(QLocale(Loc::isEnglish() ? QStringLiteral("en_US") : QStringLiteral("cs_CZ")));
+    c.setNumericMode(true);
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
+} // namespace
+
 const QCollator& panelCollator()
 {
-    static const QCollator collator = [] {
-        QCollator c(QLocale(Loc::isEnglish() ? QStringLiteral("en_US") : QStringLiteral("cs_CZ")));
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
+    static const QCollator collator = makeCollator();
     return collator;
 }
 
@@ -48,6 +61,99 @@ QHash<QString, qint64> collationRanks(QList<QString> texts)
     return rank;
 }
 
+// ICU sort keys of all names, packed into one buffer per thread: comparing keys is then a
+// memcmp on nearby memory, and the collator runs once per name instead of once per
+// comparison. The collator is set up as QCollator sets up its own (numeric, secondary
+// strength = case-insensitive), so the order is the one of panelCollator().
+std::vector<int> rankNames(const QList<FileItemPtr>& list)
+{
+    const int n = static_cast<int>(list.size());
+    std::vector<int> rank(n, 0);
+    if (n == 0)
+        return rank;
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(Loc::isEnglish() ? "en_US" : "cs_CZ");
+    std::unique_ptr<icu::Collator> prototype(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !prototype) {
+        // Without ICU's collator the Qt one still gives the right order, only slower.
+        std::vector<int> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        const QCollator& collator = panelCollator();
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return collator.compare(list[a]->name, list[b]->name) < 0; });
+        for (int i = 1; i < n; ++i)
+            rank[order[i]] = rank[order[i - 1]] +
+                             (collator.compare(list[order[i - 1]]->name, list[order[i]]->name) != 0 ? 1 : 0);
+        return rank;
+    }
+    prototype->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    prototype->setAttribute(UCOL_STRENGTH, UCOL_SECONDARY, status);
+    prototype->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
+
+    struct Key
+    {
+        quint64 prefix; // the first eight key bytes, big-endian: most comparisons end here
+        const uint8_t* bytes;
+        int length;
+        int index;
+    };
+    std::vector<Key> keys(n);
+    const int chunks = n < 4096 ? 1 : qBound(1, QThread::idealThreadCount(), 8);
+    std::vector<std::vector<uint8_t>> arenas(chunks);
+    std::vector<std::vector<std::pair<size_t, int>>> spans(chunks);
+    auto makeKeys = [&](int chunk) {
+        std::unique_ptr<icu::Collator> collator(prototype->clone());
+        const int begin = int(qint64(n) * chunk / chunks);
+        const int end = int(qint64(n) * (chunk + 1) / chunks);
+        std::vector<uint8_t>& arena = arenas[chunk];
+        arena.resize(size_t(end - begin) * 48);
+        size_t used = 0;
+        for (int i = begin; i < end; ++i) {
+            const QString& name = list[i]->name;
+            const auto* text = reinterpret_cast<const UChar*>(name.constData());
+            int32_t needed = collator->getSortKey(text, int32_t(name.size()), arena.data() + used,
+                                                  int32_t(std::min<size_t>(arena.size() - used, INT32_MAX)));
+            if (size_t(needed) > arena.size() - used) {
+                arena.resize(std::max(arena.size() * 2, used + size_t(needed)));
+                needed = collator->getSortKey(text, int32_t(name.size()), arena.data() + used, needed);
+            }
+            spans[chunk].emplace_back(used, needed);
+            used += size_t(needed);
+        }
+        for (int i = begin; i < end; ++i) {
+            const auto [offset, length] = spans[chunk][size_t(i - begin)];
+            keys[i].index = i;
+            keys[i].length = length;
+            keys[i].bytes = arena.data() + offset;
+            quint64 prefix = 0;
+            for (int b = 0; b < 8; ++b)
+                prefix = (prefix << 8) | (b < length ? keys[i].bytes[b] : 0);
+            keys[i].prefix = prefix;
+        }
+    };
+    if (chunks == 1) {
+        makeKeys(0);
+    } else {
+        QList<int> chunkList(chunks);
+        std::iota(chunkList.begin(), chunkList.end(), 0);
+        QtConcurrent::blockingMap(chunkList, makeKeys);
+    }
+
+    auto compare = [](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        const int common = std::min(a.length, b.length);
+        if (const int c = common > 8 ? std::memcmp(a.bytes + 8, b.bytes + 8, size_t(common - 8)) : 0)
+            return c;
+        return a.length - b.length;
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
+    for (int i = 1; i < n; ++i)
+        rank[keys[i].index] = rank[keys[i - 1].index] + (compare(keys[i - 1], keys[i]) != 0 ? 1 : 0);
+    return rank;
+}
+
 qint64 dateValue(const QDateTime& date)
 {
     // A missing date is earlier than every real one.
@@ -59,22 +165,7 @@ qint64 dateValue(const QDateTime& date)
 void PanelItems::assign(QList<FileItemPtr> items)
 {
     list = std::move(items);
-    const int n = size();
-    const QCollator& collator = panelCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(n);
-    for (const FileItemPtr& item : std::as_const(list))
-        keys.push_back(collator.sortKey(item->name));
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-    nameRank.assign(n, 0);
-    int r = 0;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
-            ++r;
-        nameRank[order[i]] = r;
-    }
+    nameRank = rankNames(list);
 }
 
 void PanelItems::clear()

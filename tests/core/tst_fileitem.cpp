@@ -85,6 +85,10 @@ private Q_SLOTS:
         QVERIFY(QFile::link(at_(QStringLiteral("folder")), at_(QStringLiteral("linkToFolder"))));
         QVERIFY(QFile::link(at_(QStringLiteral("nowhere")), at_(QStringLiteral("broken"))));
         QVERIFY(QFile::link(at_(QStringLiteral("nowhere")), at_(QStringLiteral("broken.pdf"))));
+        QFile odd(at_(QStringLiteral("Žluťoučký kůň %20 #1?.txt")));
+        QVERIFY(odd.open(QIODevice::WriteOnly));
+        odd.write("abc");
+        odd.close();
         QVERIFY(::mkfifo(QFile::encodeName(at_(QStringLiteral("pipe"))).constData(), 0600) == 0);
     }
 
@@ -110,6 +114,9 @@ private Q_SLOTS:
             << tr2("Dokument PDF", "PDF document");
         QTest::newRow("empty file") << "empty.txt" << false << false << qint64(0) << QString() /* umask */
                                     << tr2("Prostý textový dokument", "Plain text document");
+        QTest::newRow("name with URL characters")
+            << "Žluťoučký kůň %20 #1?.txt" << false << false << qint64(3) << QString()
+            << tr2("Prostý textový dokument", "Plain text document");
         QTest::newRow("640 file") << "secret" << false << false << qint64(5) << "-rw-r-----" << document;
         QTest::newRow("fifo") << "pipe" << false << false << qint64(0) << "-rw-------"
                               << tr2("Roura", "Pipe");
@@ -135,6 +142,7 @@ private Q_SLOTS:
         QCOMPARE(item.kind, kind);
         QVERIFY(item.modified.isValid());
         QCOMPARE(item.path(), at_(name));
+        QCOMPARE(item.url, QUrl::fromLocalFile(at_(name)));
         QVERIFY(item.tags.isEmpty());
         // The permission string of an entry never looks through a link.
         QCOMPARE(FileItem::permissionString(item.path(), item.isDirectory && !item.isSymlink, item.isSymlink),
@@ -213,6 +221,18 @@ private Q_SLOTS:
         QCOMPARE(r.text(ColumnID::opened), QStringLiteral("--"));
         QVERIFY(!r.created.isValid());
         QVERIFY(r.tags.isEmpty());
+    }
+
+    void icons()
+    {
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        const FileItem withOverride(QUrl::fromLocalFile(at_(QStringLiteral("folder"))), std::nullopt,
+                                    std::nullopt, std::nullopt, QIcon(red));
+        QCOMPARE(withOverride.icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+        // Computed once: the same icon on every call.
+        const FileItem file = local(QStringLiteral("empty.txt"));
+        QCOMPARE(file.icon().cacheKey(), file.icon().cacheKey());
     }
 
     void textPerColumn()

@@ -216,6 +216,34 @@ private Q_SLOTS:
         QCOMPARE(names(items.items()), expected);
     }
 
+    void nameOrderAgreesWithTheCollator()
+    {
+        // The listing ranks names from sort keys; the order must be the collator's own.
+        const QStringList tricky{u"čaj"_qs,  u"cukr"_qs,   u"Chata"_qs,  u"hrad"_qs,  u"ábc"_qs,    u"abd"_qs,
+                                u"file10"_qs, u"file9"_qs, u"File9"_qs,  u"x-1"_qs,   u"x_1"_qs,    u"x 1"_qs,
+                                u"Zebra"_qs, u"zebra"_qs, u"řeka"_qs,   u"rak"_qs,   u"file009"_qs, u"Ölfass"_qs,
+                                u"a😀"_qs,   u"1000"_qs,  u"999"_qs,    u".hidden"_qs};
+        QList<FileItemPtr> list;
+        for (const QString& name : tricky)
+            list.append(file(name));
+        QList<FileItemPtr> expected = list;
+        std::stable_sort(expected.begin(), expected.end(), [](const FileItemPtr& a, const FileItemPtr& b) {
+            return panelCollator().compare(a->name, b->name) < 0;
+        });
+        PanelItems items;
+        items.assign(list);
+        items.sort(ColumnID::name, true);
+        QCOMPARE(names(items.items()), names(expected));
+        // In Czech "ch" and "č" have places of their own in the alphabet.
+        const QStringList got = names(items.items());
+        if (!english()) {
+            QVERIFY(got.indexOf(u"cukr"_qs) < got.indexOf(u"čaj"_qs));
+            QVERIFY(got.indexOf(u"hrad"_qs) < got.indexOf(u"Chata"_qs));
+        } else {
+            QVERIFY(got.indexOf(u"čaj"_qs) < got.indexOf(u"cukr"_qs));
+        }
+    }
+
     void zeroByteFileAfterItemsWithoutSize()
     {
         PanelItems items;
