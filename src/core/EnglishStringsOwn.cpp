@@ -25,5 +25,12 @@ const EnglishPair ownStrings[] = {
     {u"Příliš mnoho úrovní symbolických odkazů.", u"Too many levels of symbolic links."},
     {u"Soubor je pro tento svazek příliš velký.", u"The file is too large for this volume."},
     {u"Údaj je příliš velký.", u"The data is too large."},
+    {u"„%@“ nelze zkopírovat: %@", u"“%@” couldn’t be copied: %@"},
+    {u"„%@“ nelze přesunout: %@", u"“%@” couldn’t be moved: %@"},
+    {u"„%@“ nelze smazat: %@", u"“%@” couldn’t be deleted: %@"},
+    {u"„%@“ nelze přesunout do koše: %@", u"“%@” couldn’t be moved to the Trash: %@"},
+    {u"tento svazek nemá koš", u"this volume has no Trash"},
+    {u"sokety a zařízení nelze kopírovat", u"sockets and devices can’t be copied"},
+    {u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.", u"“%@” can’t be replaced because it contains the item being transferred."},
 };
 const int ownStringCount = std::size(ownStrings);

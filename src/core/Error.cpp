@@ -61,3 +61,5 @@ Error Error::fromErrno(int errnum, const QString& path)
     const QString name = QFileInfo(path).fileName();
     return Error{errnum, L(u"„%@“: %@", name.isEmpty() ? path : name, reason(errnum))};
 }
+
+QString Error::reason(int errnum) { return ::reason(errnum); }

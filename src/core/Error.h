@@ -13,4 +13,6 @@ struct Error
     /// A system error on a path, e.g. "„dopis.txt“ nelze otevřít: Permission denied".
     static Error fromErrno(int errnum, const QString& path);
     static Error withMessage(const QString& message) { return Error{0, message}; }
+    /// The reason for an errno value alone, in the language in force ("Na disku není dost místa.").
+    static QString reason(int errnum);
 };

@@ -28,15 +28,9 @@ QString displayName(const QByteArray& path)
     return name.isEmpty() ? QFile::decodeName(path) : name;
 }
 
-QString reason(int errnum)
-{
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(errnum, buffer, sizeof buffer));
-}
-
 Error failure(const char16_t* key, const QByteArray& path, int errnum)
 {
-    return Error{errnum, L(key, displayName(path), reason(errnum))};
+    return Error{errnum, L(key, displayName(path), Error::reason(errnum))};
 }
 
 Error copyFailure(const QByteArray& path, int errnum) { return failure(u"„%@“ nelze zkopírovat: %@", path, errnum); }

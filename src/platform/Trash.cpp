@@ -21,12 +21,6 @@
 
 namespace {
 
-QString reason(int errnum)
-{
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(errnum, buffer, sizeof buffer));
-}
-
 Error trashError(const QString& path, const QString& why)
 {
     return Error{0, L(u"„%@“ nelze přesunout do koše: %@", QFileInfo(path).fileName(), why)};
@@ -34,7 +28,7 @@ Error trashError(const QString& path, const QString& why)
 
 Error trashError(const QString& path, int errnum)
 {
-    Error e = trashError(path, reason(errnum));
+    Error e = trashError(path, Error::reason(errnum));
     e.code = errnum;
     return e;
 }

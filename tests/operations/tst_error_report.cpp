@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/FileOperations.h"
+// tandro-test: bilingual
 #include "ScriptedPrompt.h"
 #include "support/TestMain.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileItem.h"
+// tandro-test: bilingual
 #include "operations/FileOperations.h"
 #include "support/TestMain.h"
 
