@@ -139,6 +139,7 @@ int copyRegularFileImpl(const QByteArray& src, const QByteArray& dst, void (*bef
         ::close(in);
         return EINVAL;
     }
+    ::fcntl(in, F_SETFL, 0); // back to blocking reads, which some FUSE file systems need
     // Created private and exclusively: an existing item is never overwritten, and nobody
     // else reads the copy before its own mode is set.
     const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

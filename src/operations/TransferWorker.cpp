@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +39,28 @@ Error copyFailure(const QByteArray& path, int errnum) { return failure(u"„%@�
 bool isInside(const QByteArray& path, const QByteArray& folder)
 {
     return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == '/';
+}
+
+QByteArray realPath(const QByteArray& path)
+{
+    char* resolved = ::realpath(path.constData(), nullptr);
+    const QByteArray result = resolved ? QByteArray(resolved) : QByteArray();
+    ::free(resolved);
+    return result;
+}
+
+// A folder copied into itself would copy forever, however the destination is reached
+// (through a link to a folder inside the source, too).
+bool landsInsideItself(const QByteArray& src, const QByteArray& dst)
+{
+    if (dst == src || isInside(dst, src))
+        return true;
+    struct stat st;
+    if (::lstat(src.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    const QByteArray realSrc = realPath(src);
+    const QByteArray realFolder = realPath(dst.left(std::max<qsizetype>(dst.lastIndexOf('/'), 1)));
+    return !realSrc.isEmpty() && !realFolder.isEmpty() && (realFolder == realSrc || isInside(realFolder, realSrc));
 }
 
 std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
@@ -227,7 +250,7 @@ QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, 
 
     QList<Error> errors;
     for (const Item& item : items) {
-        if (item.dst == item.src || isInside(item.dst, item.src)) {
+        if (landsInsideItself(item.src, item.dst)) {
             errors.append(Error{EINVAL, L(u"Složku „%@“ nelze vložit samu do sebe.", displayName(item.src))});
             continue;
         }

@@ -178,6 +178,20 @@ private Q_SLOTS:
         QCOMPARE(errors.first().message, u"Složku „Photos“ nelze vložit samu do sebe."_qs);
         QCOMPARE(tree::list(root.filePath(u"Photos"_qs)), (QStringList{u"a=1"_qs, u"sub/"_qs}));
 
+        // Reached through a link to a folder inside it.
+        QVERIFY(tree::make(root.path(), {u"shortcut->Photos/sub"_qs}));
+        done = false;
+        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"Photos"_qs))},
+                                 QUrl::fromLocalFile(root.filePath(u"shortcut"_qs)), TransferOperation::copy,
+                                 nullptr, [](std::optional<double>, const QString&) {},
+                                 [&](const QList<Error>& e) {
+                                     errors = e;
+                                     done = true;
+                                 });
+        QTRY_VERIFY(done);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(tree::list(root.filePath(u"Photos"_qs)), (QStringList{u"a=1"_qs, u"sub/"_qs}));
+
         // A sibling whose name merely starts the same is fine.
         done = false;
         FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"Photos"_qs))},
