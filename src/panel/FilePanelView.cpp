@@ -41,6 +41,7 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     if (reopenLast && stored && *stored != computerMarker && QFileInfo::exists(*stored))
         current = QUrl::fromLocalFile(QDir::cleanPath(*stored));
 
+    ensureIconTheme();
     resize(500, 400);
     folderWatcher = new DirectoryWatcher(this);
     setupUI();

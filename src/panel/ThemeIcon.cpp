@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/ThemeIcon.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 static void initResources()
 {
@@ -22,4 +24,34 @@ QIcon themeIcon(const QString& name)
     if (QFile::exists(bundled))
         return QIcon(bundled);
     return QIcon::fromTheme(name);
+}
+
+void ensureIconTheme()
+{
+    static bool checked = false;
+    if (checked)
+        return;
+    checked = true;
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor"))
+        return;
+    QStringList dataDirs;
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    dataDirs.append(dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : dataHome);
+    const QString systemDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    dataDirs += systemDirs.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}
+                                     : systemDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : std::as_const(dataDirs)) {
+        const QString icons = dir + QStringLiteral("/icons");
+        if (QFileInfo(icons).isDir() && !paths.contains(icons))
+            paths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    for (const char* theme : {"Adwaita", "breeze", "hicolor"})
+        for (const QString& path : std::as_const(paths))
+            if (QFileInfo::exists(path + u'/' + QLatin1String(theme) + QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(QLatin1String(theme));
+                return;
+            }
 }

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The panel's keys, buttons, right-click selection, double-click and painted cells.
+#include "PanelTestSupport.h"
+#include "core/FinderTag.h"
+#include "core/Preferences.h"
+#include "operations/ScriptedPrompt.h"
+#include "panel/PanelTableModel.h"
+#include "support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+
+using namespace paneltest;
+
+class TestPanelControls : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+    static bool enabled(QAbstractButton* b) { return b->isEnabled(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(tmp.filePath(u"docs/inner"_qs)));
+        touch(tmp.filePath(u"docs/a.txt"_qs));
+        touch(tmp.filePath(u"docs/b.txt"_qs));
+        touch(tmp.filePath(u"docs/c.txt"_qs));
+        QVERIFY(!FinderTag::write({{u"Urgent"_qs, 6}}, tmp.filePath(u"docs/a.txt"_qs)));
+        Preferences::setPanelPath(u"panelA"_qs, tmp.filePath(u"docs"_qs));
+        Preferences::setPanelPath(u"panelB"_qs, tmp.path());
+        Preferences::setPanelGrouping(u"panelA"_qs, u"none"_qs);
+    }
+
+    void keysOpenGoUpAndSwitchPanels()
+    {
+        RecordingDelegate delegate;
+        FilePanelView panel(u"panelA"_qs);
+        panel.setDelegate(&delegate);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        PanelTableView* table = panel.tableView();
+        table->setFocus();
+        QVERIFY(delegate.becameActive >= 1);
+
+        select(panel, {u"inner"_qs});
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(localPath(panel), tmp.filePath(u"docs/inner"_qs));
+        QVERIFY(panel.selectedItems().isEmpty());
+
+        QTest::keyClick(table, Qt::Key_Backspace);
+        QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
+        QCOMPARE(selectedNames(panel), QStringList{u"inner"_qs});
+
+        QTest::keyClick(table, Qt::Key_Tab);
+        QCOMPARE(delegate.focusSwitches, 1);
+        QCOMPARE(panel.window()->focusWidget(), table); // the main window moves it, not the panel
+
+        // Arrow keys are the table's own.
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(selectedNames(panel), QStringList{u"a.txt"_qs});
+
+        // Keys whose commands come later are harmless.
+        for (int key : {int(Qt::Key_F2), int(Qt::Key_Delete), int(Qt::Key_Space)})
+            QTest::keyClick(table, Qt::Key(key));
+        QTest::keyClick(table, Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
+        QCOMPARE(itemNames(panel).size(), 4);
+    }
+
+    void doubleClickEntersFoldersAndTogglesGroups()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        panel.setGrouping(Grouping::kind);
+        QVERIFY(panel.rows().first().isGroup());
+        panel.doubleClicked(0);
+        QCOMPARE(panel.expandedGroups().size(), 1);
+        QCOMPARE(panel.fileItem(1)->name, u"inner"_qs);
+        QVERIFY(!panel.fileItem(0));
+        QVERIFY(!panel.fileItem(-1));
+        QVERIFY(!panel.fileItem(panel.rows().size()));
+        panel.doubleClicked(1);
+        QCOMPARE(localPath(panel), tmp.filePath(u"docs/inner"_qs));
+        panel.setGrouping(Grouping::none);
+    }
+
+    void toggleButtonOfAHeaderRow()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(700, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        panel.setGrouping(Grouping::kind);
+        PanelTableView* table = panel.tableView();
+        // The toggle sits 6 points from the row's leading edge, whatever column comes first.
+        QHeaderView* header = table->horizontalHeader();
+        header->moveSection(header->visualIndex(PanelTableModel::columnOf(ColumnID::name)), 2);
+        const QRect row = table->visualRect(table->model()->index(0, header->logicalIndex(0)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 6 + 8, row.center().y()));
+        QCOMPARE(panel.expandedGroups().size(), 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 6 + 8, row.center().y()));
+        QVERIFY(panel.expandedGroups().isEmpty());
+        // A click elsewhere on the header row neither toggles nor selects.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 200, row.center().y()));
+        QVERIFY(panel.expandedGroups().isEmpty());
+        QVERIFY(panel.selectedItems().isEmpty());
+        Preferences::removePanelColumnState(u"panelA"_qs);
+        panel.setGrouping(Grouping::none);
+    }
+
+    void rightClickSelection()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(700, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        PanelTableView* table = panel.tableView();
+        auto rightClick = [&](const QPoint& pos) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table->viewport()->mapToGlobal(pos));
+            QApplication::sendEvent(table->viewport(), &event);
+            panel.rowMenu()->hide();
+        };
+        auto centreOf = [&](const QString& name) {
+            return table->visualRect(table->model()->index(panel.rowIndexes({name}).first(), 0)).center();
+        };
+        select(panel, {u"a.txt"_qs, u"b.txt"_qs});
+        rightClick(centreOf(u"b.txt"_qs));
+        QCOMPARE(selectedNames(panel), (QStringList{u"a.txt"_qs, u"b.txt"_qs}));
+        rightClick(centreOf(u"c.txt"_qs));
+        QCOMPARE(selectedNames(panel), QStringList{u"c.txt"_qs});
+        rightClick(QPoint(10, table->viewport()->height() - 5)); // below the last row
+        QVERIFY(panel.selectedItems().isEmpty());
+    }
+
+    void actionButtonsFollowTheSelectionAndTheOtherPanel()
+    {
+        RecordingDelegate delegate;
+        FilePanelView panel(u"panelA"_qs);
+        FilePanelView other(u"panelB"_qs);
+        panel.setDelegate(&delegate);
+        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        auto states = [&] {
+            return QList<bool>{enabled(panel.copyButton()), enabled(panel.moveButton()),
+                               enabled(panel.deleteButton()), enabled(panel.renameButton()),
+                               enabled(panel.shareButton())};
+        };
+        QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
+        select(panel, {u"a.txt"_qs});
+        // Without an other panel, no transfer.
+        QCOMPARE(states(), (QList<bool>{false, false, true, true, true}));
+        delegate.other = &other;
+        panel.updateActionButtons();
+        QCOMPARE(states(), (QList<bool>{true, true, true, true, true}));
+        select(panel, {u"a.txt"_qs, u"b.txt"_qs});
+        QCOMPARE(states(), (QList<bool>{true, true, true, false, true}));
+        other.showComputer();
+        panel.updateActionButtons();
+        QCOMPARE(states(), (QList<bool>{false, false, true, false, true}));
+        panel.showComputer();
+        select(panel, {panel.items().first()->name});
+        QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
+
+        // The buttons of later commands can be pressed safely.
+        for (QAbstractButton* b : {panel.copyButton(), panel.moveButton(), panel.deleteButton(),
+                                   panel.renameButton(), panel.shareButton()}) {
+            b->setEnabled(true);
+            b->click();
+        }
+        QVERIFY(panel.isComputerView());
+    }
+
+    void arrowsPointToTheOtherPanel()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        QCOMPARE(panel.copyButton()->layoutDirection(), Qt::RightToLeft); // arrow after the title
+        panel.setOtherPanelIsOnRight(false);
+        panel.updateArrowImages();
+        QCOMPARE(panel.copyButton()->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(panel.moveButton()->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(!panel.copyButton()->icon().isNull());
+    }
+
+    void tagsArePaintedAsColouredDots()
+    {
+        Preferences::removePanelColumnState(u"panelA"_qs);
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(900, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        PanelTableView* table = panel.tableView();
+        const QAbstractItemModel* model = table->model();
+        const int tagged = panel.rowIndexes({u"a.txt"_qs}).first();
+        const QModelIndex cell = model->index(tagged, PanelTableModel::columnOf(ColumnID::tags));
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), u"Urgent"_qs);
+        const QImage image = table->viewport()->grab(table->visualRect(cell)).toImage();
+        bool red = false;
+        for (int y = 0; y < image.height() && !red; ++y)
+            for (int x = 0; x < image.width() && !red; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 120 && c.blue() < 120;
+            }
+        QVERIFY2(red, "the tag's red dot is painted in its cell");
+        const QModelIndex name = model->index(tagged, PanelTableModel::columnOf(ColumnID::name));
+        QCOMPARE(name.data(Qt::DecorationRole).value<QIcon>().isNull(), false);
+        QCOMPARE(table->iconSize(), QSize(16, 16));
+    }
+};
+
+TANDRO_TEST_MAIN(TestPanelControls)
+#include "tst_panel_controls.moc"
