@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <linux/magic.h>
 #include <sys/statfs.h>
@@ -29,7 +30,7 @@ namespace {
 constexpr qint64 largeSize = qint64(2) << 30;
 constexpr int folders = 200;
 constexpr int filesPerFolder = 100;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 double median(QList<double> values)
 {
@@ -124,11 +125,19 @@ void removeAll(const QString& path)
         QFile::remove(path);
 }
 
-// Copies `src` both ways, alternating which goes first, and returns (ours, cp) medians.
-std::pair<double, double> compare(const QString& name, const QString& src, const QString& work)
+struct Comparison
+{
+    double ours;  ///< median seconds
+    double cp;    ///< median seconds
+    double ratio; ///< median of the rounds' ratios: each round's pair ran under the same load
+};
+
+// Copies `src` both ways, alternating which goes first.
+Comparison compare(const QString& name, const QString& src, const QString& work)
 {
     QList<double> ours;
     QList<double> cp;
+    QList<double> ratios;
     const QString outOurs = work + QStringLiteral("/ours");
     const QString outCp = work + QStringLiteral("/cp");
     QDir().mkpath(outOurs);
@@ -153,11 +162,12 @@ std::pair<double, double> compare(const QString& name, const QString& src, const
             runCp();
             runOurs();
         }
+        ratios.append(ours.last() / cp.last());
         std::printf("%s round %d: tandro %.3f s, cp -a %.3f s\n", qPrintable(name), round + 1, ours.last(),
                     cp.last());
         std::fflush(stdout);
     }
-    return {median(ours), median(cp)};
+    return {median(ours), median(cp), median(ratios)};
 }
 
 } // namespace
@@ -187,17 +197,19 @@ int main(int argc, char* argv[])
     const QString work = dir.filePath(QStringLiteral("work"));
     QDir().mkpath(data);
     QDir().mkpath(work);
-    std::printf("preparing data in %s\n", qPrintable(dir.path()));
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    std::printf("preparing data in %s (load average %.1f)\n", qPrintable(dir.path()), load[0]);
     std::fflush(stdout);
     if (!makeLarge(data + QStringLiteral("/large.bin")) || !makeTree(data + QStringLiteral("/tree"))) {
         std::fprintf(stderr, "could not write the test data\n");
         return 1;
     }
 
-    const auto [largeOurs, largeCp] = compare(QStringLiteral("copy-large"), data + QStringLiteral("/large.bin"), work);
+    const Comparison large = compare(QStringLiteral("copy-large"), data + QStringLiteral("/large.bin"), work);
     removeAll(work);
     QDir().mkpath(work);
-    const auto [treeOurs, treeCp] = compare(QStringLiteral("copy-tree"), data + QStringLiteral("/tree"), work);
+    const Comparison tree = compare(QStringLiteral("copy-tree"), data + QStringLiteral("/tree"), work);
 
     // Move within the volume, there and back; only the way there is timed.
     QList<double> moves;
@@ -211,10 +223,10 @@ int main(int argc, char* argv[])
         }
     }
 
-    std::printf("copy-large: tandro %.3f s, cp -a %.3f s (median of %d)\n", largeOurs, largeCp, rounds);
-    std::printf("copy-tree: tandro %.3f s, cp -a %.3f s (median of %d)\n", treeOurs, treeCp, rounds);
-    std::printf("copy-large: ratio %.2f\n", largeOurs / largeCp);
-    std::printf("copy-tree: ratio %.2f\n", treeOurs / treeCp);
+    std::printf("copy-large: tandro %.3f s, cp -a %.3f s (medians of %d rounds)\n", large.ours, large.cp, rounds);
+    std::printf("copy-tree: tandro %.3f s, cp -a %.3f s (medians of %d rounds)\n", tree.ours, tree.cp, rounds);
+    std::printf("copy-large: ratio %.2f\n", large.ratio);
+    std::printf("copy-tree: ratio %.2f\n", tree.ratio);
     std::printf("move-same-volume: %.2f ms\n", median(moves) * 1000.0);
     return 0;
 }
