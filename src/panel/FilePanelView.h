@@ -138,6 +138,9 @@ public:
     QAbstractButton* shareButton() const;
     /// Whether a row menu action may run now (busy, selection and mode rules).
     bool validateAction(QAction* action) const;
+    /// The same rules for a main-menu command named by its action ("renameSelected", ...);
+    /// a name the panel does not know is enabled.
+    bool validateCommand(const QString& actionName) const;
 
 public Q_SLOTS:
     void goUp();

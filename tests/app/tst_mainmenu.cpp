@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: bilingual
+#include "app/AppDelegate.h"
+#include "app/MainWindowController.h"
+#include "panel/FilePanelView.h"
+#include "panel/PanelTableView.h"
+#include "support/TestMain.h"
+
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+
+namespace {
+
+bool english() { return testsupport::testLanguage() == u"en"; }
+
+// One menu as the user reads it: each item as "action|title|shortcut", separators as "-".
+QStringList describe(const QMenu* menu)
+{
+    QStringList lines;
+    for (const QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            lines.append(u"-"_qs);
+        else
+            lines.append(item->objectName() + u'|' + item->text() + u'|' +
+                         item->shortcut().toString(QKeySequence::PortableText));
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestMainMenu : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppDelegate> app;
+
+private Q_SLOTS:
+    void init()
+    {
+        // Every case starts with the layout of a first launch (a swap must not carry over).
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs);
+        for (const char* key : {"panelsSwapped", "splitRatio", "showHidden", "MainWindow"})
+            settings.remove(QString::fromLatin1(key));
+    }
+
+    void cleanup() { app.reset(); }
+
+    void menusInTheLanguageInForce_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("items");
+        const bool en = english();
+        auto pick = [en](const char16_t* cs, const char16_t* english) {
+            return QString::fromUtf16(en ? english : cs);
+        };
+        QTest::newRow("application") << 0 << u"Tandro"_qs
+                                      << QStringList{
+                                             pick(u"showAbout|O aplikaci Tandro|", u"showAbout|About Tandro|"),
+                                             pick(u"showSettings|Nastavení…|Ctrl+,", u"showSettings|Settings…|Ctrl+,"),
+                                             u"-"_qs,
+                                             pick(u"hide|Skrýt Tandro|Ctrl+H", u"hide|Hide Tandro|Ctrl+H"),
+                                             u"-"_qs,
+                                             pick(u"terminate|Ukončit Tandro|Ctrl+Q", u"terminate|Quit Tandro|Ctrl+Q"),
+                                         };
+        QTest::newRow("file") << 1 << pick(u"Soubor", u"File")
+                              << QStringList{
+                                     pick(u"newFolder|Nová složka|Ctrl+Shift+N", u"newFolder|New Folder|Ctrl+Shift+N"),
+                                     pick(u"copyToOtherPanel|Kopírovat do druhého panelu|F5",
+                                          u"copyToOtherPanel|Copy to Other Panel|F5"),
+                                     pick(u"moveToOtherPanel|Přesunout do druhého panelu|F6",
+                                          u"moveToOtherPanel|Move to Other Panel|F6"),
+                                     pick(u"shareSelected|Sdílet…|", u"shareSelected|Share…|"),
+                                     u"-"_qs,
+                                     pick(u"renameSelected|Přejmenovat|", u"renameSelected|Rename|"),
+                                     pick(u"moveSelectedToTrash|Přesunout do koše|Ctrl+Backspace",
+                                          u"moveSelectedToTrash|Move to Trash|Ctrl+Backspace"),
+                                     u"-"_qs,
+                                     pick(u"revealInFinder|Zobrazit ve správci souborů|Ctrl+Alt+R",
+                                          u"revealInFinder|Show in File Manager|Ctrl+Alt+R"),
+                                     pick(u"quickLook|Rychlý náhled|Ctrl+Y", u"quickLook|Quick Look|Ctrl+Y"),
+                                     u"-"_qs,
+                                     pick(u"performClose|Zavřít okno|Ctrl+W", u"performClose|Close Window|Ctrl+W"),
+                                 };
+        QTest::newRow("edit") << 2 << pick(u"Úpravy", u"Edit")
+                              << QStringList{
+                                     pick(u"undo|Zpět|Ctrl+Z", u"undo|Undo|Ctrl+Z"),
+                                     pick(u"redo|Znovu|Ctrl+Shift+Z", u"redo|Redo|Ctrl+Shift+Z"),
+                                     u"-"_qs,
+                                     pick(u"cut|Vyjmout|Ctrl+X", u"cut|Cut|Ctrl+X"),
+                                     pick(u"copy|Kopírovat|Ctrl+C", u"copy|Copy|Ctrl+C"),
+                                     pick(u"paste|Vložit|Ctrl+V", u"paste|Paste|Ctrl+V"),
+                                     pick(u"selectAll|Vybrat vše|Ctrl+A", u"selectAll|Select All|Ctrl+A"),
+                                 };
+        QTest::newRow("view") << 3 << pick(u"Zobrazení", u"View")
+                              << QStringList{
+                                     pick(u"swapPanels|Prohodit panely|Ctrl+U", u"swapPanels|Swap Panels|Ctrl+U"),
+                                     pick(u"equalizePanels|Vyrovnat šířku panelů|Ctrl+=",
+                                          u"equalizePanels|Equalize Panel Widths|Ctrl+="),
+                                     u"-"_qs,
+                                     pick(u"toggleHiddenFiles|Zobrazit skryté soubory|Ctrl+Shift+.",
+                                          u"toggleHiddenFiles|Show Hidden Files|Ctrl+Shift+."),
+                                     pick(u"refresh|Obnovit|Ctrl+R", u"refresh|Refresh|Ctrl+R"),
+                                 };
+        QTest::newRow("go") << 4 << pick(u"Přejít", u"Go")
+                            << QStringList{
+                                   pick(u"goHome|Domovská složka|Ctrl+Shift+H", u"goHome|Home Folder|Ctrl+Shift+H"),
+                                   pick(u"goComputer|Disky a síť|Ctrl+Shift+C",
+                                        u"goComputer|Disks and Network|Ctrl+Shift+C"),
+                                   u"-"_qs,
+                                   pick(u"connectToServer|Připojit k serveru SMB…|Ctrl+K",
+                                        u"connectToServer|Connect to SMB Server…|Ctrl+K"),
+                                   pick(u"connectFTP|Připojit k serveru FTP / SFTP…|Ctrl+Shift+K",
+                                        u"connectFTP|Connect to FTP / SFTP Server…|Ctrl+Shift+K"),
+                                   pick(u"goUp|Nadřazená složka|Ctrl+Up", u"goUp|Enclosing Folder|Ctrl+Up"),
+                               };
+        QTest::newRow("window") << 5 << pick(u"Okno", u"Window")
+                                << QStringList{
+                                       pick(u"performMiniaturize|Minimalizovat|Ctrl+M",
+                                            u"performMiniaturize|Minimize|Ctrl+M"),
+                                       pick(u"performZoom|Zvětšit|", u"performZoom|Zoom|"),
+                                   };
+    }
+
+    void menusInTheLanguageInForce()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QFETCH(QStringList, items);
+        AppDelegate delegate;
+        std::unique_ptr<QMenuBar> bar(delegate.buildMainMenu());
+        const QList<QAction*> top = bar->actions();
+        QCOMPARE(top.size(), 6);
+        QMenu* menu = top[index]->menu();
+        QVERIFY(menu);
+        QCOMPARE(top[index]->text(), title);
+        QCOMPARE(menu->title(), title);
+        QCOMPARE(describe(menu), items);
+    }
+
+    void shortcutsReachTheirActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int ctrl = Qt::ControlModifier;
+        const int shift = Qt::ShiftModifier;
+        const int alt = Qt::AltModifier;
+        QTest::newRow("F5 alone copies") << u"copyToOtherPanel"_qs << int(Qt::Key_F5) << 0;
+        QTest::newRow("F6 alone moves") << u"moveToOtherPanel"_qs << int(Qt::Key_F6) << 0;
+        QTest::newRow("Ctrl+Backspace to the Trash") << u"moveSelectedToTrash"_qs << int(Qt::Key_Backspace) << ctrl;
+        QTest::newRow("Ctrl+Up enclosing folder") << u"goUp"_qs << int(Qt::Key_Up) << ctrl;
+        QTest::newRow("Ctrl+K SMB") << u"connectToServer"_qs << int(Qt::Key_K) << ctrl;
+        QTest::newRow("Ctrl+Shift+K FTP") << u"connectFTP"_qs << int(Qt::Key_K) << (ctrl | shift);
+        QTest::newRow("Ctrl+Shift+N") << u"newFolder"_qs << int(Qt::Key_N) << (ctrl | shift);
+        QTest::newRow("Ctrl+Alt+R") << u"revealInFinder"_qs << int(Qt::Key_R) << (ctrl | alt);
+        QTest::newRow("Ctrl+Y") << u"quickLook"_qs << int(Qt::Key_Y) << ctrl;
+        QTest::newRow("Ctrl+W") << u"performClose"_qs << int(Qt::Key_W) << ctrl;
+        QTest::newRow("Ctrl+Z") << u"undo"_qs << int(Qt::Key_Z) << ctrl;
+        QTest::newRow("Ctrl+Shift+Z") << u"redo"_qs << int(Qt::Key_Z) << (ctrl | shift);
+        QTest::newRow("Ctrl+X") << u"cut"_qs << int(Qt::Key_X) << ctrl;
+        QTest::newRow("Ctrl+C") << u"copy"_qs << int(Qt::Key_C) << ctrl;
+        QTest::newRow("Ctrl+V") << u"paste"_qs << int(Qt::Key_V) << ctrl;
+        QTest::newRow("Ctrl+A") << u"selectAll"_qs << int(Qt::Key_A) << ctrl;
+        QTest::newRow("Ctrl+U") << u"swapPanels"_qs << int(Qt::Key_U) << ctrl;
+        QTest::newRow("Ctrl+=") << u"equalizePanels"_qs << int(Qt::Key_Equal) << ctrl;
+        QTest::newRow("Ctrl+Shift+.") << u"toggleHiddenFiles"_qs << int(Qt::Key_Period) << (ctrl | shift);
+        QTest::newRow("Ctrl+R") << u"refresh"_qs << int(Qt::Key_R) << ctrl;
+        QTest::newRow("Ctrl+Shift+H") << u"goHome"_qs << int(Qt::Key_H) << (ctrl | shift);
+        QTest::newRow("Ctrl+Shift+C") << u"goComputer"_qs << int(Qt::Key_C) << (ctrl | shift);
+        QTest::newRow("Ctrl+,") << u"showSettings"_qs << int(Qt::Key_Comma) << ctrl;
+        QTest::newRow("Ctrl+H") << u"hide"_qs << int(Qt::Key_H) << ctrl;
+        QTest::newRow("Ctrl+M") << u"performMiniaturize"_qs << int(Qt::Key_M) << ctrl;
+        QTest::newRow("Ctrl+Q") << u"terminate"_qs << int(Qt::Key_Q) << ctrl;
+    }
+
+    void shortcutsReachTheirActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        app = std::make_unique<AppDelegate>();
+        app->applicationDidFinishLaunching();
+        MainWindowController* window = app->windowController();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(window->panelA->tableView()->hasFocus());
+        auto* item = window->menuBar()->findChild<QAction*>(action);
+        QVERIFY(item);
+        QSignalSpy triggered(item, &QAction::triggered);
+        // Typed into the focused table, as the user would.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(triggered.count(), 1);
+    }
+};
+
+TANDRO_TEST_MAIN(TestMainMenu)
+#include "tst_mainmenu.moc"

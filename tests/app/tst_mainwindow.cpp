@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AppDelegate.h"
+#include "app/MainWindowController.h"
+#include "app/PanelSplitView.h"
+#include "app/StatusBarView.h"
+#include "core/Preferences.h"
+#include "core/SettingsNotifier.h"
+#include "panel/BusyOverlayView.h"
+#include "panel/FilePanelView.h"
+#include "panel/PanelTableView.h"
+#include "support/TestMain.h"
+
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QToolBar>
+
+namespace {
+
+QSettings rawPreferences()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs);
+}
+
+void touchFile(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QStringList listedNames(const FilePanelView* panel)
+{
+    QStringList names;
+    for (const FileItemPtr& item : panel->items())
+        names.append(item->name);
+    return names;
+}
+
+QAction* menuItem(QMainWindow* window, const QString& action)
+{
+    return window->menuBar()->findChild<QAction*>(action);
+}
+
+} // namespace
+
+/// The main window as the application builds it: menu, controller, shown, layout restored.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir fixture;
+    QString left;  // panelA's folder
+    QString right; // panelB's folder
+    std::unique_ptr<AppDelegate> app;
+
+    MainWindowController* window() const { return app->windowController(); }
+
+    // Starts the application with a window whose split view is `splitWidth` wide.
+    void launch(int splitWidth = 1000)
+    {
+        Preferences::setPanelPath(u"panelA"_qs, left);
+        Preferences::setPanelPath(u"panelB"_qs, right);
+        Preferences::sync();
+        app = std::make_unique<AppDelegate>();
+        app->applicationDidFinishLaunching();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        resizeSplitView(splitWidth);
+    }
+
+    void resizeSplitView(int splitWidth)
+    {
+        window()->resize(splitWidth + window()->width() - window()->splitView->width(), 600);
+        QTRY_COMPARE(window()->splitView->width(), splitWidth);
+    }
+
+    void dragDivider(int to)
+    {
+        PanelSplitView* split = window()->splitView;
+        QSplitterHandle* handle = split->handle(1);
+        const int from = split->dividerPosition();
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->mapFrom(split, QPoint(from, 50)));
+        QTest::mouseMove(handle, handle->mapFrom(split, QPoint(to, 50)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(split, QPoint(to, 50)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(fixture.isValid());
+        left = fixture.filePath(u"left"_qs);
+        right = fixture.filePath(u"right"_qs);
+        QVERIFY(QDir().mkpath(left + u"/sub/deeper"_qs));
+        QVERIFY(QDir().mkpath(right));
+        touchFile(left + u"/a.txt"_qs);
+        touchFile(left + u"/.hidden"_qs);
+        touchFile(right + u"/b.txt"_qs);
+    }
+
+    void init()
+    {
+        // Each case starts from a first launch, in the language the program runs in.
+        QSettings settings = rawPreferences();
+        const QVariant language = settings.value(u"appLanguage"_qs);
+        settings.clear();
+        if (language.isValid())
+            settings.setValue(u"appLanguage"_qs, language);
+        settings.sync();
+    }
+
+    void cleanup() { app.reset(); }
+
+    // ---- Construction and layout --------------------------------------------------------------
+
+    void windowAsBuilt()
+    {
+        launch();
+        QCOMPARE(window()->windowTitle(), u"Tandro"_qs);
+        QCOMPARE(window()->minimumSize(), QSize(700, 400));
+        QVERIFY(!window()->windowIcon().isNull());
+        QCOMPARE(window()->statusBar->height(), 46);
+        QCOMPARE(window()->panelA->key(), u"panelA"_qs);
+        QCOMPARE(window()->panelB->key(), u"panelB"_qs);
+        QCOMPARE(window()->orderedPanels(), (QList<FilePanelView*>{window()->panelA, window()->panelB}));
+        QCOMPARE(window()->panelA->currentURL().toLocalFile(), left);
+        QCOMPARE(window()->panelB->currentURL().toLocalFile(), right);
+
+        QToolBar* toolbar = window()->toolbar();
+        QCOMPARE(toolbar->objectName(), u"MainToolbar"_qs);
+        QStringList identifiers;
+        for (QAction* action : toolbar->actions()) {
+            if (!action->objectName().isEmpty()) {
+                identifiers.append(action->objectName());
+                QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
+            }
+        }
+        QCOMPARE(identifiers, (QStringList{u"toggleHidden"_qs, u"swapPanels"_qs, u"settings"_qs}));
+    }
+
+    void storedRatioIsClampedWhenRestored_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("applied");
+        QTest::newRow("absent") << QVariant() << 0.5;
+        QTest::newRow("0.05") << QVariant(0.05) << 0.1;
+        QTest::newRow("0.95") << QVariant(0.95) << 0.9;
+        QTest::newRow("0.3") << QVariant(0.3) << 0.3;
+        QTest::newRow("not a number") << QVariant(u"wide"_qs) << 0.5;
+    }
+
+    void storedRatioIsClampedWhenRestored()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(double, applied);
+        if (stored.isValid()) {
+            QSettings settings = rawPreferences();
+            settings.setValue(u"splitRatio"_qs, stored);
+        }
+        // The ratio is applied at the window's real width, here the default size.
+        Preferences::setPanelPath(u"panelA"_qs, left);
+        Preferences::setPanelPath(u"panelB"_qs, right);
+        app = std::make_unique<AppDelegate>();
+        app->applicationDidFinishLaunching();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        PanelSplitView* split = window()->splitView;
+        QVERIFY(split->width() > 700);
+        QCOMPARE(split->dividerPosition(), int(std::lround(applied * split->availableWidth())));
+        // Restoring stores nothing.
+        QCOMPARE(rawPreferences().value(u"splitRatio"_qs), stored);
+    }
+
+    void ratioFollowsTheDividerNotTheWindow()
+    {
+        launch(1000);
+        QVERIFY(!rawPreferences().contains(u"splitRatio"_qs));
+        resizeSplitView(1300);
+        QVERIFY(!rawPreferences().contains(u"splitRatio"_qs));
+
+        dragDivider(400);
+        QCOMPARE(window()->splitView->dividerPosition(), 400);
+        QCOMPARE(rawPreferences().value(u"splitRatio"_qs).toDouble(), 400.0 / 1299);
+        resizeSplitView(900);
+        QCOMPARE(rawPreferences().value(u"splitRatio"_qs).toDouble(), 400.0 / 1299);
+    }
+
+    void dividerDragStopsAtTheMinimumWidth()
+    {
+        launch(1000);
+        dragDivider(50);
+        QCOMPARE(window()->splitView->dividerPosition(), 220);
+        dragDivider(990);
+        QCOMPARE(window()->orderedPanels().at(1)->width(), 220);
+    }
+
+    void swapKeepsTheMovedPanelsWidth()
+    {
+        launch(1000);
+        window()->splitView->setDividerPosition(699); // the right panel is 300 wide
+        QCOMPARE(window()->panelB->width(), 300);
+        FilePanelView* activeBefore = window()->activePanel();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(window()->orderedPanels(), (QList<FilePanelView*>{window()->panelB, window()->panelA}));
+        QCOMPARE(window()->splitView->dividerPosition(), 300);
+        QCOMPARE(window()->panelB->width(), 300);
+        QCOMPARE(rawPreferences().value(u"panelsSwapped"_qs).toBool(), true);
+        // The same panel stays active, now on the other side, and its arrows follow.
+        QCOMPARE(window()->activePanel(), activeBefore);
+        QVERIFY(window()->panelA->tableView()->hasFocus());
+        QVERIFY(!window()->panelA->otherPanelIsOnRight());
+        QVERIFY(window()->panelB->otherPanelIsOnRight());
+        QCOMPARE(window()->statusBar->leftPathLabel->text(), right);
+
+        window()->swapPanels();
+        QCOMPARE(rawPreferences().value(u"panelsSwapped"_qs).toBool(), false);
+        QCOMPARE(window()->orderedPanels().first(), window()->panelA);
+    }
+
+    void launchSwappedPutsPanelBLeftActiveAndFocused()
+    {
+        Preferences::setPanelsSwapped(true);
+        launch();
+        QCOMPARE(window()->orderedPanels(), (QList<FilePanelView*>{window()->panelB, window()->panelA}));
+        QCOMPARE(window()->activePanel(), window()->panelB);
+        QVERIFY(window()->panelB->isActive());
+        QVERIFY(!window()->panelA->isActive());
+        QTRY_VERIFY(window()->panelB->tableView()->hasFocus());
+        QCOMPARE(window()->statusBar->leftPathLabel->text(), right);
+        QCOMPARE(window()->statusBar->rightPathLabel->text(), left);
+        QCOMPARE(window()->statusBar->leftLabel->text(), window()->panelB->statusText());
+    }
+
+    void leftPanelIsActiveAndFocusedAtLaunch()
+    {
+        launch();
+        QCOMPARE(window()->activePanel(), window()->panelA);
+        QVERIFY(window()->panelA->isActive());
+        QTRY_VERIFY(window()->panelA->tableView()->hasFocus());
+        QCOMPARE(window()->statusBar->leftPathLabel->text(), left);
+        QCOMPARE(window()->statusBar->leftLabel->text(), window()->panelA->statusText());
+    }
+
+    void dividerDoubleClickEqualises()
+    {
+        launch(1001);
+        window()->splitView->setDividerPosition(300);
+        // A few points right of the one-point divider, over the right panel's edge.
+        const QPoint point = window()->splitView->mapTo(window(), QPoint(304, 200));
+        QWidget* target = window()->childAt(point);
+        QVERIFY(target);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(window(), point));
+        QCOMPARE(window()->splitView->dividerPosition(), 500);
+        QCOMPARE(window()->statusBar->rightLabel->x(), 511);
+    }
+
+    void statusBarRightColumnStartsAtTheRightPanel()
+    {
+        launch(1000);
+        dragDivider(500);
+        QCOMPARE(window()->splitView->dividerThickness(), 1);
+        QCOMPARE(window()->statusBar->rightLabel->x(), 511);
+        QCOMPARE(window()->statusBar->rightPathLabel->x(), 511);
+        // A window resize moves the column with the panel.
+        resizeSplitView(1200);
+        const int column = window()->orderedPanels().at(1)->x() + 10;
+        QCOMPARE(window()->statusBar->rightLabel->x(), column);
+        QCOMPARE(window()->statusBar->rightPathLabel->x(), column);
+    }
+
+    // ---- Commands -----------------------------------------------------------------------------
+
+    void tabMovesFocusAndActivity()
+    {
+        launch();
+        QTRY_VERIFY(window()->panelA->tableView()->hasFocus());
+        QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
+        QTRY_VERIFY(window()->panelB->tableView()->hasFocus());
+        QCOMPARE(window()->activePanel(), window()->panelB);
+        QVERIFY(window()->panelB->isActive());
+        QVERIFY(!window()->panelA->isActive());
+        QTest::keyClick(window()->panelB->tableView(), Qt::Key_Tab);
+        QTRY_VERIFY(window()->panelA->tableView()->hasFocus());
+        QCOMPARE(window()->activePanel(), window()->panelA);
+    }
+
+    void busyPanelRefusesRefreshAndHome()
+    {
+        launch();
+        FilePanelView* panel = window()->panelA;
+        touchFile(left + u"/new.txt"_qs);
+        panel->setBusy(u"Kopíruji…"_qs);
+        window()->refresh();
+        window()->goHome();
+        QVERIFY(!listedNames(panel).contains(u"new.txt"_qs));
+        QCOMPARE(panel->currentURL().toLocalFile(), left);
+        panel->setBusy(std::nullopt);
+        window()->refresh();
+        QVERIFY(listedNames(panel).contains(u"new.txt"_qs));
+        QVERIFY(QFile::remove(left + u"/new.txt"_qs));
+    }
+
+    void commandsGoToTheActivePanel()
+    {
+        launch();
+        // Ctrl+Up in panel B, after Tab made it active: only panel B moves up.
+        QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
+        QTRY_COMPARE(window()->activePanel(), window()->panelB);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(window()->panelB->currentURL().toLocalFile(), fixture.path());
+        QCOMPARE(window()->panelA->currentURL().toLocalFile(), left);
+        QCOMPARE(window()->panelB->selectedItems().size(), 1);
+        QCOMPARE(window()->panelB->selectedItems().first()->name, u"right"_qs);
+    }
+
+    void showHiddenFilesCheckMarkFollowsThePreference()
+    {
+        launch();
+        QAction* item = menuItem(window(), u"toggleHiddenFiles"_qs);
+        QVERIFY(item);
+        QVERIFY(item->isCheckable());
+        QVERIFY(window()->validateMenuItem(item));
+        QVERIFY(!item->isChecked());
+        QVERIFY(!listedNames(window()->panelA).contains(u".hidden"_qs));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(Preferences::showHidden());
+        QVERIFY(item->isChecked());
+        QVERIFY(window()->panelA->showHidden());
+        QVERIFY(window()->panelB->showHidden());
+        QVERIFY(listedNames(window()->panelA).contains(u".hidden"_qs));
+
+        // Changed elsewhere (the Settings window): the menu shows the stored value.
+        Preferences::setShowHidden(false);
+        window()->validateMenuItem(item);
+        QVERIFY(!item->isChecked());
+    }
+
+    void settingsNotificationReloadsBothPanels()
+    {
+        launch();
+        QSignalSpy listedA(window()->panelA, &FilePanelView::listed);
+        QSignalSpy listedB(window()->panelB, &FilePanelView::listed);
+        touchFile(left + u"/late-a.txt"_qs);
+        touchFile(right + u"/late-b.txt"_qs);
+        // "showHidden" stays false; the panels list again anyway, at once.
+        SettingsNotifier::post();
+        QCOMPARE(listedA.count(), 1);
+        QCOMPARE(listedB.count(), 1);
+        QVERIFY(listedNames(window()->panelA).contains(u"late-a.txt"_qs));
+        QVERIFY(listedNames(window()->panelB).contains(u"late-b.txt"_qs));
+        QVERIFY(QFile::remove(left + u"/late-a.txt"_qs));
+        QVERIFY(QFile::remove(right + u"/late-b.txt"_qs));
+
+        // A changed flag: each panel lists once, with the hidden files.
+        Preferences::setShowHidden(true);
+        SettingsNotifier::post();
+        QCOMPARE(listedA.count(), 2);
+        QCOMPARE(listedB.count(), 2);
+        QVERIFY(listedNames(window()->panelA).contains(u".hidden"_qs));
+        QVERIFY(menuItem(window(), u"toggleHiddenFiles"_qs)->isChecked());
+    }
+
+    void modifiedFilesReloadTheOtherPanel()
+    {
+        launch();
+        touchFile(right + u"/arrived.txt"_qs);
+        window()->filePanelDidModifyFiles(window()->panelA);
+        QVERIFY(listedNames(window()->panelB).contains(u"arrived.txt"_qs));
+        QCOMPARE(window()->statusBar->rightLabel->text(), window()->panelB->statusText());
+        QVERIFY(QFile::remove(right + u"/arrived.txt"_qs));
+    }
+
+    void progressIsMirroredOnlyOnABusyOtherPanel()
+    {
+        launch();
+        FilePanelView* other = window()->panelB;
+        window()->filePanelSetOtherPanelProgress(window()->panelA, 0.25, u"1 MB z 4 MB"_qs);
+        other->setBusy(u"Kopíruji…"_qs);
+        window()->filePanelSetOtherPanelProgress(window()->panelA, 0.5, u"2 MB z 4 MB"_qs);
+        QVERIFY(other->busyOverlay()->isBarShown());
+        QCOMPARE(other->busyOverlay()->fraction(), 0.5);
+        QCOMPARE(other->busyOverlay()->detail(), u"2 MB z 4 MB"_qs);
+        window()->filePanelSetOtherPanelProgress(window()->panelA, std::nullopt, u"počítám…"_qs);
+        QVERIFY(!other->busyOverlay()->isBarShown());
+        QCOMPARE(other->busyOverlay()->detail(), u"počítám…"_qs);
+        other->setBusy(std::nullopt);
+    }
+
+    void closingTheWindowStoresItsFrame()
+    {
+        launch();
+        window()->resize(900, 500);
+        window()->close();
+        QVERIFY(!Preferences::mainWindowGeometry().isEmpty());
+        app.reset();
+        app = std::make_unique<AppDelegate>();
+        app->applicationDidFinishLaunching();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(window()->size(), QSize(900, 500));
+    }
+};
+
+TANDRO_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
