@@ -57,7 +57,15 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
         load(current);
 }
 
-FilePanelView::~FilePanelView() = default;
+FilePanelView::~FilePanelView()
+{
+    // The table and its model read the rows this panel owns: they go before the rows do.
+    folderWatcher->disconnect(this);
+    delete table;
+    table = nullptr;
+    delete model;
+    model = nullptr;
+}
 
 void FilePanelView::setDelegate(FilePanelDelegate* delegate)
 {

@@ -220,6 +220,20 @@ private Q_SLOTS:
         panel.setBusy(std::nullopt);
     }
 
+    void headerMenu()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        const QList<QAction*> entries = panel.headerMenu()->actions();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0]->menu(), panel.columnsMenu());
+        QCOMPARE(entries[0]->text(), tr2(u"Sloupce", u"Columns"));
+        QVERIFY(entries[1]->isSeparator());
+        QCOMPARE(entries[2]->text(), tr2(u"Obnovit výchozí sloupce", u"Restore Default Columns"));
+        panel.toggleColumn(ColumnID::size);
+        entries[2]->trigger();
+        QVERIFY(!panel.isColumnHidden(ColumnID::size));
+    }
+
     void groupMenuIsDisabledInTheComputerView()
     {
         FilePanelView panel(u"panelA"_qs);

@@ -100,6 +100,9 @@ private Q_SLOTS:
         QVERIFY(panel.isComputerView());
         QCOMPARE(localPath(panel), u"/"_qs);
         QCOMPARE(panel.posixPath(), tr2(u"Počítač  (disky a síť)", u"Computer  (disks and network)"));
+        QCOMPARE(panel.pathBar()->componentTitles(), QStringList{tr2(u"Počítač", u"Computer")});
+        Q_EMIT panel.pathBar()->clicked(QString()); // the one item leads nowhere
+        QVERIFY(panel.isComputerView());
     }
 
     void goHomeSelectsNothing()
