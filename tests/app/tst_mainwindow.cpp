@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -464,6 +465,16 @@ private Q_SLOTS:
         app->applicationDidFinishLaunching();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(900, 500));
+    }
+
+    // Last: it runs the application's event loop to its end.
+    void closingTheWindowEndsTheProgram()
+    {
+        launch();
+        QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+        QTimer::singleShot(0, window(), &QWidget::close);
+        QTimer::singleShot(10000, qApp, [] { QApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
     }
 };
 
