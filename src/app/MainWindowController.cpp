@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -145,9 +146,10 @@ void MainWindowController::buildToolbar()
         action->setToolTip(item.toolTip);
         action->setIconText(item.label);
         connect(action, &QAction::triggered, this, item.action);
-        if (QWidget* button = mainToolbar->widgetForAction(action)) {
+        if (auto* button = qobject_cast<QToolButton*>(mainToolbar->widgetForAction(action))) {
             button->setAccessibleName(item.label);
             button->setFocusPolicy(Qt::NoFocus);
+            button->setAutoRaise(false); // bordered, as a button the user can find
         }
     }
     addToolBar(Qt::TopToolBarArea, mainToolbar);

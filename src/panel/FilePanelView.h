@@ -167,7 +167,7 @@ public Q_SLOTS:
     void connectFTP();
 
 Q_SIGNALS:
-    /// After every listing (local or computer view), successful or not.
+    /// After every successful listing (local folder or computer view).
     void listed();
 
 protected:

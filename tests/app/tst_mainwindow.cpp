@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -297,6 +298,75 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(left + u"/new.txt"_qs));
     }
 
+    void keyboardNavigationReachesThePanel()
+    {
+        // The menu's shortcuts must leave the table's own keys alone.
+        launch();
+        PanelTableView* table = window()->panelA->tableView();
+        QTRY_VERIFY(table->hasFocus());
+        const QList<int> sub = window()->panelA->rowIndexes({u"sub"_qs});
+        QCOMPARE(sub.size(), 1);
+        table->setCurrentIndex(table->model()->index(sub.first(), 0));
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(window()->panelA->currentURL().toLocalFile(), left + u"/sub"_qs);
+        QCOMPARE(window()->statusBar->leftPathLabel->text(), left + u"/sub"_qs);
+        QTest::keyClick(table, Qt::Key_Backspace);
+        QCOMPARE(window()->panelA->currentURL().toLocalFile(), left);
+        QCOMPARE(window()->panelA->selectedItems().size(), 1);
+        QCOMPARE(window()->panelA->selectedItems().first()->name, u"sub"_qs);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(window()->panelA->selectedItems().size(), 1);
+        QVERIFY(window()->panelA->selectedItems().first()->name != u"sub"_qs);
+    }
+
+    void copyKeyIsRefusedWhileTheActivePanelIsBusy()
+    {
+        launch();
+        FilePanelView* panel = window()->panelA;
+        PanelTableView* table = panel->tableView();
+        QTRY_VERIFY(table->hasFocus());
+        table->selectRow(panel->rowIndexes({u"a.txt"_qs}).first());
+        if (!panel->validateCommand(u"copyToOtherPanel"_qs))
+            QSKIP("the panel does not copy to the other panel yet");
+
+        panel->setBusy(u"Pracuji…"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(right + u"/a.txt"_qs));
+        panel->setBusy(std::nullopt);
+
+        // The same key on an idle panel copies: the refusal above was the busy rule.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QTRY_VERIFY(QFile::exists(right + u"/a.txt"_qs));
+        QTRY_COMPARE(panel->busyCount(), 0);
+        QVERIFY(QFile::remove(right + u"/a.txt"_qs));
+    }
+
+    void newFolderIsForwardedAndThePanelDecides()
+    {
+        launch();
+        FilePanelView* panel = window()->panelB;
+        QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
+        QTRY_COMPARE(window()->activePanel(), panel);
+        if (!panel->validateCommand(u"newFolder"_qs))
+            QSKIP("the panel does not create folders yet");
+        const QSet<QString> before(listedNames(panel).cbegin(), listedNames(panel).cend());
+
+        // Not refused by the window while busy: the busy panel itself declines.
+        panel->setBusy(u"Pracuji…"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QDir(right).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        panel->setBusy(std::nullopt);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        const QStringList created = QDir(right).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(created.size(), 1);
+        QVERIFY(!before.contains(created.first()));
+        QVERIFY(QDir(right + u'/' + created.first()).removeRecursively());
+        // Only the active panel's folder got one.
+        QCOMPARE(QDir(left).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"sub"_qs});
+    }
+
     void commandsGoToTheActivePanel()
     {
         launch();
@@ -395,6 +465,16 @@ private Q_SLOTS:
         app->applicationDidFinishLaunching();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QCOMPARE(window()->size(), QSize(900, 500));
+    }
+
+    // Last: it runs the application's event loop to its end.
+    void closingTheWindowEndsTheProgram()
+    {
+        launch();
+        QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+        QTimer::singleShot(0, window(), &QWidget::close);
+        QTimer::singleShot(10000, qApp, [] { QApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
     }
 };
 
