@@ -471,7 +471,8 @@ private Q_SLOTS:
     void closingTheWindowEndsTheProgram()
     {
         launch();
-        QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+        QApplication::setQuitOnLastWindowClosed(
+            AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
         QTimer::singleShot(0, window(), &QWidget::close);
         QTimer::singleShot(10000, qApp, [] { QApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
