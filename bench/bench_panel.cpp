@@ -27,7 +27,8 @@ namespace {
 constexpr int entryCount = 100000;
 constexpr int runs = 3;
 
-const char* const extensions[] = {".txt", ".jpg", ".pdf", ".md", "", ".tar.gz", ".cpp", ".png", ".mp3", ".odt"};
+const char* const extensions[] = {".txt",    ".jpg", ".pdf", ".md",  "",
+                                  ".tar.gz", ".cpp", ".png", ".mp3", ".odt"};
 
 bool makeFolder(const QString& folder)
 {
@@ -72,7 +73,8 @@ double timeLs(const QString& folder)
     ls.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), QStringLiteral("-U"), QStringLiteral("--color=never"), folder});
+    ls.start(QStringLiteral("ls"),
+             {QStringLiteral("-l"), QStringLiteral("-U"), QStringLiteral("--color=never"), folder});
     ls.waitForFinished(-1);
     return double(t.nsecsElapsed()) / 1e9;
 }
@@ -152,8 +154,9 @@ int main(int argc, char* argv[])
         header->setSortIndicator(PanelTableModel::columnOf(ColumnID::name), Qt::AscendingOrder);
         panel->setGrouping(Grouping::none);
         bestSize = std::min(bestSize, timed([&] {
-            header->setSortIndicator(PanelTableModel::columnOf(ColumnID::size), Qt::AscendingOrder);
-        }));
+                                header->setSortIndicator(PanelTableModel::columnOf(ColumnID::size),
+                                                         Qt::AscendingOrder);
+                            }));
         bestKind = std::min(bestKind, timed([&] { panel->setGrouping(Grouping::kind); }));
         // The biggest group, expanded: rows rebuilt without sorting.
         int biggest = 0;
@@ -164,11 +167,13 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents();
     }
 
-    std::printf("100 000 entries: sort by size %.3f s, group by kind %.3f s, expand the largest group %.3f s\n",
-                bestSize, bestKind, bestExpand);
+    std::printf(
+        "100 000 entries: sort by size %.3f s, group by kind %.3f s, expand the largest group %.3f s\n",
+        bestSize, bestKind, bestExpand);
     std::printf("panel memory for 100 000 items: heap %.1f MB, RSS growth %.1f MB\n",
                 double(heapLoaded - heapBefore) / 1e6, double(rssLoaded - rssBefore) / 1024.0);
-    std::printf("panel-load-100k: tandro %.3f s, ls -l %.3f s, ratio %.2f\n", bestPanel, bestLs, bestPanel / bestLs);
+    std::printf("panel-load-100k: tandro %.3f s, ls -l %.3f s, ratio %.2f\n", bestPanel, bestLs,
+                bestPanel / bestLs);
     delete panel;
     return 0;
 }

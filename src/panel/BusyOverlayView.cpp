@@ -112,7 +112,10 @@ void BusyOverlayView::setMessage(const QString& message)
     placeBox();
 }
 
-QString BusyOverlayView::message() const { return label->text(); }
+QString BusyOverlayView::message() const
+{
+    return label->text();
+}
 
 void BusyOverlayView::setFraction(std::optional<double> fraction)
 {
@@ -141,13 +144,34 @@ void BusyOverlayView::resetProgress()
     placeBox();
 }
 
-void BusyOverlayView::startSpinner() { spinner->start(); }
-void BusyOverlayView::stopSpinner() { spinner->stop(); }
-bool BusyOverlayView::isSpinning() const { return spinner->isSpinning(); }
-bool BusyOverlayView::isBarShown() const { return !bar->isHidden(); }
-double BusyOverlayView::fraction() const { return static_cast<double>(bar->value()) / barSteps; }
-bool BusyOverlayView::isDetailShown() const { return !detailLabel->isHidden(); }
-QString BusyOverlayView::detail() const { return detailLabel->text(); }
+void BusyOverlayView::startSpinner()
+{
+    spinner->start();
+}
+void BusyOverlayView::stopSpinner()
+{
+    spinner->stop();
+}
+bool BusyOverlayView::isSpinning() const
+{
+    return spinner->isSpinning();
+}
+bool BusyOverlayView::isBarShown() const
+{
+    return !bar->isHidden();
+}
+double BusyOverlayView::fraction() const
+{
+    return static_cast<double>(bar->value()) / barSteps;
+}
+bool BusyOverlayView::isDetailShown() const
+{
+    return !detailLabel->isHidden();
+}
+QString BusyOverlayView::detail() const
+{
+    return detailLabel->text();
+}
 
 void BusyOverlayView::placeBox()
 {
@@ -159,12 +183,15 @@ void BusyOverlayView::placeBox()
     const int boxWidth = qMin(wanted, maxWidth);
     label->setFixedWidth(qMax(0, qMin(boxWidth - 32, 320)));
     const int boxHeight = box->layout()->hasHeightForWidth() ? box->layout()->totalHeightForWidth(boxWidth)
-                                                              : box->sizeHint().height();
+                                                             : box->sizeHint().height();
     box->setGeometry((width() - boxWidth) / 2, (height() - boxHeight) / 2, boxWidth, boxHeight);
     update();
 }
 
-void BusyOverlayView::resizeEvent(QResizeEvent*) { placeBox(); }
+void BusyOverlayView::resizeEvent(QResizeEvent*)
+{
+    placeBox();
+}
 
 void BusyOverlayView::paintEvent(QPaintEvent*)
 {
@@ -204,10 +231,22 @@ void BusyOverlayView::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     event->accept();
 }
-void BusyOverlayView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void BusyOverlayView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
-void BusyOverlayView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void BusyOverlayView::wheelEvent(QWheelEvent* event) { event->accept(); }
+void BusyOverlayView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+void BusyOverlayView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+void BusyOverlayView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+void BusyOverlayView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+}
 
 void BusyOverlayView::keyPressEvent(QKeyEvent* event)
 {
@@ -215,7 +254,10 @@ void BusyOverlayView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void BusyOverlayView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void BusyOverlayView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+}
 
 // The drag is taken (so it does not reach the widgets below or the window) and refused.
 void BusyOverlayView::dragEnterEvent(QDragEnterEvent* event)

@@ -73,7 +73,8 @@ void FilePanelView::toggleColumn(ColumnID column)
     QHeaderView* header = table->horizontalHeader();
     const int section = PanelTableModel::columnOf(column);
     header->setSectionHidden(section, !header->isSectionHidden(section));
-    if (!header->isSectionHidden(section) && header->sectionSize(section) < PanelTableModel::minimumWidth(column))
+    if (!header->isSectionHidden(section) &&
+        header->sectionSize(section) < PanelTableModel::minimumWidth(column))
         header->resizeSection(section, PanelTableModel::defaultWidth(column));
     saveHiddenColumns();
     saveColumnState();

@@ -37,7 +37,8 @@ protected:
     }
 };
 
-QToolButton* makeActionButton(QWidget* parent, const QString& title, const QString& iconName, const QString& toolTip)
+QToolButton* makeActionButton(QWidget* parent, const QString& title, const QString& iconName,
+                              const QString& toolTip)
 {
     auto* button = new QToolButton(parent);
     button->setText(title);
@@ -88,14 +89,15 @@ void FilePanelView::setupUI()
 
     auto* navigation = new QHBoxLayout();
     navigation->setSpacing(2);
-    navigation->addWidget(makeButton(QStringLiteral("go-home"), L(u"Domovská složka (Ctrl+Shift+H)"),
-                                     &FilePanelView::goHome));
+    navigation->addWidget(
+        makeButton(QStringLiteral("go-home"), L(u"Domovská složka (Ctrl+Shift+H)"), &FilePanelView::goHome));
     navigation->addWidget(makeButton(QStringLiteral("drive-harddisk"), L(u"Disky a síť (Ctrl+Shift+C)"),
                                      &FilePanelView::goComputer));
-    navigation->addWidget(makeButton(QStringLiteral("network-workgroup"), L(u"Připojit k serveru SMB (Ctrl+K)"),
-                                     &FilePanelView::connectToServer));
-    auto* ftp = makeButton(QStringLiteral("network-workgroup"),
-                           L(u"Připojit k serveru FTP / FTP SSL / SFTP (Ctrl+Shift+K)"), &FilePanelView::connectFTP);
+    navigation->addWidget(makeButton(QStringLiteral("network-workgroup"),
+                                     L(u"Připojit k serveru SMB (Ctrl+K)"), &FilePanelView::connectToServer));
+    auto* ftp =
+        makeButton(QStringLiteral("network-workgroup"),
+                   L(u"Připojit k serveru FTP / FTP SSL / SFTP (Ctrl+Shift+K)"), &FilePanelView::connectFTP);
     ftp->setText(QStringLiteral("FTP"));
     ftp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QFont ftpFont = ftp->font();
@@ -106,7 +108,8 @@ void FilePanelView::setupUI()
     navigation->addWidget(ftp);
     navigation->addWidget(
         makeButton(QStringLiteral("go-up"), L(u"Nadřazená složka (Backspace)"), &FilePanelView::goUp));
-    navigation->addWidget(makeButton(QStringLiteral("folder-new"), L(u"Nová složka"), &FilePanelView::newFolder));
+    navigation->addWidget(
+        makeButton(QStringLiteral("folder-new"), L(u"Nová složka"), &FilePanelView::newFolder));
     navigation->addWidget(makeButton(QStringLiteral("view-refresh"), L(u"Obnovit"), &FilePanelView::refresh));
     navigation->addSpacing(10);
     pathControl = new PathBar(bar);
@@ -122,7 +125,8 @@ void FilePanelView::setupUI()
                                L(u"Přesunout vybrané do druhého panelu (F6)"));
     deleteBtn = makeActionButton(bar, L(u"Smazat [Del]"), QStringLiteral("user-trash"),
                                  L(u"Přesunout vybrané do koše (Del nebo Ctrl+Backspace)"));
-    renameBtn = makeActionButton(bar, L(u"Přejmenovat [F2]"), QStringLiteral("edit-rename"), L(u"Přejmenovat (F2)"));
+    renameBtn =
+        makeActionButton(bar, L(u"Přejmenovat [F2]"), QStringLiteral("edit-rename"), L(u"Přejmenovat (F2)"));
     shareBtn = makeActionButton(bar, L(u"Sdílet"), QStringLiteral("document-send"), L(u"Sdílet vybrané"));
     connect(copyBtn, &QToolButton::clicked, this, &FilePanelView::copyToOtherPanel);
     connect(moveBtn, &QToolButton::clicked, this, &FilePanelView::moveToOtherPanel);
@@ -193,11 +197,26 @@ void FilePanelView::changeEvent(QEvent* event)
         updateActiveAppearance();
 }
 
-QAbstractButton* FilePanelView::copyButton() const { return copyBtn; }
-QAbstractButton* FilePanelView::moveButton() const { return moveBtn; }
-QAbstractButton* FilePanelView::deleteButton() const { return deleteBtn; }
-QAbstractButton* FilePanelView::renameButton() const { return renameBtn; }
-QAbstractButton* FilePanelView::shareButton() const { return shareBtn; }
+QAbstractButton* FilePanelView::copyButton() const
+{
+    return copyBtn;
+}
+QAbstractButton* FilePanelView::moveButton() const
+{
+    return moveBtn;
+}
+QAbstractButton* FilePanelView::deleteButton() const
+{
+    return deleteBtn;
+}
+QAbstractButton* FilePanelView::renameButton() const
+{
+    return renameBtn;
+}
+QAbstractButton* FilePanelView::shareButton() const
+{
+    return shareBtn;
+}
 
 void FilePanelView::setActive(bool isActive)
 {

@@ -8,9 +8,9 @@
 #include "panel/PanelTableModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
+#include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FolderListing.h"
-#include "panel/ThemeIcon.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -23,7 +23,10 @@ namespace {
 
 const QString computerMarker = QStringLiteral("::computer");
 
-QString standardized(const QUrl& url) { return QDir::cleanPath(url.toLocalFile()); }
+QString standardized(const QUrl& url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
 
 QString parentPath(const QString& path)
 {
@@ -142,7 +145,8 @@ void FilePanelView::showComputer(const std::optional<QSet<QString>>& selecting)
             volume.isNetwork ? L(u"Síťový svazek") : QStringLiteral("Disk"), volume.capacity));
     if (const std::optional<QString> network = Volumes::networkFolder())
         volumes.append(std::make_shared<const FileItem>(QUrl::fromLocalFile(*network), L(u"Síť"), L(u"Síť"),
-                                                        std::nullopt, themeIcon(QStringLiteral("network-workgroup"))));
+                                                        std::nullopt,
+                                                        themeIcon(QStringLiteral("network-workgroup"))));
 
     const QSet<QString> names = selecting ? *selecting : (computerView ? selectedNames() : QSet<QString>());
     computerView = true;
@@ -251,7 +255,8 @@ void FilePanelView::sortItems()
 
 void FilePanelView::buildRows()
 {
-    QList<PanelRow> fresh = sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime());
+    QList<PanelRow> fresh =
+        sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime());
     model->beginReset();
     panelRows.swap(fresh);
     model->endReset();
@@ -289,7 +294,10 @@ QList<int> FilePanelView::selectedRows() const
     return rowList;
 }
 
-int FilePanelView::selectedRowCount() const { return static_cast<int>(selectedRows().size()); }
+int FilePanelView::selectedRowCount() const
+{
+    return static_cast<int>(selectedRows().size());
+}
 
 QList<FileItemPtr> FilePanelView::selectedItems() const
 {
@@ -386,8 +394,8 @@ QString FilePanelView::statusText() const
 {
     const QList<FileItemPtr>& list = sorted.items();
     if (computerView)
-        return L(u"Počítač: ") + czechPlural(list.size(), QStringLiteral("položka"), QStringLiteral("položky"),
-                                             QStringLiteral("položek"));
+        return L(u"Počítač: ") + czechPlural(list.size(), QStringLiteral("položka"),
+                                             QStringLiteral("položky"), QStringLiteral("položek"));
     qint64 folders = 0;
     qint64 files = 0;
     qint64 bytes = 0;
@@ -399,9 +407,10 @@ QString FilePanelView::statusText() const
             bytes += item->size.value_or(0);
         }
     }
-    QString text = czechPlural(folders, QStringLiteral("složka"), QStringLiteral("složky"), QStringLiteral("složek")) +
-                   QStringLiteral(", ") +
-                   czechPlural(files, QStringLiteral("soubor"), QStringLiteral("soubory"), QStringLiteral("souborů"));
+    QString text =
+        czechPlural(folders, QStringLiteral("složka"), QStringLiteral("složky"), QStringLiteral("složek")) +
+        QStringLiteral(", ") +
+        czechPlural(files, QStringLiteral("soubor"), QStringLiteral("soubory"), QStringLiteral("souborů"));
     if (files > 0)
         text += QStringLiteral(" (") + FileItem::sizeFormatter().string(bytes) + QLatin1Char(')');
     if (const int selected = selectedRowCount(); selected > 0)

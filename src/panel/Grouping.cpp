@@ -67,7 +67,8 @@ public:
             icu::DateTimePatternGenerator::createInstance(locale, status));
         icu::UnicodeString pattern(u"LLLL y");
         if (U_SUCCESS(status)) {
-            const icu::UnicodeString best = generator->getBestPattern(icu::UnicodeString(u"LLLLyyyy"), status);
+            const icu::UnicodeString best =
+                generator->getBestPattern(icu::UnicodeString(u"LLLLyyyy"), status);
             if (U_SUCCESS(status))
                 pattern = best;
         }
@@ -92,7 +93,10 @@ private:
 
 } // namespace
 
-QString rawValue(Grouping mode) { return QLatin1String(modes[static_cast<int>(mode)].raw); }
+QString rawValue(Grouping mode)
+{
+    return QLatin1String(modes[static_cast<int>(mode)].raw);
+}
 
 std::optional<Grouping> fromRaw(const QString& raw)
 {
@@ -102,12 +106,15 @@ std::optional<Grouping> fromRaw(const QString& raw)
     return std::nullopt;
 }
 
-QString title(Grouping mode) { return L(modes[static_cast<int>(mode)].title); }
+QString title(Grouping mode)
+{
+    return L(modes[static_cast<int>(mode)].title);
+}
 
 const std::array<Grouping, 8>& all()
 {
-    static const std::array<Grouping, 8> list{Grouping::none,   Grouping::kind,      Grouping::modified,
-                                              Grouping::created, Grouping::sizeMB,   Grouping::size100MB,
+    static const std::array<Grouping, 8> list{Grouping::none,    Grouping::kind,   Grouping::modified,
+                                              Grouping::created, Grouping::sizeMB, Grouping::size100MB,
                                               Grouping::sizeGB,  Grouping::tags};
     return list;
 }

@@ -10,7 +10,17 @@
 class FileItem;
 
 /// How a panel groups its items; the raw value is stored under K + ".grouping".
-enum class Grouping { none, kind, modified, created, sizeMB, size100MB, sizeGB, tags };
+enum class Grouping
+{
+    none,
+    kind,
+    modified,
+    created,
+    sizeMB,
+    size100MB,
+    sizeGB,
+    tags
+};
 
 namespace Groupings {
 

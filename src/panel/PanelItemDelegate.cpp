@@ -8,9 +8,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
 #include <QToolTip>
@@ -39,7 +39,10 @@ QRect fullRowRect(const QStyleOptionViewItem& option)
     return QRect(-view->horizontalHeader()->offset(), option.rect.top(), width, option.rect.height());
 }
 
-QColor systemBlue() { return QColor(0, 122, 255); }
+QColor systemBlue()
+{
+    return QColor(0, 122, 255);
+}
 
 QColor faded(QColor color, float alpha)
 {
@@ -58,12 +61,14 @@ QRect PanelItemDelegate::toggleRect(const QRect& rowRect)
 
 QString PanelItemDelegate::headerText(const QString& title, int count)
 {
-    return title + QStringLiteral("  (") + czechPlural(count, QStringLiteral("položka"), QStringLiteral("položky"),
-                                                        QStringLiteral("položek")) +
+    return title + QStringLiteral("  (") +
+           czechPlural(count, QStringLiteral("položka"), QStringLiteral("položky"),
+                       QStringLiteral("položek")) +
            QLatin1Char(')');
 }
 
-void PanelItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void PanelItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     if (isGroup(index)) {
         paintGroup(painter, option, index);
@@ -110,8 +115,8 @@ void PanelItemDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem
     painter->setPen(palette.color(QPalette::Text));
     const QRect textRect(rect.left() + 6 + 16 + 6, rect.top(), qMax(0, rect.width() - (6 + 16 + 6) - 8),
                          rect.height());
-    const QString text = QFontMetrics(font).elidedText(headerText(row->title, row->count), Qt::ElideRight,
-                                                       textRect.width());
+    const QString text =
+        QFontMetrics(font).elidedText(headerText(row->title, row->count), Qt::ElideRight, textRect.width());
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
     painter->restore();
 }
@@ -158,7 +163,8 @@ void PanelItemDelegate::paintTags(QPainter* painter, const QStyleOptionViewItem&
             break;
         }
         const int width = metrics.horizontalAdvance(run.text);
-        painter->drawText(QRect(x, area.top(), width + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+        painter->drawText(QRect(x, area.top(), width + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          run.text);
         x += width;
         if (x > area.right())
             break;
@@ -166,8 +172,8 @@ void PanelItemDelegate::paintTags(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-bool PanelItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index)
+bool PanelItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() == QEvent::MouseButtonPress && isGroup(index)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -180,8 +186,8 @@ bool PanelItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-bool PanelItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index)
+bool PanelItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip && isGroup(index)) {
         if (toggleRect(fullRowRect(option)).contains(event->pos())) {

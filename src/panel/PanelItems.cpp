@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -270,8 +270,8 @@ void PanelItems::sort(ColumnID column, bool ascending)
     nameRank = std::move(ranks);
 }
 
-QList<PanelRow> PanelItems::buildRows(Grouping grouping, bool isComputerView, const QSet<QString>& expandedGroups,
-                                      const QDateTime& now) const
+QList<PanelRow> PanelItems::buildRows(Grouping grouping, bool isComputerView,
+                                      const QSet<QString>& expandedGroups, const QDateTime& now) const
 {
     QList<PanelRow> rows;
     if (grouping == Grouping::none || isComputerView) {

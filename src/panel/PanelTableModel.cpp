@@ -19,12 +19,15 @@ struct ColumnSpec
 };
 
 const ColumnSpec specs[] = {
-    {u"Název", 260, 120, true},          {u"Velikost", 80, 50, true},  {u"Datum změny", 130, 50, true},
-    {u"Práva", 90, 50, true},            {u"Značky", 120, 50, true},   {u"Datum vytvoření", 130, 50, false},
-    {u"Druh", 120, 50, false},           {u"Otevřeno", 130, 50, false},
+    {u"Název", 260, 120, true}, {u"Velikost", 80, 50, true},   {u"Datum změny", 130, 50, true},
+    {u"Práva", 90, 50, true},   {u"Značky", 120, 50, true},    {u"Datum vytvoření", 130, 50, false},
+    {u"Druh", 120, 50, false},  {u"Otevřeno", 130, 50, false},
 };
 
-const ColumnSpec& spec(ColumnID column) { return specs[static_cast<int>(column)]; }
+const ColumnSpec& spec(ColumnID column)
+{
+    return specs[static_cast<int>(column)];
+}
 
 QFont cellFont(ColumnID column)
 {
@@ -53,10 +56,22 @@ PanelTableModel::PanelTableModel(const QList<PanelRow>* rows, QObject* parent)
 {
 }
 
-QString PanelTableModel::title(ColumnID column) { return L(spec(column).title); }
-int PanelTableModel::defaultWidth(ColumnID column) { return spec(column).width; }
-int PanelTableModel::minimumWidth(ColumnID column) { return spec(column).minimum; }
-bool PanelTableModel::visibleByDefault(ColumnID column) { return spec(column).visible; }
+QString PanelTableModel::title(ColumnID column)
+{
+    return L(spec(column).title);
+}
+int PanelTableModel::defaultWidth(ColumnID column)
+{
+    return spec(column).width;
+}
+int PanelTableModel::minimumWidth(ColumnID column)
+{
+    return spec(column).minimum;
+}
+bool PanelTableModel::visibleByDefault(ColumnID column)
+{
+    return spec(column).visible;
+}
 
 int PanelTableModel::rowCount(const QModelIndex& parent) const
 {

@@ -19,7 +19,10 @@ PathBar::PathBar(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-QSize PathBar::minimumSizeHint() const { return QSize(40, 22); }
+QSize PathBar::minimumSizeHint() const
+{
+    return QSize(40, 22);
+}
 
 void PathBar::clear()
 {

@@ -39,8 +39,9 @@ void ensureIconTheme()
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     dataDirs.append(dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : dataHome);
     const QString systemDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    dataDirs += systemDirs.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}
-                                     : systemDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    dataDirs += systemDirs.isEmpty()
+                    ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}
+                    : systemDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     QStringList paths = QIcon::themeSearchPaths();
     for (const QString& dir : std::as_const(dataDirs)) {
         const QString icons = dir + QStringLiteral("/icons");

@@ -13,14 +13,16 @@
 namespace {
 
 constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
-                                  IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT |
-                                  IN_ONLYDIR;
+                                  IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_ONLYDIR;
 
 } // namespace
 
 DirectoryWatcher::DirectoryWatcher(QObject* parent) : QObject(parent) {}
 
-DirectoryWatcher::~DirectoryWatcher() { stop(); }
+DirectoryWatcher::~DirectoryWatcher()
+{
+    stop();
+}
 
 void DirectoryWatcher::stop()
 {

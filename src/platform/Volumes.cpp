@@ -55,22 +55,23 @@ QString unescapeHex(const QString& name)
 
 bool isNetworkType(const QByteArray& type)
 {
-    static const QSet<QByteArray> network{"cifs",        "smb3",       "smbfs",         "nfs",
-                                          "nfs4",        "ncpfs",      "afs",           "9p",
-                                          "ceph",        "glusterfs",  "davfs",         "fuse.sshfs",
-                                          "sshfs",       "fuse.davfs", "fuse.davfs2",   "fuse.rclone",
-                                          "fuse.curlftpfs", "fuse.gvfsd-fuse", "fuse.s3fs", "fuse.smbnetfs"};
+    static const QSet<QByteArray> network{
+        "cifs",      "smb3",         "smbfs",       "nfs",         "nfs4",           "ncpfs",
+        "afs",       "9p",           "ceph",        "glusterfs",   "davfs",          "fuse.sshfs",
+        "sshfs",     "fuse.davfs",   "fuse.davfs2", "fuse.rclone", "fuse.curlftpfs", "fuse.gvfsd-fuse",
+        "fuse.s3fs", "fuse.smbnetfs"};
     return network.contains(type);
 }
 
 bool isSystemType(const QByteArray& type)
 {
     static const QSet<QByteArray> system{
-        "proc",      "sysfs",    "devtmpfs", "devpts",      "tmpfs",    "ramfs",     "overlay",
-        "cgroup",    "cgroup2",  "mqueue",   "hugetlbfs",   "debugfs",  "tracefs",   "securityfs",
-        "pstore",    "bpf",      "configfs", "fusectl",     "binfmt_misc", "autofs", "efivarfs",
-        "rpc_pipefs", "nsfs",    "squashfs", "selinuxfs",   "nfsd",     "none",      "rootfs",
-        "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "aufs", "shiftfs", "zram"};
+        "proc",        "sysfs",      "devtmpfs", "devpts",     "tmpfs",       "ramfs",
+        "overlay",     "cgroup",     "cgroup2",  "mqueue",     "hugetlbfs",   "debugfs",
+        "tracefs",     "securityfs", "pstore",   "bpf",        "configfs",    "fusectl",
+        "binfmt_misc", "autofs",     "efivarfs", "rpc_pipefs", "nsfs",        "squashfs",
+        "selinuxfs",   "nfsd",       "none",     "rootfs",     "fuse.portal", "fuse.gvfsd-fuse",
+        "fuse.lxcfs",  "aufs",       "shiftfs",  "zram"};
     return system.contains(type);
 }
 

@@ -10,8 +10,8 @@
 struct Volume
 {
     QString mountPoint;
-    QString name;                  ///< the file-system label, else the mount point's last component; never empty
-    bool isNetwork = false;        ///< a network or FUSE network file system
+    QString name;           ///< the file-system label, else the mount point's last component; never empty
+    bool isNetwork = false; ///< a network or FUSE network file system
     std::optional<qint64> capacity; ///< total bytes, absent when statvfs fails
 };
 

@@ -66,6 +66,9 @@ inline void select(FilePanelView& panel, const QStringList& names)
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-inline QString localPath(const FilePanelView& panel) { return QDir::cleanPath(panel.currentURL().toLocalFile()); }
+inline QString localPath(const FilePanelView& panel)
+{
+    return QDir::cleanPath(panel.currentURL().toLocalFile());
+}
 
 } // namespace paneltest

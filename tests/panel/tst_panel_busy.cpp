@@ -93,7 +93,8 @@ private Q_SLOTS:
         QApplication::sendEvent(hit, &wheel);
         QCOMPARE(table->verticalScrollBar()->value(), scroll);
 
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, hit->mapFrom(&panel, inPanel), panel.mapToGlobal(inPanel));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, hit->mapFrom(&panel, inPanel),
+                               panel.mapToGlobal(inPanel));
         QApplication::sendEvent(hit, &menu);
         QVERIFY(!panel.rowMenu()->isVisible());
 
@@ -114,10 +115,12 @@ private Q_SLOTS:
         // Dropped files are refused.
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(tmp.filePath(u"file001"_qs))});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(panel.busyOverlay(), &enter);
         QCOMPARE(enter.dropAction(), Qt::IgnoreAction);
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(panel.busyOverlay(), &drop);
         QVERIFY(!drop.isAccepted());
         QCOMPARE(drop.dropAction(), Qt::IgnoreAction);

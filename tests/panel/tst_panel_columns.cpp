@@ -13,9 +13,18 @@
 using namespace paneltest;
 
 namespace {
-bool english() { return testsupport::testLanguage() == u"en"; }
-QString tr2(const char16_t* cs, const char16_t* en) { return english() ? QString::fromUtf16(en) : QString::fromUtf16(cs); }
-int section(ColumnID c) { return PanelTableModel::columnOf(c); }
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
+QString tr2(const char16_t* cs, const char16_t* en)
+{
+    return english() ? QString::fromUtf16(en) : QString::fromUtf16(cs);
+}
+int section(ColumnID c)
+{
+    return PanelTableModel::columnOf(c);
+}
 } // namespace
 
 class TestPanelColumns : public QObject
@@ -61,11 +70,13 @@ private Q_SLOTS:
         QCOMPARE(header->sortIndicatorSection(), section(ColumnID::name));
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         const QAbstractItemModel* model = panel.tableView()->model();
-        QCOMPARE(model->headerData(section(ColumnID::name), Qt::Horizontal).toString(), tr2(u"Název", u"Name"));
+        QCOMPARE(model->headerData(section(ColumnID::name), Qt::Horizontal).toString(),
+                 tr2(u"Název", u"Name"));
         QCOMPARE(model->headerData(section(ColumnID::opened), Qt::Horizontal).toString(),
                  tr2(u"Otevřeno", u"Last Opened"));
         QCOMPARE(model->headerData(section(ColumnID::size), Qt::Horizontal, Qt::TextAlignmentRole)
-                     .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                         .value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
                  Qt::AlignRight);
         QCOMPARE(model->index(0, section(ColumnID::size)).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
                      Qt::AlignHorizontal_Mask,
@@ -134,7 +145,8 @@ private Q_SLOTS:
         QCOMPARE(header->sectionSize(section(ColumnID::size)), 150);
         QVERIFY(!panel.isColumnHidden(ColumnID::kind));
         FilePanelView other(u"panelB"_qs);
-        QCOMPARE(other.tableView()->horizontalHeader()->visualIndex(section(ColumnID::tags)), section(ColumnID::tags));
+        QCOMPARE(other.tableView()->horizontalHeader()->visualIndex(section(ColumnID::tags)),
+                 section(ColumnID::tags));
 
         panel.resetColumns();
         int lastVisible = -1;
@@ -158,25 +170,31 @@ private Q_SLOTS:
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs, u"big.bin"_qs});
-        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
+        QCOMPARE(itemNames(panel),
+                 (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
 
         QHeaderView* header = panel.tableView()->horizontalHeader();
-        const QPoint sizeHeader(header->sectionViewportPosition(section(ColumnID::size)) + 10, header->height() / 2);
+        const QPoint sizeHeader(header->sectionViewportPosition(section(ColumnID::size)) + 10,
+                                header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
         QCOMPARE(header->sortIndicatorSection(), section(ColumnID::size));
-        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"small.txt"_qs, u"mid.txt"_qs, u"big.bin"_qs}));
+        QCOMPARE(itemNames(panel),
+                 (QStringList{u"folder"_qs, u"small.txt"_qs, u"mid.txt"_qs, u"big.bin"_qs}));
         QCOMPARE(selectedNames(panel), (QStringList{u"mid.txt"_qs, u"big.bin"_qs}));
 
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
+        QCOMPARE(itemNames(panel),
+                 (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
         QCOMPARE(selectedNames(panel), (QStringList{u"big.bin"_qs, u"mid.txt"_qs}));
 
         // Another column starts ascending again.
-        const QPoint nameHeader(header->sectionViewportPosition(section(ColumnID::name)) + 10, header->height() / 2);
+        const QPoint nameHeader(header->sectionViewportPosition(section(ColumnID::name)) + 10,
+                                header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-        QCOMPARE(itemNames(panel), (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
+        QCOMPARE(itemNames(panel),
+                 (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
     }
 
     void rowMenuEntriesInOrder()
@@ -195,16 +213,42 @@ private Q_SLOTS:
             if (action->isEnabled() && !action->isSeparator())
                 enabled.append(action->text());
         }
-        const QStringList expected =
-            english() ? QStringList{u"Open"_qs, u"Quick Look"_qs, u"Show in File Manager"_qs, u"-"_qs, u"Rename"_qs,
-                                    u"Move to Trash"_qs, u"-"_qs, u"Group By"_qs, u"Tags"_qs, u"-"_qs,
-                                    u"Copy to Other Panel"_qs, u"Move to Other Panel"_qs, u"Share…"_qs, u"-"_qs,
-                                    u"Copy Path"_qs, u"-"_qs, u"New Folder"_qs, u"Refresh"_qs}
-                      : QStringList{u"Otevřít"_qs, u"Rychlý náhled"_qs, u"Zobrazit ve správci souborů"_qs, u"-"_qs,
-                                    u"Přejmenovat"_qs, u"Přesunout do koše"_qs, u"-"_qs, u"Seskupit"_qs,
-                                    u"Značky"_qs, u"-"_qs, u"Kopírovat do druhého panelu"_qs,
-                                    u"Přesunout do druhého panelu"_qs, u"Sdílet…"_qs, u"-"_qs,
-                                    u"Kopírovat cestu"_qs, u"-"_qs, u"Nová složka"_qs, u"Obnovit"_qs};
+        const QStringList expected = english() ? QStringList{u"Open"_qs,
+                                                             u"Quick Look"_qs,
+                                                             u"Show in File Manager"_qs,
+                                                             u"-"_qs,
+                                                             u"Rename"_qs,
+                                                             u"Move to Trash"_qs,
+                                                             u"-"_qs,
+                                                             u"Group By"_qs,
+                                                             u"Tags"_qs,
+                                                             u"-"_qs,
+                                                             u"Copy to Other Panel"_qs,
+                                                             u"Move to Other Panel"_qs,
+                                                             u"Share…"_qs,
+                                                             u"-"_qs,
+                                                             u"Copy Path"_qs,
+                                                             u"-"_qs,
+                                                             u"New Folder"_qs,
+                                                             u"Refresh"_qs}
+                                               : QStringList{u"Otevřít"_qs,
+                                                             u"Rychlý náhled"_qs,
+                                                             u"Zobrazit ve správci souborů"_qs,
+                                                             u"-"_qs,
+                                                             u"Přejmenovat"_qs,
+                                                             u"Přesunout do koše"_qs,
+                                                             u"-"_qs,
+                                                             u"Seskupit"_qs,
+                                                             u"Značky"_qs,
+                                                             u"-"_qs,
+                                                             u"Kopírovat do druhého panelu"_qs,
+                                                             u"Přesunout do druhého panelu"_qs,
+                                                             u"Sdílet…"_qs,
+                                                             u"-"_qs,
+                                                             u"Kopírovat cestu"_qs,
+                                                             u"-"_qs,
+                                                             u"Nová složka"_qs,
+                                                             u"Obnovit"_qs};
         QCOMPARE(titles, expected);
         // Every entry can be triggered safely, also those whose work comes later.
         for (QAction* action : panel.rowMenu()->actions())

@@ -12,6 +12,9 @@
 #include <QHeaderView>
 #include <QMenu>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace paneltest;
 
 class TestPanelControls : public QObject
@@ -102,9 +105,11 @@ private Q_SLOTS:
         QHeaderView* header = table->horizontalHeader();
         header->moveSection(header->visualIndex(PanelTableModel::columnOf(ColumnID::name)), 2);
         const QRect row = table->visualRect(table->model()->index(0, header->logicalIndex(0)));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 6 + 8, row.center().y()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + 6 + 8, row.center().y()));
         QCOMPARE(panel.expandedGroups().size(), 1);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 6 + 8, row.center().y()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + 6 + 8, row.center().y()));
         QVERIFY(panel.expandedGroups().isEmpty());
         // A click elsewhere on the header row neither toggles nor selects.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 200, row.center().y()));
@@ -185,6 +190,40 @@ private Q_SLOTS:
         QCOMPARE(panel.copyButton()->layoutDirection(), Qt::LeftToRight);
         QCOMPARE(panel.moveButton()->layoutDirection(), Qt::LeftToRight);
         QVERIFY(!panel.copyButton()->icon().isNull());
+    }
+
+    void lastOpenedIsReadOnlyForPaintedRows()
+    {
+        const QString folder = tmp.filePath(u"many"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        auto setAccessed = [&](const QDateTime& when) {
+            for (int i = 0; i < 400; ++i) {
+                const QByteArray path =
+                    QFile::encodeName(folder + u"/f%1"_qs.arg(i, 3, 10, QLatin1Char('0')));
+                const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {0, UTIME_OMIT}};
+                QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+            }
+        };
+        for (int i = 0; i < 400; ++i)
+            touch(folder + u"/f%1"_qs.arg(i, 3, 10, QLatin1Char('0')));
+        const QDateTime before(QDate(2020, 1, 1), QTime(12, 0));
+        const QDateTime after(QDate(2021, 6, 1), QTime(12, 0));
+        setAccessed(before);
+
+        Preferences::removePanelColumnState(u"panelA"_qs);
+        FilePanelView panel(u"panelA"_qs);
+        panel.toggleColumn(ColumnID::opened);
+        panel.resize(1200, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.load(QUrl::fromLocalFile(folder));
+        panel.tableView()->viewport()->repaint();
+
+        // Reading the date later gives the new one: only painted rows have read it so far.
+        setAccessed(after);
+        QCOMPARE(panel.items().first()->lastOpened(), before);
+        QCOMPARE(panel.items().last()->lastOpened(), after);
+        panel.toggleColumn(ColumnID::opened);
     }
 
     void tagsArePaintedAsColouredDots()

@@ -14,8 +14,14 @@
 using namespace paneltest;
 
 namespace {
-bool english() { return testsupport::testLanguage() == u"en"; }
-QString tr2(const char16_t* cs, const char16_t* en) { return english() ? QString::fromUtf16(en) : QString::fromUtf16(cs); }
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
+QString tr2(const char16_t* cs, const char16_t* en)
+{
+    return english() ? QString::fromUtf16(en) : QString::fromUtf16(cs);
+}
 } // namespace
 
 class TestPanelNavigation : public QObject
@@ -81,7 +87,8 @@ private Q_SLOTS:
         QCOMPARE(selectedNames(panel), QStringList{u"d250"_qs});
         PanelTableView* table = panel.tableView();
         const int row = panel.rowIndexes({u"d250"_qs}).first();
-        QVERIFY(table->viewport()->rect().contains(table->visualRect(table->model()->index(row, 0)).center()));
+        QVERIFY(
+            table->viewport()->rect().contains(table->visualRect(table->model()->index(row, 0)).center()));
         QVERIFY(table->verticalScrollBar()->value() > 0);
     }
 
@@ -211,7 +218,8 @@ private Q_SLOTS:
             << 1 << QList<qint64>{0} << 0 << tr2(u"1 složka, 1 soubor (%Z)", u"1 folder, 1 file (%Z)");
         QTest::newRow("no files: no parenthesis")
             << 2 << QList<qint64>{} << 0 << tr2(u"2 složky, 0 souborů", u"2 folders, 0 files");
-        QTest::newRow("empty folder") << 0 << QList<qint64>{} << 0 << tr2(u"0 složek, 0 souborů", u"0 folders, 0 files");
+        QTest::newRow("empty folder")
+            << 0 << QList<qint64>{} << 0 << tr2(u"0 složek, 0 souborů", u"0 folders, 0 files");
         QTest::newRow("with a selection")
             << 3 << QList<qint64>{1000, 2000, 500, 1, 1, 1, 1, 1, 1, 1, 1, 1} << 2
             << tr2(u"3 složky, 12 souborů (%Z) · vybráno: 2", u"3 folders, 12 files (%Z) · selected: 2");

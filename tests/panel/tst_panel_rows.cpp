@@ -14,8 +14,14 @@
 
 namespace {
 
-bool english() { return testsupport::testLanguage() == u"en"; }
-QString tr2(const char16_t* cs, const char16_t* en) { return english() ? QString::fromUtf16(en) : QString::fromUtf16(cs); }
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
+QString tr2(const char16_t* cs, const char16_t* en)
+{
+    return english() ? QString::fromUtf16(en) : QString::fromUtf16(cs);
+}
 
 void setModified(const QString& path, const QDateTime& when)
 {
@@ -25,7 +31,10 @@ void setModified(const QString& path, const QDateTime& when)
 }
 
 // 15 May 2025 12:00, local time.
-QDateTime fixedNow() { return QDateTime(QDate(2025, 5, 15), QTime(12, 0)); }
+QDateTime fixedNow()
+{
+    return QDateTime(QDate(2025, 5, 15), QTime(12, 0));
+}
 
 } // namespace
 
@@ -71,7 +80,8 @@ class TestPanelRows : public QObject
 private Q_SLOTS:
     void init()
     {
-        for (const QString& entry : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        for (const QString& entry :
+             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             QFileInfo(dir.filePath(entry)).isDir() ? (void)QDir(dir.filePath(entry)).removeRecursively()
                                                    : (void)QFile::remove(dir.filePath(entry));
     }
@@ -85,31 +95,31 @@ private Q_SLOTS:
         QTest::newRow("no date") << QDateTime() << tr2(u"Bez data", u"No date") << 1000000.0;
         QTest::newRow("earlier today") << now.addSecs(-4 * 3600) << tr2(u"Dnes", u"Today") << 0.0;
         QTest::newRow("later today") << now.addSecs(3 * 3600) << tr2(u"Dnes", u"Today") << 0.0;
-        QTest::newRow("yesterday") << QDateTime(QDate(2025, 5, 14), QTime(1, 0)) << tr2(u"Včera", u"Yesterday")
-                                   << 1.0;
+        QTest::newRow("yesterday") << QDateTime(QDate(2025, 5, 14), QTime(1, 0))
+                                   << tr2(u"Včera", u"Yesterday") << 1.0;
         QTest::newRow("10 May") << QDateTime(QDate(2025, 5, 10), QTime(12, 0))
                                 << tr2(u"Posledních 7 dní", u"Previous 7 Days") << 2.0;
-        QTest::newRow("exactly 7.0 days") << now.addSecs(-7 * 86400) << tr2(u"Posledních 7 dní", u"Previous 7 Days")
-                                          << 2.0;
+        QTest::newRow("exactly 7.0 days")
+            << now.addSecs(-7 * 86400) << tr2(u"Posledních 7 dní", u"Previous 7 Days") << 2.0;
         QTest::newRow("7.5 days") << now.addSecs(-7 * 86400 - 43200)
                                   << tr2(u"Posledních 30 dní", u"Previous 30 Days") << 3.0;
         QTest::newRow("20 April") << QDateTime(QDate(2025, 4, 20), QTime(12, 0))
                                   << tr2(u"Posledních 30 dní", u"Previous 30 Days") << 3.0;
         QTest::newRow("2 February") << QDateTime(QDate(2025, 2, 2), QTime(12, 0))
                                     << tr2(u"únor 2025", u"February 2025") << 13.0;
-        QTest::newRow("20 December last year") << QDateTime(QDate(2024, 12, 20), QTime(12, 0)) << u"2024"_qs
-                                               << 1001.0;
-        QTest::newRow("1 June (future)") << QDateTime(QDate(2025, 6, 1), QTime(12, 0))
-                                         << tr2(u"červen 2025", u"June 2025") << 9.0;
-        QTest::newRow("later this month (future)") << QDateTime(QDate(2025, 5, 25), QTime(9, 0))
-                                                   << tr2(u"květen 2025", u"May 2025") << 10.0;
-        QTest::newRow("six months ahead") << QDateTime(QDate(2025, 11, 3), QTime(9, 0))
-                                          << tr2(u"listopad 2025", u"November 2025") << 4.0;
+        QTest::newRow("20 December last year")
+            << QDateTime(QDate(2024, 12, 20), QTime(12, 0)) << u"2024"_qs << 1001.0;
+        QTest::newRow("1 June (future)")
+            << QDateTime(QDate(2025, 6, 1), QTime(12, 0)) << tr2(u"červen 2025", u"June 2025") << 9.0;
+        QTest::newRow("later this month (future)")
+            << QDateTime(QDate(2025, 5, 25), QTime(9, 0)) << tr2(u"květen 2025", u"May 2025") << 10.0;
+        QTest::newRow("six months ahead")
+            << QDateTime(QDate(2025, 11, 3), QTime(9, 0)) << tr2(u"listopad 2025", u"November 2025") << 4.0;
         // Far future dates stay between "Previous 30 Days" (3) and the nearer future months.
         QTest::newRow("next year (future)") << QDateTime(QDate(2026, 1, 3), QTime(9, 0))
                                             << tr2(u"leden 2026", u"January 2026") << 3.0 + 1.0 / 3;
-        QTest::newRow("far future") << QDateTime(QDate(2031, 5, 3), QTime(9, 0)) << tr2(u"květen 2031", u"May 2031")
-                                    << 3.0 + 1.0 / 67;
+        QTest::newRow("far future") << QDateTime(QDate(2031, 5, 3), QTime(9, 0))
+                                    << tr2(u"květen 2031", u"May 2031") << 3.0 + 1.0 / 67;
         QTest::newRow("three years ago") << QDateTime(QDate(2022, 7, 1), QTime(9, 0)) << u"2022"_qs << 1003.0;
     }
     void dateBuckets()
@@ -156,10 +166,12 @@ private Q_SLOTS:
     void foldersAndMissingSizesBeforeBrackets()
     {
         const FileItemPtr sub = folder(u"sub"_qs);
-        const FileItemPtr gone = std::make_shared<const FileItem>(QUrl::fromLocalFile(dir.filePath(u"missing"_qs)));
+        const FileItemPtr gone =
+            std::make_shared<const FileItem>(QUrl::fromLocalFile(dir.filePath(u"missing"_qs)));
         QVERIFY(!gone->size);
         for (Grouping mode : {Grouping::sizeMB, Grouping::size100MB, Grouping::sizeGB}) {
-            QCOMPARE(Groupings::key(mode, *sub, fixedNow()), (Groupings::GroupKey{tr2(u"Složky", u"Folders"), -2}));
+            QCOMPARE(Groupings::key(mode, *sub, fixedNow()),
+                     (Groupings::GroupKey{tr2(u"Složky", u"Folders"), -2}));
             QCOMPARE(Groupings::key(mode, *gone, fixedNow()),
                      (Groupings::GroupKey{tr2(u"Bez velikosti", u"No size"), -1}));
         }
@@ -172,20 +184,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         // Folders: Beta, alpha, gamma10, gamma9. Files: b.txt (5 B), A.txt (5 B), c.txt (1 B), d.txt (0 B).
         QTest::newRow("name ascending") << int(ColumnID::name) << true
-                                        << QStringList{u"alpha"_qs, u"Beta"_qs, u"gamma9"_qs, u"gamma10"_qs,
-                                                       u"A.txt"_qs, u"b.txt"_qs, u"c.txt"_qs, u"d.txt"_qs};
-        QTest::newRow("name descending") << int(ColumnID::name) << false
-                                         << QStringList{u"gamma10"_qs, u"gamma9"_qs, u"Beta"_qs, u"alpha"_qs,
-                                                        u"d.txt"_qs, u"c.txt"_qs, u"b.txt"_qs, u"A.txt"_qs};
+                                        << QStringList{u"alpha"_qs, u"Beta"_qs,  u"gamma9"_qs, u"gamma10"_qs,
+                                                       u"A.txt"_qs, u"b.txt"_qs, u"c.txt"_qs,  u"d.txt"_qs};
+        QTest::newRow("name descending")
+            << int(ColumnID::name) << false
+            << QStringList{u"gamma10"_qs, u"gamma9"_qs, u"Beta"_qs,  u"alpha"_qs,
+                           u"d.txt"_qs,   u"c.txt"_qs,  u"b.txt"_qs, u"A.txt"_qs};
         QTest::newRow("size ascending") << int(ColumnID::size) << true
-                                        << QStringList{u"alpha"_qs, u"Beta"_qs, u"gamma9"_qs, u"gamma10"_qs,
-                                                       u"d.txt"_qs, u"c.txt"_qs, u"A.txt"_qs, u"b.txt"_qs};
-        QTest::newRow("size descending") << int(ColumnID::size) << false
-                                         << QStringList{u"gamma10"_qs, u"gamma9"_qs, u"Beta"_qs, u"alpha"_qs,
-                                                        u"b.txt"_qs, u"A.txt"_qs, u"c.txt"_qs, u"d.txt"_qs};
-        QTest::newRow("modified ascending") << int(ColumnID::modified) << true
-                                            << QStringList{u"gamma9"_qs, u"alpha"_qs, u"Beta"_qs, u"gamma10"_qs,
-                                                           u"c.txt"_qs, u"A.txt"_qs, u"b.txt"_qs, u"d.txt"_qs};
+                                        << QStringList{u"alpha"_qs, u"Beta"_qs,  u"gamma9"_qs, u"gamma10"_qs,
+                                                       u"d.txt"_qs, u"c.txt"_qs, u"A.txt"_qs,  u"b.txt"_qs};
+        QTest::newRow("size descending")
+            << int(ColumnID::size) << false
+            << QStringList{u"gamma10"_qs, u"gamma9"_qs, u"Beta"_qs,  u"alpha"_qs,
+                           u"b.txt"_qs,   u"A.txt"_qs,  u"c.txt"_qs, u"d.txt"_qs};
+        QTest::newRow("modified ascending")
+            << int(ColumnID::modified) << true
+            << QStringList{u"gamma9"_qs, u"alpha"_qs, u"Beta"_qs,  u"gamma10"_qs,
+                           u"c.txt"_qs,  u"A.txt"_qs, u"b.txt"_qs, u"d.txt"_qs};
     }
     void sortFoldersFirstWithNameTieBreakInDirection()
     {
@@ -193,9 +208,13 @@ private Q_SLOTS:
         QFETCH(bool, ascending);
         QFETCH(QStringList, expected);
         const QDateTime t0 = QDateTime(QDate(2024, 1, 1), QTime(10, 0));
-        QList<FileItemPtr> list{file(u"b.txt"_qs, 5, t0.addDays(3)), folder(u"Beta"_qs),
-                                file(u"d.txt"_qs, 0, t0.addDays(5)), file(u"A.txt"_qs, 5, t0.addDays(3)),
-                                folder(u"gamma10"_qs), folder(u"alpha"_qs), file(u"c.txt"_qs, 1, t0),
+        QList<FileItemPtr> list{file(u"b.txt"_qs, 5, t0.addDays(3)),
+                                folder(u"Beta"_qs),
+                                file(u"d.txt"_qs, 0, t0.addDays(5)),
+                                file(u"A.txt"_qs, 5, t0.addDays(3)),
+                                folder(u"gamma10"_qs),
+                                folder(u"alpha"_qs),
+                                file(u"c.txt"_qs, 1, t0),
                                 folder(u"gamma9"_qs)};
         // Folder dates: gamma9 oldest, gamma10 newest.
         setModified(dir.filePath(u"gamma9"_qs), t0);
@@ -219,10 +238,11 @@ private Q_SLOTS:
     void nameOrderAgreesWithTheCollator()
     {
         // The listing ranks names from sort keys; the order must be the collator's own.
-        const QStringList tricky{u"čaj"_qs,  u"cukr"_qs,   u"Chata"_qs,  u"hrad"_qs,  u"ábc"_qs,    u"abd"_qs,
-                                u"file10"_qs, u"file9"_qs, u"File9"_qs,  u"x-1"_qs,   u"x_1"_qs,    u"x 1"_qs,
-                                u"Zebra"_qs, u"zebra"_qs, u"řeka"_qs,   u"rak"_qs,   u"file009"_qs, u"Ölfass"_qs,
-                                u"a😀"_qs,   u"1000"_qs,  u"999"_qs,    u".hidden"_qs};
+        const QStringList tricky{u"čaj"_qs, u"cukr"_qs,    u"Chata"_qs,  u"hrad"_qs,  u"ábc"_qs,
+                                 u"abd"_qs, u"file10"_qs,  u"file9"_qs,  u"File9"_qs, u"x-1"_qs,
+                                 u"x_1"_qs, u"x 1"_qs,     u"Zebra"_qs,  u"zebra"_qs, u"řeka"_qs,
+                                 u"rak"_qs, u"file009"_qs, u"Ölfass"_qs, u"a😀"_qs,    u"1000"_qs,
+                                 u"999"_qs, u".hidden"_qs};
         QList<FileItemPtr> list;
         for (const QString& name : tricky)
             list.append(file(name));
@@ -258,10 +278,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("none") << int(Grouping::none)
-                              << QStringList{u"f1"_qs, u"f2"_qs, u"f3"_qs, u"a.pdf"_qs, u"b.pdf"_qs,
-                                             u"big.bin"_qs, u"note.txt"_qs};
-        QTest::newRow("kind") << int(Grouping::kind) << QStringList{tr2(u"Složky", u"Folders") + u"#3"_qs,
-                                                                    u"<pdf>#2"_qs, u"<bin>#1"_qs, u"<txt>#1"_qs};
+                              << QStringList{u"f1"_qs,    u"f2"_qs,      u"f3"_qs,      u"a.pdf"_qs,
+                                             u"b.pdf"_qs, u"big.bin"_qs, u"note.txt"_qs};
+        QTest::newRow("kind") << int(Grouping::kind)
+                              << QStringList{tr2(u"Složky", u"Folders") + u"#3"_qs, u"<pdf>#2"_qs,
+                                             u"<bin>#1"_qs, u"<txt>#1"_qs};
         QTest::newRow("sizeMB") << int(Grouping::sizeMB)
                                 << QStringList{tr2(u"Složky", u"Folders") + u"#3"_qs, u"0–1 MB#3"_qs,
                                                u"350–351 MB#1"_qs};
@@ -272,20 +293,23 @@ private Q_SLOTS:
                                   << QStringList{tr2(u"Dnes", u"Today") + u"#1"_qs,
                                                  tr2(u"Posledních 7 dní", u"Previous 7 Days") + u"#2"_qs,
                                                  tr2(u"květen 2025", u"May 2025") + u"#1"_qs,
-                                                 tr2(u"březen 2025", u"March 2025") + u"#1"_qs,
-                                                 u"2023#2"_qs};
+                                                 tr2(u"březen 2025", u"March 2025") + u"#1"_qs, u"2023#2"_qs};
         QTest::newRow("tags") << int(Grouping::tags)
-                              << QStringList{u"Alpha#1"_qs, u"work#2"_qs, tr2(u"Bez značky", u"No tag") + u"#4"_qs};
+                              << QStringList{u"Alpha#1"_qs, u"work#2"_qs,
+                                             tr2(u"Bez značky", u"No tag") + u"#4"_qs};
     }
     void groupOrderPerMode()
     {
         QFETCH(int, mode);
         QFETCH(QStringList, expected);
         const QDateTime now = fixedNow();
-        QList<FileItemPtr> list{folder(u"f2"_qs), file(u"b.pdf"_qs, 10, now.addDays(-3)),
+        QList<FileItemPtr> list{folder(u"f2"_qs),
+                                file(u"b.pdf"_qs, 10, now.addDays(-3)),
                                 file(u"note.txt"_qs, 20, now.addSecs(-3600)),
                                 file(u"big.bin"_qs, 350000000, QDateTime(QDate(2023, 3, 1), QTime(8, 0))),
-                                folder(u"f1"_qs), file(u"a.pdf"_qs, 30, now.addDays(-2)), folder(u"f3"_qs)};
+                                folder(u"f1"_qs),
+                                file(u"a.pdf"_qs, 30, now.addDays(-2)),
+                                folder(u"f3"_qs)};
         setModified(dir.filePath(u"f1"_qs), QDateTime(QDate(2025, 3, 10), QTime(8, 0)));
         setModified(dir.filePath(u"f2"_qs), QDateTime(QDate(2023, 6, 1), QTime(8, 0)));
         setModified(dir.filePath(u"f3"_qs), QDateTime(QDate(2025, 5, 20), QTime(8, 0)));
@@ -329,7 +353,8 @@ private Q_SLOTS:
     void expandedGroupsShowTheirItemsInSortedOrder()
     {
         PanelItems items;
-        items.assign({file(u"b.pdf"_qs), folder(u"z"_qs), file(u"a.pdf"_qs), folder(u"y"_qs), file(u"c.txt"_qs)});
+        items.assign(
+            {file(u"b.pdf"_qs), folder(u"z"_qs), file(u"a.pdf"_qs), folder(u"y"_qs), file(u"c.txt"_qs)});
         items.sort(ColumnID::name, false);
         const QString folders = tr2(u"Složky", u"Folders");
         const QList<PanelRow> rows = items.buildRows(Grouping::kind, false, {folders}, fixedNow());

@@ -27,7 +27,8 @@ class TestPanelWatcher : public QObject
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(command.first(), command.mid(1));
-        const bool ok = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool ok =
+            p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (output)
             *output = p.readAll();
         return ok;
@@ -59,7 +60,8 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 100);
         QVERIFY(listed.wait(3000));
         const qint64 after = clock.elapsed();
-        QVERIFY2(after >= DirectoryWatcher::quietPeriodMs - 20 && after < DirectoryWatcher::quietPeriodMs + 400,
+        QVERIFY2(after >= DirectoryWatcher::quietPeriodMs - 20 &&
+                     after < DirectoryWatcher::quietPeriodMs + 400,
                  qPrintable(u"reloaded after %1 ms"_qs.arg(after)));
         QCOMPARE(itemNames(panel).size(), 10);
         // Nothing else follows the burst.
@@ -156,22 +158,21 @@ private Q_SLOTS:
 
     void mountTableParsing()
     {
-        const QByteArray info =
-            "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
-            "21 27 0:20 / /proc rw - proc proc rw\n"
-            "22 27 0:21 / /sys rw - sysfs sysfs rw\n"
-            "30 27 0:27 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-            "31 30 0:50 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
-            "40 27 8:17 / /run/media/anna/USB\\040STICK rw - vfat /dev/sdb1 rw\n"
-            "41 27 8:2 / /boot/efi rw - vfat /dev/sda2 rw\n"
-            "42 27 7:0 / /snap/core/1 ro - squashfs /dev/loop0 ro\n"
-            "43 27 0:60 / /mnt/share rw - cifs //server/share rw\n"
-            "44 27 0:61 / /home/anna/remote rw - fuse.sshfs anna@host: rw\n"
-            "45 27 0:62 / /mnt/ram rw - tmpfs tmpfs rw\n"
-            "46 27 0:63 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
-            "47 27 8:33 / /mnt/data rw - ext4 /dev/sdc1 rw\n"
-            "48 27 8:34 / /mnt/data rw - xfs /dev/sdc2 rw\n"
-            "49 27 254:0 /srv/files /home/anna/.hidden/bind rw - ext4 /dev/vda rw\n";
+        const QByteArray info = "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                                "21 27 0:20 / /proc rw - proc proc rw\n"
+                                "22 27 0:21 / /sys rw - sysfs sysfs rw\n"
+                                "30 27 0:27 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                                "31 30 0:50 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+                                "40 27 8:17 / /run/media/anna/USB\\040STICK rw - vfat /dev/sdb1 rw\n"
+                                "41 27 8:2 / /boot/efi rw - vfat /dev/sda2 rw\n"
+                                "42 27 7:0 / /snap/core/1 ro - squashfs /dev/loop0 ro\n"
+                                "43 27 0:60 / /mnt/share rw - cifs //server/share rw\n"
+                                "44 27 0:61 / /home/anna/remote rw - fuse.sshfs anna@host: rw\n"
+                                "45 27 0:62 / /mnt/ram rw - tmpfs tmpfs rw\n"
+                                "46 27 0:63 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
+                                "47 27 8:33 / /mnt/data rw - ext4 /dev/sdc1 rw\n"
+                                "48 27 8:34 / /mnt/data rw - xfs /dev/sdc2 rw\n"
+                                "49 27 254:0 /srv/files /home/anna/.hidden/bind rw - ext4 /dev/vda rw\n";
         const QList<Volume> volumes = Volumes::parseMountInfo(info);
         QStringList points;
         for (const Volume& v : volumes)
