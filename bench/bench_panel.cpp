@@ -124,14 +124,16 @@ int main(int argc, char* argv[])
     const QString empty = home.filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
 
-    malloc_trim(0);
-    const size_t heapBefore = heapInUse();
-    const long rssBefore = rssKB();
-
+    // The panel's fixed costs (widgets, fonts, icon theme) are paid on an empty folder first, so
+    // the figure below is what the 100 000 items cost.
     auto* panel = new FilePanelView(QStringLiteral("panelA"));
     panel->resize(900, 700);
     panel->show();
+    panel->load(QUrl::fromLocalFile(empty));
     QCoreApplication::processEvents();
+    malloc_trim(0);
+    const size_t heapBefore = heapInUse();
+    const long rssBefore = rssKB();
 
     double bestPanel = 1e9, bestLs = 1e9;
     for (int i = 0; i < runs; ++i) {
