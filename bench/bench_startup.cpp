@@ -132,7 +132,8 @@ int main(int argc, char* argv[])
     QByteArray line;
     QByteArray listed;
     for (int i = 0; i < runs; ++i) {
-        tandro.append(timeToFirstLine(QCoreApplication::applicationFilePath(), {u"--child"_qs}, environment, &line));
+        tandro.append(
+            timeToFirstLine(QCoreApplication::applicationFilePath(), {u"--child"_qs}, environment, &line));
         listed = line;
         if (!line.startsWith("listed")) {
             std::fprintf(stderr, "bench_startup: the program did not report its listing\n");
@@ -140,13 +141,16 @@ int main(int argc, char* argv[])
         }
         // `ls` prints its first line only after reading the whole folder; the second
         // folder's listing is what ends the run, as with the two panels.
-        ls.append(timeToFirstLine(u"/bin/sh"_qs, {u"-c"_qs, u"ls -l \"$0\" \"$1\" >/dev/null; echo done"_qs, home, big},
+        ls.append(timeToFirstLine(u"/bin/sh"_qs,
+                                  {u"-c"_qs, u"ls -l \"$0\" \"$1\" >/dev/null; echo done"_qs, home, big},
                                   environment, &line));
     }
-    std::printf("start-up to both panels listed and painted (%s platform), %d runs\n", qPrintable(platform), runs);
+    std::printf("start-up to both panels listed and painted (%s platform), %d runs\n", qPrintable(platform),
+                runs);
     std::printf("  rows in panel A and panel B: %s\n", listed.mid(7).constData());
     std::printf("  tandro    median %7.1f ms  (min %.1f, max %.1f)\n", median(tandro),
-                *std::min_element(tandro.begin(), tandro.end()), *std::max_element(tandro.begin(), tandro.end()));
+                *std::min_element(tandro.begin(), tandro.end()),
+                *std::max_element(tandro.begin(), tandro.end()));
     std::printf("  ls -l     median %7.1f ms  (min %.1f, max %.1f)\n", median(ls),
                 *std::min_element(ls.begin(), ls.end()), *std::max_element(ls.begin(), ls.end()));
     std::printf("  ratio tandro / ls -l: %.1f\n", median(tandro) / median(ls));

@@ -96,7 +96,8 @@ QMenuBar* AppDelegate::buildMainMenu()
     addItem(view, L(u"Prohodit panely"), "swapPanels", QKeySequence(ctrl | Qt::Key_U));
     addItem(view, L(u"Vyrovnat šířku panelů"), "equalizePanels", QKeySequence(ctrl | Qt::Key_Equal));
     view->addSeparator();
-    addItem(view, L(u"Zobrazit skryté soubory"), "toggleHiddenFiles", QKeySequence(ctrl | shift | Qt::Key_Period))
+    addItem(view, L(u"Zobrazit skryté soubory"), "toggleHiddenFiles",
+            QKeySequence(ctrl | shift | Qt::Key_Period))
         ->setCheckable(true);
     addItem(view, L(u"Obnovit"), "refresh", QKeySequence(ctrl | Qt::Key_R));
 

@@ -26,15 +26,24 @@
 
 namespace {
 
-double clampedRatio(double ratio) { return std::clamp(ratio, 0.1, 0.9); }
+double clampedRatio(double ratio)
+{
+    return std::clamp(ratio, 0.1, 0.9);
+}
 
-bool isBusy(const FilePanelView* panel) { return panel->busyCount() > 0; }
+bool isBusy(const FilePanelView* panel)
+{
+    return panel->busyCount() > 0;
+}
 
 } // namespace
 
 // The icons live in the widgets library's resources; a static library's resources are
 // only linked in when something names them.
-static void initResources() { Q_INIT_RESOURCE(tandro); }
+static void initResources()
+{
+    Q_INIT_RESOURCE(tandro);
+}
 
 MainWindowController::MainWindowController()
     : splitView((initResources(), new PanelSplitView)), statusBar(new StatusBarView),
@@ -331,11 +340,20 @@ void MainWindowController::goHome()
     panel->tableView()->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindowController::goComputer() { commandPanel()->goComputer(); }
+void MainWindowController::goComputer()
+{
+    commandPanel()->goComputer();
+}
 
-void MainWindowController::goUp() { commandPanel()->goUp(); }
+void MainWindowController::goUp()
+{
+    commandPanel()->goUp();
+}
 
-void MainWindowController::newFolder() { commandPanel()->newFolder(); }
+void MainWindowController::newFolder()
+{
+    commandPanel()->newFolder();
+}
 
 void MainWindowController::connectToServer()
 {
@@ -358,9 +376,15 @@ void MainWindowController::renameSelected()
         panel->renameSelected();
 }
 
-void MainWindowController::revealInFinder() { commandPanel()->revealInFinder(); }
+void MainWindowController::revealInFinder()
+{
+    commandPanel()->revealInFinder();
+}
 
-void MainWindowController::quickLook() { commandPanel()->quickLook(); }
+void MainWindowController::quickLook()
+{
+    commandPanel()->quickLook();
+}
 
 void MainWindowController::copyToOtherPanel()
 {
@@ -376,11 +400,20 @@ void MainWindowController::moveToOtherPanel()
         panel->moveToOtherPanel();
 }
 
-void MainWindowController::moveSelectedToTrash() { commandPanel()->moveSelectedToTrash(); }
+void MainWindowController::moveSelectedToTrash()
+{
+    commandPanel()->moveSelectedToTrash();
+}
 
-void MainWindowController::shareSelected() { commandPanel()->shareSelected(); }
+void MainWindowController::shareSelected()
+{
+    commandPanel()->shareSelected();
+}
 
-void MainWindowController::showSettings() { Q_EMIT settingsRequested(); }
+void MainWindowController::showSettings()
+{
+    Q_EMIT settingsRequested();
+}
 
 // ---- Menu -------------------------------------------------------------------------------------
 
@@ -474,11 +507,20 @@ bool MainWindowController::validateMenuItem(QAction* item)
     return true;
 }
 
-void MainWindowController::hideWindow() { showMinimized(); }
+void MainWindowController::hideWindow()
+{
+    showMinimized();
+}
 
-void MainWindowController::performClose() { close(); }
+void MainWindowController::performClose()
+{
+    close();
+}
 
-void MainWindowController::performMiniaturize() { showMinimized(); }
+void MainWindowController::performMiniaturize()
+{
+    showMinimized();
+}
 
 void MainWindowController::performZoom()
 {
@@ -504,18 +546,42 @@ void MainWindowController::sendToFocus(const char* slot)
     QMetaObject::invokeMethod(focus, name.constData());
 }
 
-void MainWindowController::undo() { sendToFocus("undo()"); }
-void MainWindowController::redo() { sendToFocus("redo()"); }
-void MainWindowController::cut() { sendToFocus("cut()"); }
-void MainWindowController::copy() { sendToFocus("copy()"); }
-void MainWindowController::paste() { sendToFocus("paste()"); }
-void MainWindowController::selectAll() { sendToFocus("selectAll()"); }
+void MainWindowController::undo()
+{
+    sendToFocus("undo()");
+}
+void MainWindowController::redo()
+{
+    sendToFocus("redo()");
+}
+void MainWindowController::cut()
+{
+    sendToFocus("cut()");
+}
+void MainWindowController::copy()
+{
+    sendToFocus("copy()");
+}
+void MainWindowController::paste()
+{
+    sendToFocus("paste()");
+}
+void MainWindowController::selectAll()
+{
+    sendToFocus("selectAll()");
+}
 
 // ---- Panel callbacks --------------------------------------------------------------------------
 
-void MainWindowController::filePanelDidBecomeActive(FilePanelView* panel) { setActive(panel); }
+void MainWindowController::filePanelDidBecomeActive(FilePanelView* panel)
+{
+    setActive(panel);
+}
 
-void MainWindowController::filePanelDidChangeState(FilePanelView*) { updateStatus(); }
+void MainWindowController::filePanelDidChangeState(FilePanelView*)
+{
+    updateStatus();
+}
 
 FilePanelView* MainWindowController::otherPanel(FilePanelView* panel)
 {
@@ -528,7 +594,8 @@ void MainWindowController::filePanelDidModifyFiles(FilePanelView* panel)
     updateStatus();
 }
 
-void MainWindowController::filePanelSetOtherPanelProgress(FilePanelView* panel, std::optional<double> fraction,
+void MainWindowController::filePanelSetOtherPanelProgress(FilePanelView* panel,
+                                                          std::optional<double> fraction,
                                                           const QString& detail)
 {
     FilePanelView* other = otherPanel(panel);

@@ -82,4 +82,7 @@ void MessageBoxPrompt::alert(QObject* window, const Message& message)
     box->open();
 }
 
-void MessageBoxPrompt::beep() { QApplication::beep(); }
+void MessageBoxPrompt::beep()
+{
+    QApplication::beep();
+}

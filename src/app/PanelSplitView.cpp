@@ -18,7 +18,10 @@ PanelSplitView::PanelSplitView(QWidget* parent) : QSplitter(Qt::Horizontal, pare
     qApp->installEventFilter(this);
 }
 
-PanelSplitView::~PanelSplitView() { qApp->removeEventFilter(this); }
+PanelSplitView::~PanelSplitView()
+{
+    qApp->removeEventFilter(this);
+}
 
 void PanelSplitView::setPanels(QWidget* left, QWidget* right)
 {
@@ -38,7 +41,10 @@ void PanelSplitView::setPanels(QWidget* left, QWidget* right)
     setStretchFactor(1, 1);
 }
 
-int PanelSplitView::dividerPosition() const { return count() > 0 ? widget(0)->width() : 0; }
+int PanelSplitView::dividerPosition() const
+{
+    return count() > 0 ? widget(0)->width() : 0;
+}
 
 void PanelSplitView::setDividerPosition(int position)
 {
@@ -50,7 +56,10 @@ void PanelSplitView::setDividerPosition(int position)
     Q_EMIT subviewsResized();
 }
 
-int PanelSplitView::constrainMinCoordinate(int proposed) const { return std::max(proposed, minimumPanelWidth); }
+int PanelSplitView::constrainMinCoordinate(int proposed) const
+{
+    return std::max(proposed, minimumPanelWidth);
+}
 
 int PanelSplitView::constrainMaxCoordinate(int proposed) const
 {
@@ -58,7 +67,10 @@ int PanelSplitView::constrainMaxCoordinate(int proposed) const
     return std::min(proposed, availableWidth() - minimumPanelWidth);
 }
 
-QSplitterHandle* PanelSplitView::createHandle() { return new PanelSplitHandle(orientation(), this); }
+QSplitterHandle* PanelSplitView::createHandle()
+{
+    return new PanelSplitHandle(orientation(), this);
+}
 
 void PanelSplitView::resizeEvent(QResizeEvent* event)
 {

@@ -54,7 +54,10 @@ void ElidedLabel::setText(const QString& text)
     updateDisplayedText();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
 
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
@@ -172,9 +175,15 @@ void StatusBarView::setRightPathLeading(int constant)
     layoutLabels();
 }
 
-QSize StatusBarView::sizeHint() const { return QSize(600, barHeight); }
+QSize StatusBarView::sizeHint() const
+{
+    return QSize(600, barHeight);
+}
 
-QSize StatusBarView::minimumSizeHint() const { return QSize(0, barHeight); }
+QSize StatusBarView::minimumSizeHint() const
+{
+    return QSize(0, barHeight);
+}
 
 void StatusBarView::resizeEvent(QResizeEvent* event)
 {

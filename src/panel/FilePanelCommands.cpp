@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's commands. Opening, copying paths and the navigation ones work here; the others
-// are wired to their buttons, keys and menu entries and wait for their work to arrive:
-// transfers and the Trash with the file operations, rename, new folder, reveal and share with
+// are wired to their buttons, keys and menu entries and wait for their work to arrive (copy,
+// move and the Trash live in FilePanelTransfers.cpp): rename, new folder, reveal and share with
 // the panel commands, Quick Look with the preview, tags with tag editing, SMB and FTP with the
 // connection dialogs. Each must stay safe to call (busy guard first) until it is filled in;
 // commandIsAvailable keeps their menu entries disabled meanwhile.
@@ -21,14 +21,14 @@ bool FilePanelView::commandIsAvailable(Command command)
     case Command::quickLook:
     case Command::revealInFinder:
     case Command::renameSelected:
-    case Command::moveSelectedToTrash:
     case Command::tags:
-    case Command::copyToOtherPanel:
-    case Command::moveToOtherPanel:
     case Command::shareSelected:
     case Command::newFolder:
         return false;
     case Command::openSelected:
+    case Command::moveSelectedToTrash:
+    case Command::copyToOtherPanel:
+    case Command::moveToOtherPanel:
     case Command::groupBy:
     case Command::copyPath:
     case Command::refresh:
@@ -122,24 +122,6 @@ void FilePanelView::newFolder()
 }
 
 void FilePanelView::renameSelected()
-{
-    if (busyLevel > 0 || computerView)
-        return;
-}
-
-void FilePanelView::copyToOtherPanel()
-{
-    if (busyLevel > 0)
-        return;
-}
-
-void FilePanelView::moveToOtherPanel()
-{
-    if (busyLevel > 0)
-        return;
-}
-
-void FilePanelView::moveSelectedToTrash()
 {
     if (busyLevel > 0 || computerView)
         return;

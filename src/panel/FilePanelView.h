@@ -16,6 +16,8 @@
 
 class BusyOverlayView;
 class DirectoryWatcher;
+struct Error;
+enum class TransferOperation;
 class PanelTableModel;
 class PanelTableView;
 class PathBar;
@@ -210,6 +212,13 @@ private:
     void saveHiddenColumns();
     void saveColumnState();
     void sortDescriptorsDidChange();
+
+    // FilePanelTransfers.cpp
+    void transferToOtherPanel(TransferOperation operation);
+    static QString transferMessage(const QList<QUrl>& urls, const QUrl& destination, TransferOperation operation);
+    void didRecycle(const QList<Error>& errors, int nextRow);
+    /// Lists the panel again in its mode after a job, keeping the selection by names.
+    void reloadAfterJob();
 
     // FilePanelView.cpp
     void sortItems();

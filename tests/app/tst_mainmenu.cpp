@@ -12,7 +12,10 @@
 
 namespace {
 
-bool english() { return testsupport::testLanguage() == u"en"; }
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
 
 // One menu as the user reads it: each item as "action|title|shortcut", separators as "-".
 QStringList describe(const QMenu* menu)
@@ -56,34 +59,36 @@ private Q_SLOTS:
         auto pick = [en](const char16_t* cs, const char16_t* english) {
             return QString::fromUtf16(en ? english : cs);
         };
-        QTest::newRow("application") << 0 << u"Tandro"_qs
-                                      << QStringList{
-                                             pick(u"showAbout|O aplikaci Tandro|", u"showAbout|About Tandro|"),
-                                             pick(u"showSettings|Nastavení…|Ctrl+,", u"showSettings|Settings…|Ctrl+,"),
-                                             u"-"_qs,
-                                             pick(u"hide|Skrýt Tandro|Ctrl+H", u"hide|Hide Tandro|Ctrl+H"),
-                                             u"-"_qs,
-                                             pick(u"terminate|Ukončit Tandro|Ctrl+Q", u"terminate|Quit Tandro|Ctrl+Q"),
-                                         };
-        QTest::newRow("file") << 1 << pick(u"Soubor", u"File")
-                              << QStringList{
-                                     pick(u"newFolder|Nová složka|Ctrl+Shift+N", u"newFolder|New Folder|Ctrl+Shift+N"),
-                                     pick(u"copyToOtherPanel|Kopírovat do druhého panelu|F5",
-                                          u"copyToOtherPanel|Copy to Other Panel|F5"),
-                                     pick(u"moveToOtherPanel|Přesunout do druhého panelu|F6",
-                                          u"moveToOtherPanel|Move to Other Panel|F6"),
-                                     pick(u"shareSelected|Sdílet…|", u"shareSelected|Share…|"),
-                                     u"-"_qs,
-                                     pick(u"renameSelected|Přejmenovat|", u"renameSelected|Rename|"),
-                                     pick(u"moveSelectedToTrash|Přesunout do koše|Ctrl+Backspace",
-                                          u"moveSelectedToTrash|Move to Trash|Ctrl+Backspace"),
-                                     u"-"_qs,
-                                     pick(u"revealInFinder|Zobrazit ve správci souborů|Ctrl+Alt+R",
-                                          u"revealInFinder|Show in File Manager|Ctrl+Alt+R"),
-                                     pick(u"quickLook|Rychlý náhled|Ctrl+Y", u"quickLook|Quick Look|Ctrl+Y"),
-                                     u"-"_qs,
-                                     pick(u"performClose|Zavřít okno|Ctrl+W", u"performClose|Close Window|Ctrl+W"),
-                                 };
+        QTest::newRow("application")
+            << 0 << u"Tandro"_qs
+            << QStringList{
+                   pick(u"showAbout|O aplikaci Tandro|", u"showAbout|About Tandro|"),
+                   pick(u"showSettings|Nastavení…|Ctrl+,", u"showSettings|Settings…|Ctrl+,"),
+                   u"-"_qs,
+                   pick(u"hide|Skrýt Tandro|Ctrl+H", u"hide|Hide Tandro|Ctrl+H"),
+                   u"-"_qs,
+                   pick(u"terminate|Ukončit Tandro|Ctrl+Q", u"terminate|Quit Tandro|Ctrl+Q"),
+               };
+        QTest::newRow("file")
+            << 1 << pick(u"Soubor", u"File")
+            << QStringList{
+                   pick(u"newFolder|Nová složka|Ctrl+Shift+N", u"newFolder|New Folder|Ctrl+Shift+N"),
+                   pick(u"copyToOtherPanel|Kopírovat do druhého panelu|F5",
+                        u"copyToOtherPanel|Copy to Other Panel|F5"),
+                   pick(u"moveToOtherPanel|Přesunout do druhého panelu|F6",
+                        u"moveToOtherPanel|Move to Other Panel|F6"),
+                   pick(u"shareSelected|Sdílet…|", u"shareSelected|Share…|"),
+                   u"-"_qs,
+                   pick(u"renameSelected|Přejmenovat|", u"renameSelected|Rename|"),
+                   pick(u"moveSelectedToTrash|Přesunout do koše|Ctrl+Backspace",
+                        u"moveSelectedToTrash|Move to Trash|Ctrl+Backspace"),
+                   u"-"_qs,
+                   pick(u"revealInFinder|Zobrazit ve správci souborů|Ctrl+Alt+R",
+                        u"revealInFinder|Show in File Manager|Ctrl+Alt+R"),
+                   pick(u"quickLook|Rychlý náhled|Ctrl+Y", u"quickLook|Quick Look|Ctrl+Y"),
+                   u"-"_qs,
+                   pick(u"performClose|Zavřít okno|Ctrl+W", u"performClose|Close Window|Ctrl+W"),
+               };
         QTest::newRow("edit") << 2 << pick(u"Úpravy", u"Edit")
                               << QStringList{
                                      pick(u"undo|Zpět|Ctrl+Z", u"undo|Undo|Ctrl+Z"),
@@ -96,7 +101,8 @@ private Q_SLOTS:
                                  };
         QTest::newRow("view") << 3 << pick(u"Zobrazení", u"View")
                               << QStringList{
-                                     pick(u"swapPanels|Prohodit panely|Ctrl+U", u"swapPanels|Swap Panels|Ctrl+U"),
+                                     pick(u"swapPanels|Prohodit panely|Ctrl+U",
+                                          u"swapPanels|Swap Panels|Ctrl+U"),
                                      pick(u"equalizePanels|Vyrovnat šířku panelů|Ctrl+=",
                                           u"equalizePanels|Equalize Panel Widths|Ctrl+="),
                                      u"-"_qs,
@@ -104,18 +110,18 @@ private Q_SLOTS:
                                           u"toggleHiddenFiles|Show Hidden Files|Ctrl+Shift+."),
                                      pick(u"refresh|Obnovit|Ctrl+R", u"refresh|Refresh|Ctrl+R"),
                                  };
-        QTest::newRow("go") << 4 << pick(u"Přejít", u"Go")
-                            << QStringList{
-                                   pick(u"goHome|Domovská složka|Ctrl+Shift+H", u"goHome|Home Folder|Ctrl+Shift+H"),
-                                   pick(u"goComputer|Disky a síť|Ctrl+Shift+C",
-                                        u"goComputer|Disks and Network|Ctrl+Shift+C"),
-                                   u"-"_qs,
-                                   pick(u"connectToServer|Připojit k serveru SMB…|Ctrl+K",
-                                        u"connectToServer|Connect to SMB Server…|Ctrl+K"),
-                                   pick(u"connectFTP|Připojit k serveru FTP / SFTP…|Ctrl+Shift+K",
-                                        u"connectFTP|Connect to FTP / SFTP Server…|Ctrl+Shift+K"),
-                                   pick(u"goUp|Nadřazená složka|Ctrl+Up", u"goUp|Enclosing Folder|Ctrl+Up"),
-                               };
+        QTest::newRow("go")
+            << 4 << pick(u"Přejít", u"Go")
+            << QStringList{
+                   pick(u"goHome|Domovská složka|Ctrl+Shift+H", u"goHome|Home Folder|Ctrl+Shift+H"),
+                   pick(u"goComputer|Disky a síť|Ctrl+Shift+C", u"goComputer|Disks and Network|Ctrl+Shift+C"),
+                   u"-"_qs,
+                   pick(u"connectToServer|Připojit k serveru SMB…|Ctrl+K",
+                        u"connectToServer|Connect to SMB Server…|Ctrl+K"),
+                   pick(u"connectFTP|Připojit k serveru FTP / SFTP…|Ctrl+Shift+K",
+                        u"connectFTP|Connect to FTP / SFTP Server…|Ctrl+Shift+K"),
+                   pick(u"goUp|Nadřazená složka|Ctrl+Up", u"goUp|Enclosing Folder|Ctrl+Up"),
+               };
         QTest::newRow("window") << 5 << pick(u"Okno", u"Window")
                                 << QStringList{
                                        pick(u"performMiniaturize|Minimalizovat|Ctrl+M",
@@ -150,7 +156,8 @@ private Q_SLOTS:
         const int alt = Qt::AltModifier;
         QTest::newRow("F5 alone copies") << u"copyToOtherPanel"_qs << int(Qt::Key_F5) << 0;
         QTest::newRow("F6 alone moves") << u"moveToOtherPanel"_qs << int(Qt::Key_F6) << 0;
-        QTest::newRow("Ctrl+Backspace to the Trash") << u"moveSelectedToTrash"_qs << int(Qt::Key_Backspace) << ctrl;
+        QTest::newRow("Ctrl+Backspace to the Trash")
+            << u"moveSelectedToTrash"_qs << int(Qt::Key_Backspace) << ctrl;
         QTest::newRow("Ctrl+Up enclosing folder") << u"goUp"_qs << int(Qt::Key_Up) << ctrl;
         QTest::newRow("Ctrl+K SMB") << u"connectToServer"_qs << int(Qt::Key_K) << ctrl;
         QTest::newRow("Ctrl+Shift+K FTP") << u"connectFTP"_qs << int(Qt::Key_K) << (ctrl | shift);

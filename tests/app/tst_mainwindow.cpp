@@ -117,7 +117,7 @@ private Q_SLOTS:
         launch();
         QCOMPARE(window()->windowTitle(), u"Tandro"_qs);
         QCOMPARE(window()->minimumSize(), QSize(700, 400));
-        QVERIFY(!window()->windowIcon().isNull());
+        QVERIFY(!window()->windowIcon().pixmap(32, 32).isNull());
         QCOMPARE(window()->statusBar->height(), 46);
         QCOMPARE(window()->panelA->key(), u"panelA"_qs);
         QCOMPARE(window()->panelB->key(), u"panelB"_qs);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         for (QAction* action : toolbar->actions()) {
             if (!action->objectName().isEmpty()) {
                 identifiers.append(action->objectName());
-                QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
+                QVERIFY2(!action->icon().pixmap(20, 20).isNull(), qPrintable(action->objectName()));
             }
         }
         QCOMPARE(identifiers, (QStringList{u"toggleHidden"_qs, u"swapPanels"_qs, u"settings"_qs}));
@@ -471,7 +471,8 @@ private Q_SLOTS:
     void closingTheWindowEndsTheProgram()
     {
         launch();
-        QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+        QApplication::setQuitOnLastWindowClosed(
+            AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
         QTimer::singleShot(0, window(), &QWidget::close);
         QTimer::singleShot(10000, qApp, [] { QApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);

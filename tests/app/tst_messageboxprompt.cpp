@@ -68,9 +68,7 @@ private Q_SLOTS:
         Prompt::Message message;
         message.title = u"Smazat?"_qs;
         message.buttons = {u"Smazat"_qs, u"Zrušit"_qs};
-        QTimer::singleShot(0, [] {
-            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
-        });
+        QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
         QCOMPARE(prompt.ask(nullptr, message).button, 1);
     }
 
@@ -79,7 +77,8 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         MessageBoxPrompt prompt;
-        prompt.alert(&window, Prompt::Message{Prompt::Style::critical, u"Chyba"_qs, u"Podrobnosti"_qs, {}, {}});
+        prompt.alert(&window,
+                     Prompt::Message{Prompt::Style::critical, u"Chyba"_qs, u"Podrobnosti"_qs, {}, {}});
         // Returned at once; the box is up, attached to the window.
         auto* box = window.findChild<QMessageBox*>();
         QVERIFY(box);

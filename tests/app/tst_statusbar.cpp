@@ -43,7 +43,8 @@ private Q_SLOTS:
         bar->setRightPathLeading(rightColumn);
         QCOMPARE(bar->rightLabel->x(), rightColumn);
         QCOMPARE(bar->rightPathLabel->x(), rightColumn);
-        for (QWidget* left : {static_cast<QWidget*>(bar->leftLabel), static_cast<QWidget*>(bar->leftPathLabel)}) {
+        for (QWidget* left :
+             {static_cast<QWidget*>(bar->leftLabel), static_cast<QWidget*>(bar->leftPathLabel)}) {
             QCOMPARE(left->x(), 10);
             // Without room for any text, the label is squeezed to nothing.
             QVERIFY2(left->x() + left->width() <= std::max(10, rightColumn - 16),

@@ -250,9 +250,13 @@ private Q_SLOTS:
                                                              u"Nová složka"_qs,
                                                              u"Obnovit"_qs};
         QCOMPARE(titles, expected);
-        // Every entry can be triggered safely, also those whose work comes later.
+        // Every entry can be triggered safely, also those whose work comes later. Those that
+        // change files are left out (copy, move and the Trash: tst_panel_transfers).
+        const QStringList leftOut{tr2(u"Otevřít", u"Open"), tr2(u"Přesunout do koše", u"Move to Trash"),
+                                  tr2(u"Kopírovat do druhého panelu", u"Copy to Other Panel"),
+                                  tr2(u"Přesunout do druhého panelu", u"Move to Other Panel")};
         for (QAction* action : panel.rowMenu()->actions())
-            if (!action->isSeparator() && !action->menu() && action->text() != tr2(u"Otevřít", u"Open"))
+            if (!action->isSeparator() && !action->menu() && !leftOut.contains(action->text()))
                 action->trigger();
         QVERIFY(enabled.contains(tr2(u"Obnovit", u"Refresh")));
         QVERIFY(enabled.contains(tr2(u"Seskupit", u"Group By")));

@@ -67,10 +67,10 @@ private Q_SLOTS:
         QTest::keyClick(table, Qt::Key_Down);
         QCOMPARE(selectedNames(panel), QStringList{u"a.txt"_qs});
 
-        // Keys whose commands come later are harmless.
-        for (int key : {int(Qt::Key_F2), int(Qt::Key_Delete), int(Qt::Key_Space)})
+        // Keys whose commands come later are harmless. (Delete and Ctrl+Backspace move the
+        // selection to the Trash: tst_panel_transfers.)
+        for (int key : {int(Qt::Key_F2), int(Qt::Key_Space)})
             QTest::keyClick(table, Qt::Key(key));
-        QTest::keyClick(table, Qt::Key_Backspace, Qt::ControlModifier);
         QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
         QCOMPARE(itemNames(panel).size(), 4);
     }

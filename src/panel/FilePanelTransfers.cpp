@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The panel's side of copy (F5), move (F6) and the Trash (Delete): the checks, the busy
+// state of one or both panels, progress on the overlays, the one error report and the
+// reload and selection afterwards. The work itself is FileOperations'.
+#include "panel/FilePanelView.h"
+
+#include "core/Error.h"
+#include "core/Localization.h"
+#include "operations/FileOperations.h"
+#include "panel/PanelTableModel.h"
+#include "panel/PanelTableView.h"
+#include "platform/Prompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace {
+
+QString standardized(const QUrl& url) { return QDir::cleanPath(url.toLocalFile()); }
+
+// The root has no last component of its own; its path stands for it.
+QString lastComponent(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+// "/a/b" lies within "/a" and within itself, but not within "/a b".
+bool isWithin(const QString& path, const QString& folder)
+{
+    if (path == folder)
+        return true;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    return path.startsWith(prefix);
+}
+
+// A folder would land inside itself; also when the destination is reached through a link
+// into it. A link as the source is copied as a link, so only its own path counts.
+bool landsInsideItself(const QString& source, const QString& destination)
+{
+    if (isWithin(destination, source))
+        return true;
+    const QFileInfo info(source);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    const QString realSource = info.canonicalFilePath();
+    const QString realDestination = QFileInfo(destination).canonicalFilePath();
+    return !realSource.isEmpty() && !realDestination.isEmpty() && isWithin(realDestination, realSource);
+}
+
+QString itemsPhrase(qsizetype count)
+{
+    return czechPlural(count, QStringLiteral("položku"), QStringLiteral("položky"), QStringLiteral("položek"));
+}
+
+} // namespace
+
+void FilePanelView::copyToOtherPanel()
+{
+    if (busyLevel > 0)
+        return;
+    transferToOtherPanel(TransferOperation::copy);
+}
+
+void FilePanelView::moveToOtherPanel()
+{
+    if (busyLevel > 0)
+        return;
+    transferToOtherPanel(TransferOperation::move);
+}
+
+void FilePanelView::transferToOtherPanel(TransferOperation operation)
+{
+    FilePanelDelegate* d = delegate();
+    FilePanelView* other = d ? d->otherPanel(this) : nullptr;
+
+    if (other && (isRemote() || other->isRemote())) {
+        if (computerView || other->isComputerView()) {
+            Prompt::instance().beep();
+            return;
+        }
+        if (isRemote() && other->isRemote()) {
+            FileOperations::showErrors({Error::withMessage(L(u"Kopírování přímo mezi dvěma servery zatím není "
+                                                             u"podporováno. Zkopírujte soubory nejdřív do místní "
+                                                             u"složky."))},
+                                       window());
+            return;
+        }
+        if (selectedItems().isEmpty())
+            return;
+        // Downloads from this panel's server and uploads to the other panel's server belong
+        // to the panel's remote mode (downloadFromRemote / uploadToRemote); until it exists
+        // no panel is remote and nothing reaches this point.
+        return;
+    }
+
+    if (computerView || !other || other->isComputerView()) {
+        Prompt::instance().beep();
+        return;
+    }
+
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : selectedItems())
+        urls.append(item->url);
+    if (urls.isEmpty())
+        return;
+
+    const QUrl destination = other->currentURL();
+    const QString destinationPath = standardized(destination);
+    for (const QUrl& url : urls) {
+        const QString sourcePath = standardized(url);
+        if (landsInsideItself(sourcePath, destinationPath)) {
+            FileOperations::showErrors(
+                {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", lastComponent(sourcePath)))},
+                window());
+            return;
+        }
+    }
+
+    // Busy before anything else happens, so a second F5 finds the panel busy even before the
+    // event loop turns again (the conflict questions come next, inside transfer).
+    setBusy(transferMessage(urls, destination, operation));
+    other->setBusy(operation == TransferOperation::copy ? L(u"Kopíruje se do této složky…")
+                                                        : L(u"Přesouvá se do této složky…"));
+
+    const QPointer<FilePanelView> otherPanel(other);
+    FileOperations::transfer(
+        urls, destination, operation, this,
+        [this](std::optional<double> fraction, const QString& text) {
+            setProgress(fraction, text);
+            if (FilePanelDelegate* d = delegate())
+                d->filePanelSetOtherPanelProgress(this, fraction, text);
+        },
+        [this, otherPanel](const QList<Error>& errors) {
+            setBusy(std::nullopt);
+            if (otherPanel)
+                otherPanel->setBusy(std::nullopt);
+            FileOperations::showErrors(errors, window());
+            reloadAfterJob();
+            if (FilePanelDelegate* d = delegate())
+                d->filePanelDidModifyFiles(this);
+        });
+}
+
+QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& destination, TransferOperation operation)
+{
+    const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
+    // The Czech quotation marks stand in both languages, as the message is built.
+    const QString object = urls.size() == 1
+                               ? QStringLiteral("„") + lastComponent(standardized(urls.first())) + QStringLiteral("“")
+                               : itemsPhrase(urls.size());
+    return L(u"%@ %@ do „%@“…", verb, object, lastComponent(standardized(destination)));
+}
+
+void FilePanelView::moveSelectedToTrash()
+{
+    if (busyLevel > 0 || computerView)
+        return;
+    if (isRemote()) {
+        // Deleting on the server (deleteOnRemote) belongs to the panel's remote mode.
+        return;
+    }
+    const QList<FileItemPtr> selection = selectedItems();
+    if (selection.isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const FileItemPtr& item : selection)
+        urls.append(item->url);
+
+    // The table's own lowest selected row, header rows included (select all takes them).
+    int nextRow = -1;
+    for (const QItemSelectionRange& range : table->selectionModel()->selection())
+        if (nextRow < 0 || range.top() < nextRow)
+            nextRow = range.top();
+    nextRow = std::max(nextRow, 0);
+
+    setBusy(urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", lastComponent(standardized(urls.first())))
+                             : L(u"Přesouvám %@ do koše…", itemsPhrase(urls.size())));
+    FileOperations::trash(
+        urls, this, [this](std::optional<double> fraction, const QString& text) { setProgress(fraction, text); },
+        [this, nextRow](const QList<Error>& errors) { didRecycle(errors, nextRow); });
+}
+
+void FilePanelView::didRecycle(const QList<Error>& errors, int nextRow)
+{
+    setBusy(std::nullopt);
+    FileOperations::showErrors(errors, window());
+    reloadAfterJob();
+
+    // The item that followed the deleted ones now sits at their index; after deleting at the
+    // end, the new last item. A header there gives way to the nearest item above it.
+    for (int row = std::min(nextRow, static_cast<int>(panelRows.size()) - 1); row >= 0; --row) {
+        if (panelRows[row].isGroup())
+            continue;
+        selectRows({row});
+        table->scrollTo(model->index(row, 0));
+        break;
+    }
+
+    if (FilePanelDelegate* d = delegate())
+        d->filePanelDidModifyFiles(this);
+}
+
+void FilePanelView::reloadAfterJob()
+{
+    // Remote mode reloads its remote path with the same session here.
+    if (computerView)
+        showComputer();
+    else
+        load(current);
+}

@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copy, move and Trash from a panel: the refusals, the busy messages on both panels, a folder
+// into itself, and the row selected after a deletion.
+// tandro-test: bilingual
+#include "PanelTestSupport.h"
+#include "core/Preferences.h"
+#include "operations/ScriptedPrompt.h"
+#include "operations/TreeFixture.h"
+#include "panel/BusyOverlayView.h"
+#include "platform/Trash.h"
+#include "support/TestMain.h"
+
+using namespace paneltest;
+
+namespace {
+
+bool english() { return testsupport::testLanguage() == u"en"; }
+
+/// Stands in for the main window: links two panels, mirrors progress and reloads the other
+/// panel after a change as the window does, and records those calls.
+class LinkingRecorder : public QObject, public FilePanelDelegate
+{
+public:
+    FilePanelView* a = nullptr;
+    FilePanelView* b = nullptr;
+    struct Mirror
+    {
+        std::optional<double> fraction;
+        QString text;
+    };
+    QList<Mirror> mirrored;
+    int modified = 0;
+
+    void filePanelDidBecomeActive(FilePanelView*) override {}
+    void filePanelDidChangeState(FilePanelView*) override {}
+    FilePanelView* otherPanel(FilePanelView* panel) override { return panel == a ? b : a; }
+    void filePanelDidModifyFiles(FilePanelView* panel) override
+    {
+        ++modified;
+        FilePanelView* other = otherPanel(panel);
+        if (other->isComputerView())
+            other->showComputer();
+        else
+            other->load(other->currentURL());
+    }
+    void filePanelSetOtherPanelProgress(FilePanelView* panel, std::optional<double> fraction,
+                                        const QString& detail) override
+    {
+        mirrored.append({fraction, detail});
+        if (FilePanelView* other = otherPanel(panel); other->busyCount() > 0)
+            other->setProgress(fraction, detail);
+    }
+    void filePanelRequestsFocusSwitch(FilePanelView*) override {}
+};
+
+QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
+
+} // namespace
+
+class TestPanelTransfers : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString left;
+    QString right;
+    std::unique_ptr<FilePanelView> panelA;
+    std::unique_ptr<FilePanelView> panelB;
+    LinkingRecorder links;
+
+    QString trashFiles() const { return Trash::homeTrash() + u"/files"_qs; }
+
+private Q_SLOTS:
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+        left = tmp->filePath(u"left"_qs);
+        right = tmp->filePath(u"Archiv"_qs);
+        QVERIFY(QDir().mkpath(left));
+        QVERIFY(QDir().mkpath(right));
+        QDir(Trash::homeTrash()).removeRecursively();
+        for (const QString& key : {u"panelA"_qs, u"panelB"_qs})
+            Preferences::setPanelGrouping(key, u"none"_qs);
+
+        panelA = std::make_unique<FilePanelView>(u"panelA"_qs);
+        panelB = std::make_unique<FilePanelView>(u"panelB"_qs);
+        links.mirrored.clear();
+        links.modified = 0;
+        links.a = panelA.get();
+        links.b = panelB.get();
+        panelA->setDelegate(&links);
+        panelB->setDelegate(&links);
+    }
+
+    void cleanup()
+    {
+        // Let a job that a failing case left running end before its panels go.
+        if (panelA)
+            QTRY_COMPARE_WITH_TIMEOUT(panelA->busyCount(), 0, 10000);
+        panelA.reset();
+        panelB.reset();
+    }
+
+    // ---- Refusals ---------------------------------------------------------------------------
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("beeps");
+        QTest::addColumn<bool>("trashRefused");
+
+        QTest::newRow("this panel shows the computer view") << u"computerHere"_qs << true << true;
+        QTest::newRow("the other panel shows the computer view") << u"computerThere"_qs << true << false;
+        QTest::newRow("no other panel") << u"noDelegate"_qs << true << false;
+        QTest::newRow("nothing selected") << u"noSelection"_qs << false << true;
+        QTest::newRow("busy panel") << u"busy"_qs << false << true;
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, beeps);
+        QFETCH(bool, trashRefused);
+
+        ScriptedPrompt prompt;
+        touch(left + u"/a.txt"_qs);
+        touch(left + u"/b.txt"_qs);
+        panelA->load(url(left), QSet<QString>{u"a.txt"_qs});
+        panelB->load(url(right), QSet<QString>());
+        if (situation == u"computerHere") {
+            panelA->showComputer();
+            panelA->tableView()->selectRow(0);
+            QCOMPARE(panelA->selectedItems().size(), 1);
+        } else if (situation == u"computerThere") {
+            panelB->showComputer();
+        } else if (situation == u"noDelegate") {
+            panelA->setDelegate(nullptr);
+        } else if (situation == u"noSelection") {
+            select(*panelA, {});
+        } else if (situation == u"busy") {
+            panelA->setBusy(u"working"_qs);
+        }
+        const int busyBefore = panelA->busyCount();
+        const QStringList before = tree::list(tmp->path());
+
+        panelA->copyToOtherPanel();
+        panelA->moveToOtherPanel();
+        QCOMPARE(prompt.beeps, beeps ? 2 : 0);
+        if (trashRefused)
+            panelA->moveSelectedToTrash();
+
+        QCOMPARE(panelA->busyCount(), busyBefore);
+        QCOMPARE(panelB->busyCount(), 0);
+        QCOMPARE(tree::list(tmp->path()), before);
+        QVERIFY(!QFileInfo::exists(trashFiles()));
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(prompt.questions.isEmpty());
+        if (situation == u"busy")
+            panelA->setBusy(std::nullopt);
+    }
+
+    // ---- A folder into itself ---------------------------------------------------------------
+
+    void folderIntoItself_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("destination"); // shown by the other panel, under the temporary root
+        QTest::addColumn<QString>("refused");     // the folder the alert names; empty: the copy runs
+
+        const QStringList photos{u"Photos"_qs};
+        QTest::newRow("the folder itself") << photos << u"left/Photos"_qs << u"Photos"_qs;
+        QTest::newRow("its sub-folder") << photos << u"left/Photos/2024"_qs << u"Photos"_qs;
+        QTest::newRow("deeper down") << photos << u"left/Photos/2024/deep"_qs << u"Photos"_qs;
+        QTest::newRow("with a file beside it, nothing is copied")
+            << QStringList{u"a.txt"_qs, u"Photos"_qs} << u"left/Photos/2024"_qs << u"Photos"_qs;
+        QTest::newRow("reached through a link") << photos << u"Archiv/link/2024"_qs << u"Photos"_qs;
+        QTest::newRow("a sibling whose name begins the same") << photos << u"left/Photos 2"_qs << QString();
+    }
+
+    void folderIntoItself()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, destination);
+        QFETCH(QString, refused);
+
+        ScriptedPrompt prompt;
+        QVERIFY(QDir().mkpath(left + u"/Photos/2024/deep"_qs));
+        QVERIFY(QDir().mkpath(left + u"/Photos 2"_qs));
+        touch(left + u"/Photos/2024/img.jpg"_qs, 10);
+        touch(left + u"/a.txt"_qs);
+        QVERIFY(QFile::link(left + u"/Photos"_qs, right + u"/link"_qs));
+        panelA->load(url(left), QSet<QString>(selected.begin(), selected.end()));
+        QCOMPARE(panelA->selectedItems().size(), selected.size());
+        panelB->load(url(tmp->filePath(destination)), QSet<QString>());
+        const QStringList before = tree::list(tmp->path());
+
+        panelA->copyToOtherPanel();
+
+        if (refused.isEmpty()) {
+            QTRY_COMPARE(panelA->busyCount(), 0);
+            QVERIFY(prompt.alerts.isEmpty());
+            QVERIFY(QFileInfo::exists(left + u"/Photos 2/Photos/2024/img.jpg"_qs));
+            return;
+        }
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.alerts.first().title,
+                 english() ? u"The folder “%1” can’t be placed inside itself."_qs.arg(refused)
+                           : u"Složku „%1“ nelze vložit samu do sebe."_qs.arg(refused));
+        QCOMPARE(prompt.alertWindows.first(), panelA->window());
+        QCOMPARE(panelA->busyCount(), 0);
+        QCOMPARE(panelB->busyCount(), 0);
+        QCOMPARE(tree::list(tmp->path()), before);
+
+        // Moving is refused the same way.
+        panelA->moveToOtherPanel();
+        QCOMPARE(prompt.alerts.size(), 2);
+        QCOMPARE(tree::list(tmp->path()), before);
+    }
+
+    // ---- Busy messages and the end of a job --------------------------------------------------
+
+    void transferMessages_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("sourceMessage");
+        QTest::addColumn<QString>("destinationMessage");
+
+        const bool en = english();
+        QTest::newRow("move one item") << true << QStringList{u"a.txt"_qs}
+                                       << (en ? u"Moving „a.txt“ to “Archiv”…"_qs : u"Přesouvám „a.txt“ do „Archiv“…"_qs)
+                                       << (en ? u"Moving into this folder…"_qs : u"Přesouvá se do této složky…"_qs);
+        QTest::newRow("copy three items")
+            << false << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c"_qs}
+            << (en ? u"Copying 3 items to “Archiv”…"_qs : u"Kopíruji 3 položky do „Archiv“…"_qs)
+            << (en ? u"Copying into this folder…"_qs : u"Kopíruje se do této složky…"_qs);
+        QTest::newRow("move five items")
+            << true << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c"_qs, u"d.txt"_qs, u"e.txt"_qs}
+            << (en ? u"Moving 5 items to “Archiv”…"_qs : u"Přesouvám 5 položek do „Archiv“…"_qs)
+            << (en ? u"Moving into this folder…"_qs : u"Přesouvá se do této složky…"_qs);
+    }
+
+    void transferMessages()
+    {
+        QFETCH(bool, move);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, sourceMessage);
+        QFETCH(QString, destinationMessage);
+
+        ScriptedPrompt prompt;
+        for (const QString& name : {u"a.txt"_qs, u"b.txt"_qs, u"d.txt"_qs, u"e.txt"_qs, u"f.txt"_qs})
+            touch(left + u'/' + name, 100);
+        QVERIFY(QDir().mkpath(left + u"/c/inner"_qs));
+        touch(left + u"/c/inner/x"_qs, 10);
+        panelA->load(url(left), QSet<QString>(selected.begin(), selected.end()));
+        panelB->load(url(right), QSet<QString>());
+
+        if (move)
+            panelA->moveToOtherPanel();
+        else
+            panelA->copyToOtherPanel();
+
+        // Both panels are busy from the start; the first report is on both overlays at once.
+        const QString preparing = english() ? u"Preparing…"_qs : u"Připravuji…"_qs;
+        QCOMPARE(panelA->busyCount(), 1);
+        QCOMPARE(panelA->busyOverlay()->message(), sourceMessage);
+        QCOMPARE(panelA->busyOverlay()->detail(), preparing);
+        QCOMPARE(panelB->busyCount(), 1);
+        QCOMPARE(panelB->busyOverlay()->message(), destinationMessage);
+        QCOMPARE(panelB->busyOverlay()->detail(), preparing);
+        QVERIFY(!panelB->busyOverlay()->isBarShown());
+
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QCOMPARE(panelB->busyCount(), 0);
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(links.modified, 1);
+        QVERIFY(!links.mirrored.isEmpty());
+        QCOMPARE(links.mirrored.first().text, preparing);
+
+        // The other panel lists the new items; this one keeps a copy's selection by names.
+        const auto asSet = [](const QStringList& names) { return QSet<QString>(names.begin(), names.end()); };
+        QCOMPARE(asSet(itemNames(*panelB)), asSet(selected));
+        for (const QString& name : selected) {
+            QCOMPARE(QFileInfo::exists(left + u'/' + name), !move);
+            QVERIFY(QFileInfo::exists(right + u'/' + name));
+        }
+        if (selected.contains(u"c"_qs))
+            QVERIFY(QFileInfo::exists(right + u"/c/inner/x"_qs));
+        if (move)
+            QVERIFY(selectedNames(*panelA).isEmpty());
+        else
+            QCOMPARE(asSet(selectedNames(*panelA)), asSet(selected));
+        QVERIFY(itemNames(*panelA).contains(u"f.txt"_qs));
+    }
+
+    void jobErrorsAreShownOnceAndBothPanelsReload()
+    {
+        // A source that vanished after it was listed: one error, the rest goes on.
+        ScriptedPrompt prompt;
+        touch(left + u"/a.txt"_qs, 5);
+        touch(left + u"/gone.txt"_qs, 5);
+        touch(left + u"/z.txt"_qs, 5);
+        panelA->load(url(left), QSet<QString>{u"a.txt"_qs, u"gone.txt"_qs, u"z.txt"_qs});
+        panelB->load(url(right), QSet<QString>());
+        QVERIFY(QFile::remove(left + u"/gone.txt"_qs));
+
+        panelA->copyToOtherPanel();
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QCOMPARE(panelB->busyCount(), 0);
+        QCOMPARE(prompt.alerts.size(), 1);
+        QVERIFY2(prompt.alerts.first().title.contains(u"gone.txt"_qs), qPrintable(prompt.alerts.first().title));
+        QCOMPARE(prompt.alertWindows.first(), panelA->window());
+        QCOMPARE(itemNames(*panelB), (QStringList{u"a.txt"_qs, u"z.txt"_qs}));
+        QCOMPARE(itemNames(*panelA), (QStringList{u"a.txt"_qs, u"z.txt"_qs}));
+    }
+
+    // ---- Trash --------------------------------------------------------------------------------
+
+    void selectionAfterTrash_data()
+    {
+        QTest::addColumn<bool>("grouped");         // by kind, every group expanded
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("headerAt");          // a row that must be a group header before; -1 none
+        QTest::addColumn<QString>("selectedAfter"); // empty: nothing selected
+        QTest::addColumn<QString>("message");
+
+        const bool en = english();
+        // Ungrouped rows: a.txt b.txt c.txt d.txt e.txt
+        QTest::newRow("the last three rows")
+            << false << QStringList{u"c.txt"_qs, u"d.txt"_qs, u"e.txt"_qs} << -1 << u"b.txt"_qs
+            << (en ? u"Moving 3 items to Trash…"_qs : u"Přesouvám 3 položky do koše…"_qs);
+        QTest::newRow("the first row") << false << QStringList{u"a.txt"_qs} << -1 << u"b.txt"_qs
+                                       << (en ? u"Moving “a.txt” to Trash…"_qs : u"Přesouvám „a.txt“ do koše…"_qs);
+        QTest::newRow("two rows in the middle")
+            << false << QStringList{u"b.txt"_qs, u"d.txt"_qs} << -1 << u"c.txt"_qs
+            << (en ? u"Moving 2 items to Trash…"_qs : u"Přesouvám 2 položky do koše…"_qs);
+        QTest::newRow("every row") << false << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs, u"d.txt"_qs, u"e.txt"_qs}
+                                   << -1 << QString()
+                                   << (en ? u"Moving 5 items to Trash…"_qs : u"Přesouvám 5 položek do koše…"_qs);
+        // Grouped rows: [folders] dirA dirB [text] a.txt … e.txt; without dirB the text header
+        // moves up to index 2, so dirA above it is chosen.
+        QTest::newRow("a group header at the index")
+            << true << QStringList{u"dirB"_qs} << 3 << u"dirA"_qs
+            << (en ? u"Moving “dirB” to Trash…"_qs : u"Přesouvám „dirB“ do koše…"_qs);
+    }
+
+    void selectionAfterTrash()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(QStringList, selected);
+        QFETCH(int, headerAt);
+        QFETCH(QString, selectedAfter);
+        QFETCH(QString, message);
+
+        ScriptedPrompt prompt;
+        for (const QString& name : {u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs, u"d.txt"_qs, u"e.txt"_qs})
+            touch(left + u'/' + name, 3);
+        if (grouped) {
+            QVERIFY(QDir().mkpath(left + u"/dirA"_qs));
+            QVERIFY(QDir().mkpath(left + u"/dirB"_qs));
+        }
+        panelA->load(url(left), QSet<QString>());
+        panelB->load(url(right), QSet<QString>());
+        if (grouped) {
+            panelA->setGrouping(Grouping::kind);
+            for (int row = panelA->rows().size() - 1; row >= 0; --row)
+                panelA->toggleGroup(row);
+        }
+        if (headerAt >= 0)
+            QVERIFY(panelA->rows().at(headerAt).isGroup());
+        select(*panelA, selected);
+        QCOMPARE(selectedNames(*panelA), selected);
+
+        panelA->moveSelectedToTrash();
+        QCOMPARE(panelA->busyCount(), 1);
+        QCOMPARE(panelA->busyOverlay()->message(), message);
+        QCOMPARE(panelB->busyCount(), 0); // the other panel is left alone
+
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(selectedNames(*panelA), selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
+        for (const QString& name : selected) {
+            QVERIFY(!QFileInfo::exists(left + u'/' + name));
+            QVERIFY(QFileInfo::exists(trashFiles() + u'/' + name));
+            QVERIFY(!itemNames(*panelA).contains(name));
+        }
+        QCOMPARE(links.modified, 1);
+        QVERIFY(links.mirrored.isEmpty());
+        if (grouped)
+            QCOMPARE(panelA->rows().at(2).isGroup(), true);
+    }
+
+    void trashKeys()
+    {
+        // Delete, and Ctrl+Backspace (not the plain Backspace of the enclosing folder).
+        ScriptedPrompt prompt;
+        touch(left + u"/a.txt"_qs);
+        touch(left + u"/b.txt"_qs);
+        panelA->load(url(left), QSet<QString>{u"a.txt"_qs});
+        QTest::keyClick(panelA->tableView(), Qt::Key_Delete);
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QVERIFY(QFileInfo::exists(trashFiles() + u"/a.txt"_qs));
+
+        panelA->load(url(left), QSet<QString>{u"b.txt"_qs});
+        QTest::keyClick(panelA->tableView(), Qt::Key_Backspace, Qt::ControlModifier);
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QVERIFY(QFileInfo::exists(trashFiles() + u"/b.txt"_qs));
+        QCOMPARE(localPath(*panelA), left);
+        QVERIFY(itemNames(*panelA).isEmpty());
+    }
+};
+
+TANDRO_TEST_MAIN(TestPanelTransfers)
+#include "tst_panel_transfers.moc"
