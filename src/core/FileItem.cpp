@@ -203,15 +203,10 @@ FileItem::FileItem(const QUrl& fileUrl, const std::optional<QString>& displayNam
                    const QIcon& icon)
     : iconOverride(icon)
 {
-    QString localPath = fileUrl.toLocalFile();
-    if (localPath.isEmpty()) {
-        url = fileUrl;
-    } else {
-        // An exactly sized path, shared by the URL and (through its tail) the name.
-        if (localPath.capacity() > localPath.size())
-            localPath = QString(localPath.constData(), localPath.size());
-        url = QUrl::fromLocalFile(localPath);
-    }
+    localPath = fileUrl.toLocalFile();
+    // An exactly sized path, shared (through its tail) with the name.
+    if (localPath.capacity() > localPath.size())
+        localPath = QString(localPath.constData(), localPath.size());
     const QString ownName = lastComponent(localPath);
     name = displayName ? *displayName : ownName;
     const QByteArray native = QFile::encodeName(localPath);
@@ -269,10 +264,10 @@ FileItem::FileItem(const QUrl& fileUrl, const std::optional<QString>& displayNam
 }
 
 FileItem::FileItem(const RemoteFields& fields)
-    : url(fields.url), name(fields.name), isDirectory(fields.isDirectory), isPackage(false),
+    : name(fields.name), isDirectory(fields.isDirectory), isPackage(false),
       isSymlink(fields.isSymlink), isFolderLike(fields.isDirectory), size(fields.size),
       modified(fields.modified), kind(fields.kind), permissions(fields.permissions),
-      iconOverride(fields.icon), remotePath(fields.remotePath), lastOpenedLoaded(true)
+      iconOverride(fields.icon), remotePath(fields.remotePath), remoteUrl(fields.url), lastOpenedLoaded(true)
 {
 }
 

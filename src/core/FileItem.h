@@ -58,7 +58,6 @@ public:
     };
     explicit FileItem(const RemoteFields& fields);
 
-    QUrl url;
     QString name;
     bool isDirectory = false;
     bool isPackage = false; ///< always false on Linux
@@ -73,8 +72,10 @@ public:
     QIcon iconOverride;
     std::optional<QString> remotePath;
 
-    /// The local path (url's path) for local items.
-    QString path() const { return url.toLocalFile(); }
+    /// A file URL for local items, the display URL for remote entries.
+    QUrl url() const { return remotePath ? remoteUrl : QUrl::fromLocalFile(localPath); }
+    /// The local path; empty for remote entries.
+    const QString& path() const { return localPath; }
 
     /// 16 × 16 icon, computed on first use. GUI thread only.
     QIcon icon() const;
@@ -93,6 +94,9 @@ public:
     static void setDateFormatter(std::unique_ptr<DateFormatter> formatter);
 
 private:
+    // A path instead of a QUrl: a listing holds 100 000 items and a QUrl costs ~250 bytes more.
+    QString localPath;
+    QUrl remoteUrl;
     mutable QIcon cachedIcon;
     mutable bool iconLoaded = false;
     mutable bool lastOpenedLoaded = false;

@@ -42,7 +42,7 @@ void FilePanelView::open(const FileItemPtr& item)
     if (!item)
         return;
     if (!item->isFolderLike) {
-        QDesktopServices::openUrl(item->url);
+        QDesktopServices::openUrl(item->url());
         return;
     }
     QString path = item->path();
@@ -66,7 +66,7 @@ void FilePanelView::openSelected()
     if (selection.size() > 1 && !isRemote())
         for (const FileItemPtr& item : selection)
             if (!item->isFolderLike)
-                QDesktopServices::openUrl(item->url);
+                QDesktopServices::openUrl(item->url());
 }
 
 void FilePanelView::doubleClicked(int row)

@@ -104,7 +104,7 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
 
     QList<QUrl> urls;
     for (const FileItemPtr& item : selectedItems())
-        urls.append(item->url);
+        urls.append(item->url());
     if (urls.isEmpty())
         return;
 
@@ -168,7 +168,7 @@ void FilePanelView::moveSelectedToTrash()
         return;
     QList<QUrl> urls;
     for (const FileItemPtr& item : selection)
-        urls.append(item->url);
+        urls.append(item->url());
 
     // The table's own lowest selected row, header rows included (select all takes them).
     int nextRow = -1;

@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(item.kind, kind);
         QVERIFY(item.modified.isValid());
         QCOMPARE(item.path(), at_(name));
-        QCOMPARE(item.url, QUrl::fromLocalFile(at_(name)));
+        QCOMPARE(item.url(), QUrl::fromLocalFile(at_(name)));
         QVERIFY(item.tags.isEmpty());
         // The permission string of an entry never looks through a link.
         QCOMPARE(FileItem::permissionString(item.path(), item.isDirectory && !item.isSymlink, item.isSymlink),

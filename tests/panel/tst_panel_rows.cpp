@@ -222,7 +222,7 @@ private Q_SLOTS:
         setModified(dir.filePath(u"Beta"_qs), t0.addDays(2));
         setModified(dir.filePath(u"gamma10"_qs), t0.addDays(4));
         for (FileItemPtr& item : list)
-            item = std::make_shared<const FileItem>(item->url);
+            item = std::make_shared<const FileItem>(item->url());
 
         PanelItems items;
         items.assign(list);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(!FinderTag::write({{u"Alpha"_qs, 0}, {u"work"_qs, 6}}, dir.filePath(u"f2"_qs)));
         QVERIFY(!FinderTag::write({{u"work"_qs, 2}}, dir.filePath(u"note.txt"_qs)));
         for (FileItemPtr& item : list)
-            item = std::make_shared<const FileItem>(item->url);
+            item = std::make_shared<const FileItem>(item->url());
 
         PanelItems items;
         items.assign(list);
