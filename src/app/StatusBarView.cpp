@@ -19,7 +19,7 @@ constexpr int statusRowCentre = 12;
 constexpr int pathRowCentre = 35;
 constexpr int middleSeparatorTop = 23;
 
-// Small text: the design's 11-point labels against a 13-point system font.
+// Small text: 11-point labels against a 13-point system font.
 QFont smallFont(QFont font)
 {
     if (font.pointSizeF() > 0)

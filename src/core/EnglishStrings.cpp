@@ -6,10 +6,9 @@
 
 // Every text of the program, keyed by the exact Czech text (quotes, ellipses, spaces and
 // line breaks included), with its English value. Grouped by the area that shows them;
-// a text used in several places appears once. scripts/extract-strings compares this
-// list with the design document.
+// a text used in several places appears once.
 // clang-format off
-const EnglishPair designStrings[] = {
+const EnglishPair mainStrings[] = {
     // Overview
     {u"Kopírovat do druhého panelu", u"Copy to Other Panel"},
     {u"\n\n(a další chyby: %@)", u"\n\n(and %@ more errors)"},
@@ -282,17 +281,17 @@ const EnglishPair designStrings[] = {
     {u"%@ bajtů", u"%@ bytes"},
 };
 // clang-format on
-const int designStringCount = std::size(designStrings);
+const int mainStringCount = std::size(mainStrings);
 
 const QHash<QString, QString>& englishStrings()
 {
     static const QHash<QString, QString> table = [] {
         QHash<QString, QString> t;
-        t.reserve(designStringCount + ownStringCount);
-        for (int i = 0; i < designStringCount; ++i)
-            t.insert(QString::fromUtf16(designStrings[i].czech),
-                     QString::fromUtf16(designStrings[i].english));
-        // The design's own wording wins over a pair of ours with the same key.
+        t.reserve(mainStringCount + ownStringCount);
+        for (int i = 0; i < mainStringCount; ++i)
+            t.insert(QString::fromUtf16(mainStrings[i].czech),
+                     QString::fromUtf16(mainStrings[i].english));
+        // The main list wins over a pair of ours with the same key.
         for (int i = 0; i < ownStringCount; ++i) {
             const QString czech = QString::fromUtf16(ownStrings[i].czech);
             if (!t.contains(czech))

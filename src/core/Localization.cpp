@@ -106,7 +106,7 @@ struct LanguageInfo
     const char16_t* title;
     bool choosable;
 };
-// "Dle systému" stands in for the design's "Dle macOS" on Linux.
+// On Linux the system choice reads "Dle systému".
 constexpr LanguageInfo languageTable[] = {
     {AppLanguage::system, u"system", u"Dle systému", true},
     {AppLanguage::cs, u"cs", u"Čeština", true},

@@ -24,7 +24,7 @@ const ColumnSpec specs[] = {
     {u"Druh", 120, 50, false},  {u"Otevřeno", 130, 50, false},
 };
 
-const ColumnSpec& spec(ColumnID column)
+const ColumnSpec& columnSpec(ColumnID column)
 {
     return specs[static_cast<int>(column)];
 }
@@ -58,19 +58,19 @@ PanelTableModel::PanelTableModel(const QList<PanelRow>* rows, QObject* parent)
 
 QString PanelTableModel::title(ColumnID column)
 {
-    return L(spec(column).title);
+    return L(columnSpec(column).title);
 }
 int PanelTableModel::defaultWidth(ColumnID column)
 {
-    return spec(column).width;
+    return columnSpec(column).width;
 }
 int PanelTableModel::minimumWidth(ColumnID column)
 {
-    return spec(column).minimum;
+    return columnSpec(column).minimum;
 }
 bool PanelTableModel::visibleByDefault(ColumnID column)
 {
-    return spec(column).visible;
+    return columnSpec(column).visible;
 }
 
 int PanelTableModel::rowCount(const QModelIndex& parent) const

@@ -118,11 +118,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("attribute");
         QTest::addColumn<QByteArray>("xdg");
         QTest::addColumn<QList<FinderTag>>("expected");
-        const QStringList designCase{QStringLiteral("A\n2"), QStringLiteral("B"), QStringLiteral("C\nx"),
+        const QStringList storedCase{QStringLiteral("A\n2"), QStringLiteral("B"), QStringLiteral("C\nx"),
                                      QStringLiteral("D\n-1"), QStringLiteral("E\n12")};
-        const QList<FinderTag> designTags{tag("A", 2), tag("B", 0), tag("C", 0), tag("D", -1), tag("E", 12)};
-        QTest::newRow("colours") << plistOf(designCase) << QByteArray() << designTags;
-        QTest::newRow("xml format accepted") << plistOf(designCase, "FMT_XML") << QByteArray() << designTags;
+        const QList<FinderTag> storedTags{tag("A", 2), tag("B", 0), tag("C", 0), tag("D", -1), tag("E", 12)};
+        QTest::newRow("colours") << plistOf(storedCase) << QByteArray() << storedTags;
+        QTest::newRow("xml format accepted") << plistOf(storedCase, "FMT_XML") << QByteArray() << storedTags;
         QTest::newRow("empty array beats xdg") << plistOf({}) << QByteArray("X,Y") << QList<FinderTag>{};
         QTest::newRow("xdg fallback")
             << QByteArray() << QByteArray("X,Y") << QList<FinderTag>{tag("X", 0), tag("Y", 0)};
@@ -178,7 +178,7 @@ private Q_SLOTS:
         const auto stored = getRaw(path, tagAttribute);
         QVERIFY(stored);
         QVERIFY(stored->startsWith("bplist00"));
-        // An independent reader sees exactly the designed strings.
+        // An independent reader sees exactly the stored strings.
         const QByteArray decoded =
             python(QStringLiteral("import plistlib,sys,json; v=plistlib.loads(sys.stdin.buffer.read());"
                                   " print(json.dumps(v, ensure_ascii=False))"),

@@ -152,22 +152,22 @@ private Q_SLOTS:
     }
 
     // A repeated key would lose one of its values without a word; so would a pair of our
-    // own whose key the design already translates differently.
+    // own whose key the main list already translates differently.
     void keysAreUnique()
     {
-        QHash<QString, QString> design;
-        for (int i = 0; i < designStringCount; ++i) {
-            const QString czech = QString::fromUtf16(designStrings[i].czech);
-            QVERIFY2(!design.contains(czech), qPrintable(czech));
-            design.insert(czech, QString::fromUtf16(designStrings[i].english));
+        QHash<QString, QString> mainTable;
+        for (int i = 0; i < mainStringCount; ++i) {
+            const QString czech = QString::fromUtf16(mainStrings[i].czech);
+            QVERIFY2(!mainTable.contains(czech), qPrintable(czech));
+            mainTable.insert(czech, QString::fromUtf16(mainStrings[i].english));
         }
         QSet<QString> own;
         for (int i = 0; i < ownStringCount; ++i) {
             const QString czech = QString::fromUtf16(ownStrings[i].czech);
             QVERIFY2(!own.contains(czech), qPrintable(czech));
             own.insert(czech);
-            QVERIFY2(!design.contains(czech) ||
-                         design.value(czech) == QString::fromUtf16(ownStrings[i].english),
+            QVERIFY2(!mainTable.contains(czech) ||
+                         mainTable.value(czech) == QString::fromUtf16(ownStrings[i].english),
                      qPrintable(czech));
         }
     }
