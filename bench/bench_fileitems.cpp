@@ -4,6 +4,8 @@
 #include "core/FileItem.h"
 #include "core/FinderTag.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,47 +24,6 @@ namespace {
 
 constexpr int entryCount = 100000;
 constexpr int runs = 3;
-
-const char* const extensions[] = {".txt",    ".jpg", ".pdf", ".md",  "",
-                                  ".tar.gz", ".cpp", ".png", ".mp3", ".odt"};
-
-bool makeFolder(const QString& folder)
-{
-    const QString stamp = folder + QStringLiteral(".complete");
-    if (QFile::exists(stamp))
-        return true;
-    std::printf("making %d entries in %s (once)...\n", entryCount, qPrintable(folder));
-    std::fflush(stdout);
-    QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder))
-        return false;
-    const QList<FinderTag> tags{FinderTag{QStringLiteral("Práce"), 6}, FinderTag{QStringLiteral("Later"), 0}};
-    int tagFailures = 0;
-    for (int i = 0; i < entryCount; ++i) {
-        const QString name = QStringLiteral("entry-%1%2")
-                                 .arg(i, 6, 10, QLatin1Char('0'))
-                                 .arg(QLatin1String(extensions[i % 10]));
-        const QString path = folder + u'/' + name;
-        if (i % 50 == 49) {
-            if (!QDir().mkdir(path))
-                return false;
-        } else {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-            if (fd < 0)
-                return false;
-            const QByteArray content(i % 7 * 300, 'x');
-            if (!content.isEmpty() && ::write(fd, content.constData(), size_t(content.size())) < 0)
-                return false;
-            ::close(fd);
-        }
-        if (i % 10 == 3 && FinderTag::write(tags, path))
-            ++tagFailures;
-    }
-    if (tagFailures)
-        std::printf("note: %d entries could not be tagged (no user attributes here)\n", tagFailures);
-    QFile mark(stamp);
-    return mark.open(QIODevice::WriteOnly);
-}
 
 // What the panel's listing does: read the folder once, one item per entry.
 std::vector<FileItemPtr> listFolder(const QString& folder)
@@ -95,24 +56,6 @@ double timeTandro(const QString& folder, qsizetype* count, qsizetype* tagged)
     return seconds;
 }
 
-double timeLs(const QString& folder)
-{
-    QProcess ls;
-    ls.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    ls.start(QStringLiteral("ls"),
-             {QStringLiteral("-l"), QStringLiteral("-U"), QStringLiteral("--color=never"), folder});
-    ls.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e9;
-}
-
-// Bytes handed out by malloc and not yet freed.
-size_t heapInUse()
-{
-    return mallinfo2().uordblks + mallinfo2().hblkhd;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -121,19 +64,26 @@ int main(int argc, char* argv[])
     const QString folder = argc > 1
                                ? QString::fromLocal8Bit(argv[1])
                                : QCoreApplication::applicationDirPath() + QStringLiteral("/fileitems-100k");
-    if (!makeFolder(folder)) {
+    bench::EntryFolder recipe;
+    recipe.count = entryCount;
+    recipe.name = [](int i) {
+        return QStringLiteral("entry-%1%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(bench::extensions[i % 10]));
+    };
+    recipe.contentSize = [](int i) { return i % 7 * 300; };
+    recipe.tags = {FinderTag{QStringLiteral("Práce"), 6}, FinderTag{QStringLiteral("Later"), 0}};
+    if (!bench::makeEntryFolder(folder, recipe)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }
     double bestTandro = 1e9, bestLs = 1e9;
     qsizetype count = 0, tagged = 0;
     for (int i = 0; i < runs; ++i) {
-        bestLs = std::min(bestLs, timeLs(folder));
+        bestLs = std::min(bestLs, bench::timeLs(folder));
         bestTandro = std::min(bestTandro, timeTandro(folder, &count, &tagged));
     }
-    const size_t before = heapInUse();
+    const size_t before = bench::heapInUse();
     const std::vector<FileItemPtr> kept = listFolder(folder);
-    const size_t after = heapInUse();
+    const size_t after = bench::heapInUse();
     // The pointer vector belongs to the caller, not to the items.
     const double itemBytes = double(after - before) - double(kept.capacity() * sizeof(FileItemPtr));
     std::printf("%lld items (%lld tagged), memory held by the items: %.1f MB (%.0f bytes each)\n",

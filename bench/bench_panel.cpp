@@ -4,6 +4,7 @@
 // them by kind, and the heap the panel holds for them. The folder is made once beside the
 // program and reused.
 #include "core/FinderTag.h"
+#include "BenchSupport.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableModel.h"
 #include "panel/PanelTableView.h"
@@ -26,72 +27,6 @@ namespace {
 
 constexpr int entryCount = 100000;
 constexpr int runs = 3;
-
-const char* const extensions[] = {".txt",    ".jpg", ".pdf", ".md",  "",
-                                  ".tar.gz", ".cpp", ".png", ".mp3", ".odt"};
-
-bool makeFolder(const QString& folder)
-{
-    const QString stamp = folder + QStringLiteral(".complete");
-    if (QFile::exists(stamp))
-        return true;
-    std::printf("making %d entries in %s (once)...\n", entryCount, qPrintable(folder));
-    std::fflush(stdout);
-    QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder))
-        return false;
-    const QList<FinderTag> tags{FinderTag{QStringLiteral("Práce"), 6}};
-    for (int i = 0; i < entryCount; ++i) {
-        // Mixed case and numbers, so the collation has real work to do.
-        const QString name = QStringLiteral("%1 Entry %2%3")
-                                 .arg(i % 3 == 0 ? QStringLiteral("photo") : QStringLiteral("Report"))
-                                 .arg((i * 7919) % entryCount)
-                                 .arg(QLatin1String(extensions[i % 10]));
-        const QString path = folder + u'/' + name;
-        if (i % 50 == 49) {
-            if (!QDir().mkdir(path))
-                return false;
-        } else {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-            if (fd < 0)
-                return false;
-            const QByteArray content(i % 13 * 97, 'x');
-            if (!content.isEmpty() && ::write(fd, content.constData(), size_t(content.size())) < 0)
-                return false;
-            ::close(fd);
-        }
-        if (i % 10 == 3)
-            FinderTag::write(tags, path);
-    }
-    QFile mark(stamp);
-    return mark.open(QIODevice::WriteOnly);
-}
-
-double timeLs(const QString& folder)
-{
-    QProcess ls;
-    ls.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    ls.start(QStringLiteral("ls"),
-             {QStringLiteral("-l"), QStringLiteral("-U"), QStringLiteral("--color=never"), folder});
-    ls.waitForFinished(-1);
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-template <typename F> double timed(F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 long rssKB()
 {
@@ -117,7 +52,18 @@ int main(int argc, char* argv[])
 
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/panel-100k");
-    if (!makeFolder(folder)) {
+    bench::EntryFolder recipe;
+    recipe.count = entryCount;
+    // Mixed case and numbers, so the collation has real work to do.
+    recipe.name = [](int i) {
+        return QStringLiteral("%1 Entry %2%3")
+            .arg(i % 3 == 0 ? QStringLiteral("photo") : QStringLiteral("Report"))
+            .arg((i * 7919) % entryCount)
+            .arg(QLatin1String(bench::extensions[i % 10]));
+    };
+    recipe.contentSize = [](int i) { return i % 13 * 97; };
+    recipe.tags = {FinderTag{QStringLiteral("Práce"), 6}};
+    if (!bench::makeEntryFolder(folder, recipe)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }
@@ -132,14 +78,14 @@ int main(int argc, char* argv[])
     panel->load(QUrl::fromLocalFile(empty));
     QCoreApplication::processEvents();
     malloc_trim(0);
-    const size_t heapBefore = heapInUse();
+    const size_t heapBefore = bench::heapInUse();
     const long rssBefore = rssKB();
 
     double bestPanel = 1e9, bestLs = 1e9;
     for (int i = 0; i < runs; ++i) {
-        bestLs = std::min(bestLs, timeLs(folder));
+        bestLs = std::min(bestLs, bench::timeLs(folder));
         panel->load(QUrl::fromLocalFile(empty));
-        bestPanel = std::min(bestPanel, timed([&] { panel->load(QUrl::fromLocalFile(folder)); }));
+        bestPanel = std::min(bestPanel, bench::timed([&] { panel->load(QUrl::fromLocalFile(folder)); }));
         QCoreApplication::processEvents(); // paints the visible rows
     }
     if (panel->rows().size() != entryCount) {
@@ -147,7 +93,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     malloc_trim(0);
-    const size_t heapLoaded = heapInUse();
+    const size_t heapLoaded = bench::heapInUse();
     const long rssLoaded = rssKB();
 
     QHeaderView* header = panel->tableView()->horizontalHeader();
@@ -155,17 +101,17 @@ int main(int argc, char* argv[])
     for (int i = 0; i < runs; ++i) {
         header->setSortIndicator(PanelTableModel::columnOf(ColumnID::name), Qt::AscendingOrder);
         panel->setGrouping(Grouping::none);
-        bestSize = std::min(bestSize, timed([&] {
+        bestSize = std::min(bestSize, bench::timed([&] {
                                 header->setSortIndicator(PanelTableModel::columnOf(ColumnID::size),
                                                          Qt::AscendingOrder);
                             }));
-        bestKind = std::min(bestKind, timed([&] { panel->setGrouping(Grouping::kind); }));
+        bestKind = std::min(bestKind, bench::timed([&] { panel->setGrouping(Grouping::kind); }));
         // The biggest group, expanded: rows rebuilt without sorting.
         int biggest = 0;
         for (int r = 0; r < panel->rows().size(); ++r)
             if (panel->rows()[r].count > panel->rows()[biggest].count)
                 biggest = r;
-        bestExpand = std::min(bestExpand, timed([&] { panel->toggleGroup(biggest); }));
+        bestExpand = std::min(bestExpand, bench::timed([&] { panel->toggleGroup(biggest); }));
         QCoreApplication::processEvents();
     }
 
