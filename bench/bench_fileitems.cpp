@@ -37,7 +37,7 @@ std::vector<FileItemPtr> listFolder(const QString& folder)
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
             continue;
         items.push_back(
-            std::make_shared<const FileItem>(QUrl::fromLocalFile(prefix + QFile::decodeName(e->d_name))));
+            std::make_shared<const FileItem>(prefix + QFile::decodeName(e->d_name)));
     }
     ::closedir(d);
     return items;

@@ -201,9 +201,15 @@ QString ByteCountFormatter::string(qint64 bytes) const
 FileItem::FileItem(const QUrl& fileUrl, const std::optional<QString>& displayName,
                    const std::optional<QString>& kindOverride, std::optional<qint64> sizeOverride,
                    const QIcon& icon)
-    : iconOverride(icon)
+    : FileItem(fileUrl.toLocalFile(), displayName, kindOverride, sizeOverride, icon)
 {
-    localPath = fileUrl.toLocalFile();
+}
+
+FileItem::FileItem(const QString& path, const std::optional<QString>& displayName,
+                   const std::optional<QString>& kindOverride, std::optional<qint64> sizeOverride,
+                   const QIcon& icon)
+    : iconOverride(icon), localPath(path)
+{
     // An exactly sized path, shared (through its tail) with the name.
     if (localPath.capacity() > localPath.size())
         localPath = QString(localPath.constData(), localPath.size());

@@ -41,6 +41,10 @@ public:
     explicit FileItem(const QUrl& url, const std::optional<QString>& displayName = std::nullopt,
                       const std::optional<QString>& kindOverride = std::nullopt,
                       std::optional<qint64> sizeOverride = std::nullopt, const QIcon& icon = QIcon());
+    /// The same for a local path; a listing uses this, so no URL is made per entry.
+    explicit FileItem(const QString& localPath, const std::optional<QString>& displayName = std::nullopt,
+                      const std::optional<QString>& kindOverride = std::nullopt,
+                      std::optional<qint64> sizeOverride = std::nullopt, const QIcon& icon = QIcon());
 
     /// A server entry: nothing is read from the local file system.
     struct RemoteFields

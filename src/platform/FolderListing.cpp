@@ -32,7 +32,7 @@ FolderListing FolderListing::read(const QString& folder, bool showHidden)
         if (name[0] == '.' && !showHidden)
             continue;
         result.items.append(
-            std::make_shared<const FileItem>(QUrl::fromLocalFile(prefix + QFile::decodeName(name))));
+            std::make_shared<const FileItem>(prefix + QFile::decodeName(name)));
     }
     ::closedir(dir);
     return result;

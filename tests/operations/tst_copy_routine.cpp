@@ -164,45 +164,34 @@ private Q_SLOTS:
     {
         QTemporaryDir root;
         QVERIFY(tree::make(root.path(), {u"Photos/a=1"_qs, u"Photos/sub/"_qs, u"Photos 2/"_qs}));
-        bool done = false;
-        QList<Error> errors;
-        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"Photos"_qs))},
-                                 QUrl::fromLocalFile(root.filePath(u"Photos/sub"_qs)), TransferOperation::copy,
-                                 nullptr, [](std::optional<double>, const QString&) {},
-                                 [&](const QList<Error>& e) {
-                                     errors = e;
-                                     done = true;
-                                 });
-        QTRY_VERIFY(done);
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.first().message, u"Složku „Photos“ nelze vložit samu do sebe."_qs);
+        // Copies "Photos" into a folder of the fixture and waits for the job's errors (none
+        // when it never finished; the result outlives a timed-out wait).
+        const auto copyPhotosInto = [&root](const QString& destination) {
+            auto result = std::make_shared<std::optional<QList<Error>>>();
+            FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"Photos"_qs))},
+                                     QUrl::fromLocalFile(root.filePath(destination)), TransferOperation::copy,
+                                     nullptr, [](std::optional<double>, const QString&) {},
+                                     [result](const QList<Error>& e) { *result = e; });
+            (void)QTest::qWaitFor([&] { return result->has_value(); }, 10000);
+            return *result;
+        };
+        auto errors = copyPhotosInto(u"Photos/sub"_qs);
+        QVERIFY(errors);
+        QCOMPARE(errors->size(), 1);
+        QCOMPARE(errors->first().message, u"Složku „Photos“ nelze vložit samu do sebe."_qs);
         QCOMPARE(tree::list(root.filePath(u"Photos"_qs)), (QStringList{u"a=1"_qs, u"sub/"_qs}));
 
         // Reached through a link to a folder inside it.
         QVERIFY(tree::make(root.path(), {u"shortcut->Photos/sub"_qs}));
-        done = false;
-        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"Photos"_qs))},
-                                 QUrl::fromLocalFile(root.filePath(u"shortcut"_qs)), TransferOperation::copy,
-                                 nullptr, [](std::optional<double>, const QString&) {},
-                                 [&](const QList<Error>& e) {
-                                     errors = e;
-                                     done = true;
-                                 });
-        QTRY_VERIFY(done);
-        QCOMPARE(errors.size(), 1);
+        errors = copyPhotosInto(u"shortcut"_qs);
+        QVERIFY(errors);
+        QCOMPARE(errors->size(), 1);
         QCOMPARE(tree::list(root.filePath(u"Photos"_qs)), (QStringList{u"a=1"_qs, u"sub/"_qs}));
 
         // A sibling whose name merely starts the same is fine.
-        done = false;
-        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"Photos"_qs))},
-                                 QUrl::fromLocalFile(root.filePath(u"Photos 2"_qs)), TransferOperation::copy,
-                                 nullptr, [](std::optional<double>, const QString&) {},
-                                 [&](const QList<Error>& e) {
-                                     errors = e;
-                                     done = true;
-                                 });
-        QTRY_VERIFY(done);
-        QVERIFY(errors.isEmpty());
+        errors = copyPhotosInto(u"Photos 2"_qs);
+        QVERIFY(errors);
+        QVERIFY(errors->isEmpty());
         QCOMPARE(tree::list(root.filePath(u"Photos 2"_qs)), (QStringList{u"Photos/"_qs, u"Photos/a=1"_qs, u"Photos/sub/"_qs}));
     }
 
