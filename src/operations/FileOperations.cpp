@@ -2,6 +2,7 @@
 #include "operations/FileOperations.h"
 
 #include "core/Localization.h"
+#include "platform/FileIdentity.h"
 #include "platform/Prompt.h"
 #include "platform/Trash.h"
 
@@ -48,18 +49,14 @@ QUrl uniqueURL(const QUrl& url, const QSet<QString>& taken)
     }
 }
 
-QString standardized(const QUrl& url) { return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()); }
+QString standardized(const QUrl& url)
+{
+    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+}
 
 QString childPath(const QString& folder, const QString& name)
 {
     return folder == u"/" ? folder + name : folder + u'/' + name;
-}
-
-// The folder a source lies in, reached through another path (a link to it).
-bool sameFolder(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
 // Lives on the GUI thread from the start of a job to its end; the worker's result comes
@@ -85,7 +82,8 @@ public:
     {
         QThreadPool::globalInstance()->start([this, work = std::move(work)] {
             const QList<Error> errors = work();
-            QMetaObject::invokeMethod(this, [this, errors] { finish(errors); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, errors] { finish(errors); }, Qt::QueuedConnection);
         });
     }
 
@@ -109,34 +107,17 @@ FileOperations::ProgressCallback guardedProgress(QObject* context, FileOperation
 
 namespace FileOperations {
 
-QUrl uniqueURL(const QUrl& url) { return ::uniqueURL(url, {}); }
+QUrl uniqueURL(const QUrl& url)
+{
+    return ::uniqueURL(url, {});
+}
 
 ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered, QObject* window)
 {
-    Prompt::Message message;
-    message.style = Prompt::Style::warning;
-    message.title = L(u"Položka „%@“ již v cílové složce existuje.", name);
-    message.text = L(u"Chcete ji nahradit? Původní položka bude přesunuta do koše.");
-    message.buttons = {L(u"Nahradit"), L(u"Ponechat obě"), L(u"Přeskočit"), L(u"Zrušit")};
-    message.checkBox = L(u"Použít pro všechny další kolize");
-    const Prompt::Answer answer = Prompt::instance().ask(window, message);
-    ConflictChoice choice = ConflictChoice::cancel;
-    switch (answer.button) {
-    case 0:
-        choice = ConflictChoice::replace;
-        break;
-    case 1:
-        choice = ConflictChoice::keepBoth;
-        break;
-    case 2:
-        choice = ConflictChoice::skip;
-        break;
-    default:
-        break;
-    }
-    if (answer.checked && choice != ConflictChoice::cancel)
-        remembered = choice;
-    return choice;
+    const Prompt::ConflictAnswer answer = Prompt::instance().askConflict(window, name);
+    if (answer.applyToAll && answer.choice != ConflictChoice::cancel)
+        remembered = answer.choice;
+    return answer.choice;
 }
 
 std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& destinationFolder,
@@ -154,7 +135,8 @@ std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& 
         const QString targetPath = childPath(folder, name);
         const QUrl target = QUrl::fromLocalFile(targetPath);
 
-        if (sourcePath == targetPath || sameFolder(sourceInfo.path(), folder)) {
+        if (sourcePath == targetPath ||
+            FileIdentity::sameFolder(QFile::encodeName(sourceInfo.path()), QFile::encodeName(folder))) {
             // Already in the destination folder: a copy gets a free name, a move does nothing.
             if (operation == TransferOperation::copy) {
                 const QUrl dst = ::uniqueURL(target, taken);
@@ -202,10 +184,12 @@ void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, Transfe
     ProgressTimer* timer =
         startProgressTimer(tracker, ProgressUnit::bytes, guardedProgress(context, std::move(progress)));
     auto* job = new PendingJob(context, timer, std::move(completion));
-    job->start([steps = *steps, operation, tracker] { return TransferWorker::run(steps, operation, *tracker); });
+    job->start(
+        [steps = *steps, operation, tracker] { return TransferWorker::run(steps, operation, *tracker); });
 }
 
-void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress, CompletionCallback completion)
+void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
+           CompletionCallback completion)
 {
     auto tracker = std::make_shared<ProgressTracker>();
     // The count is known at once, so the display never says the size is being measured.

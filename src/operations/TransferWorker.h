@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "platform/Prompt.h"
 
 #include <QList>
 #include <QUrl>
@@ -11,10 +12,11 @@
 class ProgressTracker;
 
 /// Copy or move.
-enum class TransferOperation { move, copy };
-
-/// The answer to one name-conflict question, in the order of its buttons.
-enum class ConflictChoice { replace, keepBoth, skip, cancel };
+enum class TransferOperation
+{
+    move,
+    copy
+};
 
 /// One planned item of a transfer.
 struct TransferStep

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +28,8 @@ inline bool make(const QString& root, const QStringList& entries)
         } else if (const qsizetype arrow = entry.indexOf(u"->"); arrow >= 0) {
             const QString path = root + u'/' + entry.left(arrow);
             QDir().mkpath(QFileInfo(path).path());
-            if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(), QFile::encodeName(path).constData()) != 0)
+            if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(),
+                          QFile::encodeName(path).constData()) != 0)
                 return false;
         } else {
             const qsizetype eq = entry.indexOf(u'=');
@@ -58,11 +60,13 @@ inline QStringList list(const QString& root)
             out.append(rel + u"->"_qs + QFile::decodeName(target.left(std::max<ssize_t>(n, 0))));
         } else if (info.isDir()) {
             out.append(rel + u'/');
-        } else if (struct stat st; ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        } else if (struct stat st;
+                   ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             out.append(rel + u"|special"_qs); // never opened: a FIFO would block
         } else {
             QFile f(path);
-            out.append(rel + u'=' + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : u"<unreadable>"_qs));
+            out.append(rel + u'=' +
+                       (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : u"<unreadable>"_qs));
         }
     }
     out.sort();
@@ -84,8 +88,10 @@ public:
         }
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         const QByteArray options = "size=" + size + ",mode=1777";
-        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, options.constData()) != 0) {
-            why = u"mounting a tmpfs was refused (%1); run as root"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
+        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, options.constData()) !=
+            0) {
+            why = u"mounting a tmpfs was refused (%1); run as root"_qs.arg(
+                QString::fromLocal8Bit(strerror(errno)));
             return;
         }
         isMounted = true;
@@ -104,8 +110,82 @@ private:
     bool isMounted = false;
 };
 
-#define REQUIRE_VOLUME(volume)                                                                         \
-    do {                                                                                               \
-        if (!(volume).mounted())                                                                       \
-            QSKIP(qPrintable((volume).why));                                                           \
+/// A bind mount of `source` at a new empty folder: one folder under a second path. Needs root.
+class BindMount
+{
+public:
+    explicit BindMount(const QString& source)
+    {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(dir.path()).constData(), nullptr,
+                    MS_BIND, nullptr) != 0) {
+            why =
+                u"a bind mount was refused (%1); run as root"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
+            return;
+        }
+        isMounted = true;
+    }
+    ~BindMount()
+    {
+        if (isMounted)
+            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return isMounted; }
+    QString path() const { return dir.path(); }
+    QString why;
+
+private:
+    QTemporaryDir dir;
+    bool isMounted = false;
+};
+
+/// A small ext4 image loop-mounted for one test. `options` go to mkfs.ext4 (e.g. "-b 1024
+/// -I 128" leaves one small block for a file's extended attributes). Needs root.
+class Ext4Volume
+{
+public:
+    explicit Ext4Volume(int megabytes, const QStringList& options = {})
+    {
+        const QString image = dir.filePath(u"volume.img"_qs);
+        const QString mountPoint = dir.filePath(u"mnt"_qs);
+        QDir().mkpath(mountPoint);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20)) {
+            why = u"no room for the image"_qs;
+            return;
+        }
+        file.close();
+        QProcess mkfs;
+        mkfs.start(u"mkfs.ext4"_qs, QStringList{u"-q"_qs, u"-F"_qs} + options + QStringList{image});
+        if (!mkfs.waitForFinished(60000) || mkfs.exitCode() != 0) {
+            why = u"mkfs.ext4 failed: "_qs + QString::fromLocal8Bit(mkfs.readAllStandardError());
+            return;
+        }
+        QProcess mount;
+        mount.start(u"mount"_qs, {u"-o"_qs, u"loop"_qs, image, mountPoint});
+        if (!mount.waitForFinished(60000) || mount.exitCode() != 0) {
+            why = u"loop mount refused (run as root): "_qs +
+                  QString::fromLocal8Bit(mount.readAllStandardError());
+            return;
+        }
+        root = mountPoint;
+    }
+    ~Ext4Volume()
+    {
+        if (!root.isEmpty())
+            QProcess::execute(u"umount"_qs, {u"-d"_qs, root}); // -d frees the loop device
+    }
+    bool mounted() const { return !root.isEmpty(); }
+    QString path() const { return root; }
+    QString why;
+
+private:
+    QTemporaryDir dir;
+    QString root;
+};
+
+#define REQUIRE_VOLUME(volume)                                                                               \
+    do {                                                                                                     \
+        if (!(volume).mounted())                                                                             \
+            QSKIP(qPrintable((volume).why));                                                                 \
     } while (false)
