@@ -75,28 +75,26 @@ inline QStringList list(const QString& root)
 
 } // namespace tree
 
-/// A small tmpfs mounted for one test: a second volume, and a full disk when small.
+/// A file system mounted on a fresh temporary folder for one test, unmounted at its end.
 /// Needs root; `mounted()` is false (with the reason in `why`) where mounting is refused.
-class ScratchVolume
+class MountedFolder
 {
 public:
-    explicit ScratchVolume(const QByteArray& size)
+    MountedFolder(const char* source, const char* type, unsigned long flags, const QByteArray& options)
     {
         if (!dir.isValid()) {
             why = u"no temporary folder"_qs;
             return;
         }
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-        const QByteArray options = "size=" + size + ",mode=1777";
-        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, options.constData()) !=
-            0) {
-            why = u"mounting a tmpfs was refused (%1); run as root"_qs.arg(
-                QString::fromLocal8Bit(strerror(errno)));
+        if (::mount(source, QFile::encodeName(dir.path()).constData(), type, flags,
+                    options.isEmpty() ? nullptr : options.constData()) != 0) {
+            why = u"mounting was refused (%1); run as root"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
             return;
         }
         isMounted = true;
     }
-    ~ScratchVolume()
+    ~MountedFolder()
     {
         if (isMounted)
             ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
@@ -110,33 +108,24 @@ private:
     bool isMounted = false;
 };
 
-/// A bind mount of `source` at a new empty folder: one folder under a second path. Needs root.
-class BindMount
+/// A small tmpfs: a second volume, and a full disk when small.
+class ScratchVolume : public MountedFolder
+{
+public:
+    explicit ScratchVolume(const QByteArray& size)
+        : MountedFolder("tmpfs", "tmpfs", 0, "size=" + size + ",mode=1777")
+    {
+    }
+};
+
+/// A bind mount of `source`: one folder under a second path.
+class BindMount : public MountedFolder
 {
 public:
     explicit BindMount(const QString& source)
+        : MountedFolder(QFile::encodeName(source).constData(), nullptr, MS_BIND, {})
     {
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-        if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(dir.path()).constData(), nullptr,
-                    MS_BIND, nullptr) != 0) {
-            why =
-                u"a bind mount was refused (%1); run as root"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
-            return;
-        }
-        isMounted = true;
     }
-    ~BindMount()
-    {
-        if (isMounted)
-            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return isMounted; }
-    QString path() const { return dir.path(); }
-    QString why;
-
-private:
-    QTemporaryDir dir;
-    bool isMounted = false;
 };
 
 /// A small ext4 image loop-mounted for one test. `options` go to mkfs.ext4 (e.g. "-b 1024
