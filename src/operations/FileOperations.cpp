@@ -3,6 +3,7 @@
 
 #include "core/Localization.h"
 #include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/Trash.h"
 
@@ -20,43 +21,40 @@ namespace {
 
 // Links count as items even when they lead nowhere: a name held by a dangling link is
 // not free.
-bool exists(const QString& path)
+bool exists(const QByteArray& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(path.constData(), &st) == 0;
 }
 
-QUrl uniqueURL(const QUrl& url, const QSet<QString>& taken)
+QByteArray uniquePath(const QByteArray& path, const QSet<QByteArray>& taken)
 {
-    const QString path = url.toLocalFile();
     if (!exists(path) && !taken.contains(path))
-        return url;
-    const QFileInfo info(path);
-    const QString folder = info.path();
-    const QString name = info.fileName();
+        return path;
+    const QByteArray folder = FileIdentity::folderOf(path);
+    const QByteArray name = NativePath::fileName(path);
     // A leading dot starts a hidden name, not an extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype dot = name.lastIndexOf('.');
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString base = hasExtension ? name.left(dot) : name;
-    const QString ext = hasExtension ? name.mid(dot + 1) : QString();
+    const QByteArray base = hasExtension ? name.left(dot) : name;
+    const QByteArray ext = hasExtension ? name.mid(dot + 1) : QByteArray();
     for (qint64 n = 2;; ++n) {
-        QString candidate = base + u' ' + QString::number(n);
+        QByteArray candidate = base + ' ' + QByteArray::number(n);
         if (hasExtension)
-            candidate += u'.' + ext;
-        const QString candidatePath = folder == u"/" ? folder + candidate : folder + u'/' + candidate;
+            candidate += '.' + ext;
+        const QByteArray candidatePath = NativePath::child(folder, candidate);
         if (!exists(candidatePath) && !taken.contains(candidatePath))
-            return QUrl::fromLocalFile(candidatePath);
+            return candidatePath;
     }
 }
 
-QString standardized(const QUrl& url)
+QList<QByteArray> nativePaths(const QList<QUrl>& urls)
 {
-    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
-}
-
-QString childPath(const QString& folder, const QString& name)
-{
-    return folder == u"/" ? folder + name : folder + u'/' + name;
+    QList<QByteArray> paths;
+    paths.reserve(urls.size());
+    for (const QUrl& url : urls)
+        paths.append(NativePath::fromUrl(url));
+    return paths;
 }
 
 // Lives on the GUI thread from the start of a job to its end; the worker's result comes
@@ -109,7 +107,8 @@ namespace FileOperations {
 
 QUrl uniqueURL(const QUrl& url)
 {
-    return ::uniqueURL(url, {});
+    // "Photos/" names the folder itself: its free name lies beside it.
+    return NativePath::toUrl(uniquePath(NativePath::clean(NativePath::fromUrl(url)), {}));
 }
 
 ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered, QObject* window)
@@ -120,41 +119,40 @@ ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& r
     return answer.choice;
 }
 
-std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& destinationFolder,
+std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
                                         TransferOperation operation, QObject* window)
 {
     QList<TransferStep> steps;
     std::optional<ConflictChoice> remembered;
     // Destinations already given out in this plan, so two items never get the same one.
-    QSet<QString> taken;
-    const QString folder = standardized(destinationFolder);
-    for (const QUrl& source : sources) {
-        const QString sourcePath = standardized(source);
-        const QFileInfo sourceInfo(sourcePath);
-        const QString name = sourceInfo.fileName();
-        const QString targetPath = childPath(folder, name);
-        const QUrl target = QUrl::fromLocalFile(targetPath);
+    QSet<QByteArray> taken;
+    const QByteArray folder = NativePath::absolute(destinationFolder);
+    for (const QByteArray& given : sources) {
+        const QByteArray source = NativePath::absolute(given);
+        const QByteArray name = NativePath::fileName(source);
+        const QByteArray target = NativePath::child(folder, name);
 
-        if (sourcePath == targetPath ||
-            FileIdentity::sameFolder(QFile::encodeName(sourceInfo.path()), QFile::encodeName(folder))) {
+        // The same folder may be reached by another path (a bind mount, a link).
+        if (source == target || FileIdentity::sameFolder(FileIdentity::folderOf(source), folder)) {
             // Already in the destination folder: a copy gets a free name, a move does nothing.
             if (operation == TransferOperation::copy) {
-                const QUrl dst = ::uniqueURL(target, taken);
-                taken.insert(dst.toLocalFile());
+                const QByteArray dst = uniquePath(target, taken);
+                taken.insert(dst);
                 steps.append({source, dst, false});
             }
             continue;
         }
-        if (exists(targetPath) || taken.contains(targetPath)) {
-            const ConflictChoice choice = remembered ? *remembered : askConflict(name, remembered, window);
+        if (exists(target) || taken.contains(target)) {
+            const ConflictChoice choice =
+                remembered ? *remembered : askConflict(NativePath::display(name), remembered, window);
             switch (choice) {
             case ConflictChoice::replace:
                 steps.append({source, target, true});
-                taken.insert(targetPath);
+                taken.insert(target);
                 break;
             case ConflictChoice::keepBoth: {
-                const QUrl dst = ::uniqueURL(target, taken);
-                taken.insert(dst.toLocalFile());
+                const QByteArray dst = uniquePath(target, taken);
+                taken.insert(dst);
                 steps.append({source, dst, false});
                 break;
             }
@@ -166,13 +164,21 @@ std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& 
             continue;
         }
         steps.append({source, target, false});
-        taken.insert(targetPath);
+        taken.insert(target);
     }
     return steps;
 }
 
 void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
               QObject* context, ProgressCallback progress, CompletionCallback completion)
+{
+    transfer(nativePaths(sources), NativePath::fromUrl(destinationFolder), operation, context,
+             std::move(progress), std::move(completion));
+}
+
+void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
+              TransferOperation operation, QObject* context, ProgressCallback progress,
+              CompletionCallback completion)
 {
     const std::optional<QList<TransferStep>> steps = plan(sources, destinationFolder, operation, context);
     // Cancelled, or nothing to do: done at once, without a progress report.
@@ -191,16 +197,22 @@ void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, Transfe
 void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
            CompletionCallback completion)
 {
+    trash(nativePaths(urls), context, std::move(progress), std::move(completion));
+}
+
+void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
+           CompletionCallback completion)
+{
     auto tracker = std::make_shared<ProgressTracker>();
     // The count is known at once, so the display never says the size is being measured.
-    tracker->setTotal(urls.size());
+    tracker->setTotal(paths.size());
     ProgressTimer* timer =
         startProgressTimer(tracker, ProgressUnit::items, guardedProgress(context, std::move(progress)));
     auto* job = new PendingJob(context, timer, std::move(completion));
-    job->start([urls, tracker] {
+    job->start([paths, tracker] {
         QList<Error> errors;
-        for (const QUrl& url : urls) {
-            if (auto error = Trash::moveToTrash(url.toLocalFile()))
+        for (const QByteArray& path : paths) {
+            if (auto error = Trash::moveToTrash(path))
                 errors.append(*error);
             tracker->addDone(1);
         }

@@ -21,11 +21,6 @@
 
 namespace {
 
-QByteArray nativePath(const QUrl& url)
-{
-    return QFile::encodeName(url.toLocalFile());
-}
-
 QString displayName(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -189,14 +184,13 @@ bool onSameVolume(const QByteArray& src, const QByteArray& dst)
 
 namespace TransferWorker {
 
-std::optional<Error> copyTree(const QUrl& src, const QUrl& dst, ProgressTracker& tracker)
+std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, ProgressTracker& tracker)
 {
-    return copyEntry(nativePath(src), nativePath(dst), DT_UNKNOWN, tracker);
+    return copyEntry(src, dst, DT_UNKNOWN, tracker);
 }
 
-qint64 treeSize(const QUrl& url)
+qint64 treeSize(const QByteArray& path)
 {
-    const QByteArray path = nativePath(url);
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return 0;
@@ -221,7 +215,7 @@ QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, 
     items.reserve(steps.size());
     qint64 total = 0;
     for (const TransferStep& step : steps) {
-        Item item{nativePath(step.src), nativePath(step.dst), step.replace, false};
+        Item item{step.src, step.dst, step.replace, false};
         // Moves within one volume are renames and cost no bytes.
         item.sameVolume = operation == TransferOperation::move && onSameVolume(item.src, item.dst);
         if (!item.sameVolume)
@@ -243,7 +237,7 @@ QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, 
                                               displayName(item.dst))});
                 continue;
             }
-            if (Trash::moveToTrash(QFile::decodeName(item.dst))) {
+            if (Trash::moveToTrash(item.dst)) {
                 // Only when the Trash cannot take it is the old item deleted for good.
                 QByteArray failed;
                 if (const int err = FileCopy::removeTree(item.dst, &failed)) {

@@ -10,6 +10,7 @@
 #include "panel/PanelTableModel.h"
 #include "panel/PanelTableView.h"
 #include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 
 #include <QDir>
@@ -87,11 +88,9 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
         return;
 
     const QUrl destination = other->currentURL();
-    const QString destinationPath = standardized(destination);
     for (const QUrl& url : urls) {
         const QString sourcePath = standardized(url);
-        if (FileIdentity::landsInsideItself(QFile::encodeName(sourcePath),
-                                            QFile::encodeName(destinationPath))) {
+        if (FileIdentity::landsInsideItself(NativePath::fromUrl(url), NativePath::fromUrl(destination))) {
             FileOperations::showErrors(
                 {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", lastComponent(sourcePath)))},
                 window());

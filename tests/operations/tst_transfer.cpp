@@ -234,6 +234,8 @@ private Q_SLOTS:
         QTest::newRow("number not continued")
             << QStringList{u"Report 2.pdf=x"_qs} << u"Report 2.pdf"_qs << u"Report 2 2.pdf"_qs;
         QTest::newRow("hidden name") << QStringList{u".profile=x"_qs} << u".profile"_qs << u".profile 2"_qs;
+        QTest::newRow("folder URL ending in a slash")
+            << QStringList{u"Photos/"_qs} << u"Photos/"_qs << u"Photos 2"_qs;
         QTest::newRow("dangling link") << QStringList{u"a.txt->gone"_qs} << u"a.txt"_qs << u"a 2.txt"_qs;
     }
     void uniqueURL()
