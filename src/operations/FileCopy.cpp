@@ -21,9 +21,15 @@ namespace {
 constexpr size_t copyChunk = size_t(1) << 30;
 constexpr size_t bufferSize = 256 * 1024;
 
-int injected(const char* call) { return metadataFaultForTests ? metadataFaultForTests(call) : 0; }
+int injected(const char* call)
+{
+    return metadataFaultForTests ? metadataFaultForTests(call) : 0;
+}
 
-bool isUserAttribute(const char* name) { return std::strncmp(name, "user.", 5) == 0; }
+bool isUserAttribute(const char* name)
+{
+    return std::strncmp(name, "user.", 5) == 0;
+}
 
 // Copies every extended attribute, through descriptors or (for links and folders) paths.
 // The list is empty for most files, which costs one call.
@@ -44,7 +50,8 @@ struct AttributeAccess
     }
     int set(const char* name, const void* value, size_t size) const
     {
-        return outFd >= 0 ? ::fsetxattr(outFd, name, value, size, 0) : ::lsetxattr(outPath, name, value, size, 0);
+        return outFd >= 0 ? ::fsetxattr(outFd, name, value, size, 0)
+                          : ::lsetxattr(outPath, name, value, size, 0);
     }
 };
 
@@ -77,10 +84,16 @@ void copyAttributes(const AttributeAccess& access, Metadata& result)
     }
 }
 
-bool needsChown(const struct stat& st) { return st.st_uid != ::geteuid() || st.st_gid != ::getegid(); }
+bool needsChown(const struct stat& st)
+{
+    return st.st_uid != ::geteuid() || st.st_gid != ::getegid();
+}
 
 // As mv and cp -a do, a user who may not give files away keeps them: not a failure.
-int ownerFailure(int err) { return (err == EPERM || err == EINVAL) && ::geteuid() != 0 ? 0 : err; }
+int ownerFailure(int err)
+{
+    return (err == EPERM || err == EINVAL) && ::geteuid() != 0 ? 0 : err;
+}
 
 int readWriteCopy(int in, int out)
 {
@@ -152,10 +165,11 @@ int copySparse(int in, int out, qint64 size, bool& kernelCopies)
             return copyToEnd(in, out, kernelCopies);
         off_t remaining = hole - data;
         while (remaining > 0) {
-            ssize_t n = kernelCopies ? ::copy_file_range(in, nullptr, out, nullptr, size_t(remaining), 0) : -1;
+            ssize_t n =
+                kernelCopies ? ::copy_file_range(in, nullptr, out, nullptr, size_t(remaining), 0) : -1;
             if (n < 0 && kernelCopies && errno != EINTR) {
-                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM &&
-                    errno != EBADF)
+                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                    errno != EPERM && errno != EBADF)
                     return errno;
                 kernelCopies = false;
             }
@@ -191,7 +205,8 @@ void setTimes(int fd, const char* path, const struct stat& st, Metadata& result)
 
 } // namespace
 
-Result copyRegularFile(const QByteArray& src, const QByteArray& dst, const std::function<void(qint64)>& beforeData)
+Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
+                       const std::function<void(qint64)>& beforeData)
 {
     Result result;
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hang the job.

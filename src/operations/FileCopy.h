@@ -20,7 +20,10 @@ struct Metadata
 
     bool complete() const { return !userAttributes && !otherAttributes && !owner && !mode && !times; }
     /// The first failure of owner, mode, times or system attributes.
-    int firstOtherFailure() const { return otherAttributes ? otherAttributes : owner ? owner : mode ? mode : times; }
+    int firstOtherFailure() const
+    {
+        return otherAttributes ? otherAttributes : owner ? owner : mode ? mode : times;
+    }
 };
 
 struct Result
@@ -33,7 +36,8 @@ struct Result
 /// destination grows on disk while it is written; holes stay holes; a file that grows
 /// meanwhile is read to its end. An incomplete destination is removed. `beforeData` runs
 /// once the source is open, with its size, just before the first byte.
-Result copyRegularFile(const QByteArray& src, const QByteArray& dst, const std::function<void(qint64)>& beforeData);
+Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
+                       const std::function<void(qint64)>& beforeData);
 
 /// Copies a symbolic link as a link (with its owner and times).
 Result copyLink(const QByteArray& src, const QByteArray& dst, const struct stat& st);

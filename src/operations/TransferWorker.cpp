@@ -32,7 +32,7 @@ struct CopyRecord
         Identity identity;
         bool folder = false;
     };
-    QList<Entry> copied; ///< source entries, contents before their folder
+    QList<Entry> copied;       ///< source entries, contents before their folder
     QByteArray attributesLost; ///< the first item whose "user." attributes did not arrive
     int attributesError = 0;
     QByteArray metadataLost; ///< the first item whose owner, mode, times or ACLs did not
@@ -41,18 +41,27 @@ struct CopyRecord
 
 namespace {
 
-QString displayName(const QByteArray& path) { return NativePath::display(NativePath::fileName(path)); }
+QString displayName(const QByteArray& path)
+{
+    return NativePath::display(NativePath::fileName(path));
+}
 
 Error failure(const char16_t* key, const QByteArray& path, int errnum)
 {
     return Error{errnum, L(key, displayName(path), Error::reason(errnum))};
 }
 
-Error copyFailure(const QByteArray& path, int errnum) { return failure(u"„%@“ nelze zkopírovat: %@", path, errnum); }
+Error copyFailure(const QByteArray& path, int errnum)
+{
+    return failure(u"„%@“ nelze zkopírovat: %@", path, errnum);
+}
 
 struct IdentityHash
 {
-    size_t operator()(const Identity& id) const { return qHashMulti(0, quint64(id.device), quint64(id.inode)); }
+    size_t operator()(const Identity& id) const
+    {
+        return qHashMulti(0, quint64(id.device), quint64(id.inode));
+    }
 };
 
 struct CopyContext
@@ -122,8 +131,8 @@ std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, c
 {
     const Identity identity{st.st_dev, st.st_ino};
     if (st.st_nlink > 1) {
-        if (auto it = context.linked.find(identity); it != context.linked.end()
-            && ::link(it->second.constData(), dst.constData()) == 0) {
+        if (auto it = context.linked.find(identity);
+            it != context.linked.end() && ::link(it->second.constData(), dst.constData()) == 0) {
             context.tracker.addDone(st.st_size);
             remember(context, src, st);
             return std::nullopt;
@@ -162,7 +171,8 @@ std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, Cop
         result = FileCopy::copyFifo(src, dst, st);
         context.tracker.endFile();
     } else {
-        return Error{0, L(u"„%@“ nelze zkopírovat: %@", displayName(src), L(u"sokety a zařízení nelze kopírovat"))};
+        return Error{
+            0, L(u"„%@“ nelze zkopírovat: %@", displayName(src), L(u"sokety a zařízení nelze kopírovat"))};
     }
     if (result.error)
         return copyFailure(src, result.error);
@@ -228,13 +238,13 @@ bool onSameVolume(const QByteArray& src, const QByteArray& dst)
            s.st_dev == d.st_dev;
 }
 
-
 // A name in the destination folder that no one else uses: the new item waits there, hidden,
 // until the old one is out of the way.
 QByteArray hiddenSibling(const QByteArray& path)
 {
     return NativePath::child(FileIdentity::folderOf(path),
-                             ".tandro-replace-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16));
+                             ".tandro-replace-" +
+                                 QByteArray::number(QRandomGenerator::global()->generate64(), 16));
 }
 
 } // namespace
@@ -257,7 +267,8 @@ struct TransferJob::Waiting
     std::optional<RefusedTrashChoice> answer;
 };
 
-TransferJob::TransferJob(const QList<TransferStep>& steps, TransferOperation operation, ProgressTracker& tracker)
+TransferJob::TransferJob(const QList<TransferStep>& steps, TransferOperation operation,
+                         ProgressTracker& tracker)
     : operation(operation), tracker(tracker)
 {
     items.reserve(steps.size());
@@ -370,8 +381,8 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
 
     // Replacing the folder that holds the source would take the source with it.
     if (FileIdentity::isWithin(FileIdentity::folderOf(item.src), item.dst)) {
-        errorList.append(Error{EINVAL, L(u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.",
-                                         displayName(item.dst))});
+        errorList.append(Error{
+            EINVAL, L(u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.", displayName(item.dst))});
         return std::nullopt;
     }
     // The old item stays where it is until its replacement is complete beside it.
@@ -417,8 +428,9 @@ void TransferJob::placeReplacement(const Waiting& state, const QByteArray& targe
         return;
     }
     if (reportNewName)
-        errorList.append(Error{0, L(u"Položku „%@“ nelze přesunout do koše, a tak byla nová položka uložena jako „%@“.",
-                                    displayName(item.dst), displayName(placed))});
+        errorList.append(
+            Error{0, L(u"Položku „%@“ nelze přesunout do koše, a tak byla nová položka uložena jako „%@“.",
+                       displayName(item.dst), displayName(placed))});
     if (operation == TransferOperation::move && !state.renamed)
         removeSource(state.record);
 }
@@ -430,8 +442,8 @@ void TransferJob::finishReplacement(Waiting& state, RefusedTrashChoice choice)
     case RefusedTrashChoice::deletePermanently: {
         // The new item takes the old one's place in one step; the old one, now under the
         // hidden name, is deleted after.
-        if (::renameat2(AT_FDCWD, state.temporary.constData(), AT_FDCWD, item.dst.constData(), RENAME_EXCHANGE) !=
-            0) {
+        if (::renameat2(AT_FDCWD, state.temporary.constData(), AT_FDCWD, item.dst.constData(),
+                        RENAME_EXCHANGE) != 0) {
             errorList.append(failure(u"„%@“ nelze nahradit: %@", item.dst, errno));
             skipReplacement(state);
             return;
