@@ -7,6 +7,7 @@
 // commandIsAvailable keeps their menu entries disabled meanwhile.
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "platform/NativePath.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+
+#include <cstdlib>
 
 bool FilePanelView::commandIsAvailable(Command command)
 {
@@ -45,13 +48,15 @@ void FilePanelView::open(const FileItemPtr& item)
         QDesktopServices::openUrl(item->url());
         return;
     }
-    QString path = item->path();
+    // By the path's bytes, so folders whose names are no valid UTF-8 open too.
+    QUrl folder = item->url();
     if (item->isSymlink) {
-        const QString target = QFileInfo(path).canonicalFilePath();
-        if (!target.isEmpty())
-            path = target;
+        if (char* target = ::realpath(item->nativePath().constData(), nullptr)) {
+            folder = NativePath::toUrl(QByteArray(target));
+            ::free(target);
+        }
     }
-    load(QUrl::fromLocalFile(QDir::cleanPath(path)), QSet<QString>());
+    load(folder, QSet<QString>());
 }
 
 void FilePanelView::openSelected()
