@@ -264,6 +264,7 @@ struct TransferJob::Waiting
     QByteArray temporary;
     bool renamed = false; ///< the source itself was renamed there (a move within the volume)
     CopyRecord record;
+    RefusedTrash refusal;
     std::optional<RefusedTrashChoice> answer;
 };
 
@@ -293,7 +294,7 @@ std::optional<TransferJob::RefusedTrash> TransferJob::proceed()
     }
     if (waiting) {
         if (!waiting->answer)
-            return RefusedTrash{displayName(items[waiting->item]->dst), {}};
+            return waiting->refusal;
         finishReplacement(*waiting, *waiting->answer);
         waiting.reset();
         ++next;
@@ -405,8 +406,9 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
     if (auto refused = Trash::moveToTrash(item.dst)) {
         // Never deleted for good without the user's word: ask, and wait.
         const QString reason = refused->code ? Error::reason(refused->code) : L(u"tento svazek nemá koš");
+        state.refusal = RefusedTrash{displayName(item.dst), reason};
         waiting = std::make_unique<Waiting>(std::move(state));
-        return RefusedTrash{displayName(item.dst), reason};
+        return waiting->refusal;
     }
     placeReplacement(state, item.dst, false);
     return std::nullopt;
