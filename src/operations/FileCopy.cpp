@@ -206,7 +206,7 @@ void setTimes(int fd, const char* path, const struct stat& st, Metadata& result)
 } // namespace
 
 Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
-                       const std::function<void(qint64)>& beforeData)
+                       const std::function<bool(const struct stat&)>& beforeData)
 {
     Result result;
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hang the job.
@@ -221,6 +221,11 @@ Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
         ::close(in);
         return result;
     }
+    if (!beforeData(st)) {
+        ::close(in);
+        result.skipped = true;
+        return result;
+    }
     ::fcntl(in, F_SETFL, 0); // back to blocking reads, which some FUSE file systems need
     // Created private and exclusively: an existing item is never overwritten, and nobody
     // else reads the copy before its own mode is set.
@@ -230,7 +235,6 @@ Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
         ::close(in);
         return result;
     }
-    beforeData(st.st_size);
     if (st.st_size > (qint64(1) << 20))
         ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 

@@ -90,7 +90,8 @@ void remember(CopyContext& context, const QByteArray& src, const struct stat& st
     context.record.copied.append({src, Identity{st.st_dev, st.st_ino}, S_ISDIR(st.st_mode)});
 }
 
-std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, CopyContext& context);
+std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
+                               CopyContext& context);
 
 std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, const struct stat& st,
                                 CopyContext& context)
@@ -114,7 +115,7 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         const QByteArray childName(name);
-        result = copyEntry(src + '/' + childName, dst + '/' + childName, context);
+        result = copyEntry(src + '/' + childName, dst + '/' + childName, entry->d_type, context);
         if (result)
             break;
     }
@@ -126,41 +127,58 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
     return result;
 }
 
-std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, const struct stat& st,
-                                 CopyContext& context)
+std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, CopyContext& context)
 {
-    const Identity identity{st.st_dev, st.st_ino};
-    if (st.st_nlink > 1) {
-        if (auto it = context.linked.find(identity);
-            it != context.linked.end() && ::link(it->second.constData(), dst.constData()) == 0) {
-            context.tracker.addDone(st.st_size);
-            remember(context, src, st);
-            return std::nullopt;
-        }
-    }
+    struct stat st;
+    QByteArray earlierCopy;
     bool begun = false;
-    const FileCopy::Result result = FileCopy::copyRegularFile(src, dst, [&](qint64 size) {
-        context.tracker.beginFile(NativePath::display(dst), size);
+    const FileCopy::Result result = FileCopy::copyRegularFile(src, dst, [&](const struct stat& status) {
+        st = status;
+        if (st.st_nlink > 1) {
+            if (auto it = context.linked.find(Identity{st.st_dev, st.st_ino}); it != context.linked.end()) {
+                earlierCopy = it->second;
+                return false;
+            }
+        }
+        context.tracker.beginFile(NativePath::display(dst), st.st_size);
         begun = true;
+        return true;
     });
     if (begun)
         context.tracker.endFile();
+    if (result.skipped) {
+        // Another name of a file already copied: the copy gets that name too.
+        if (::link(earlierCopy.constData(), dst.constData()) != 0)
+            return copyFailure(src, errno);
+        context.tracker.addDone(st.st_size);
+        remember(context, src, st);
+        return std::nullopt;
+    }
     if (result.error != 0)
         return copyFailure(src, result.error);
     note(context, src, result.metadata);
     remember(context, src, st);
     if (st.st_nlink > 1)
-        context.linked.emplace(identity, dst);
+        context.linked.emplace(Identity{st.st_dev, st.st_ino}, dst);
     return std::nullopt;
 }
 
-std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, CopyContext& context)
+std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
+                               CopyContext& context)
 {
+    // The listing already says "regular file" for most entries: opening it checks that
+    // again, so no separate look-up is needed.
+    if (type == DT_REG) {
+        auto result = copyRegular(src, dst, context);
+        // Replaced by something else since it was listed: look again.
+        if (!result || (result->code != ELOOP && result->code != EINVAL))
+            return result;
+    }
     struct stat st;
     if (::lstat(src.constData(), &st) != 0)
         return copyFailure(src, errno);
     if (S_ISREG(st.st_mode))
-        return copyRegular(src, dst, st, context);
+        return copyRegular(src, dst, context);
     if (S_ISDIR(st.st_mode))
         return copyFolder(src, dst, st, context);
     FileCopy::Result result;
@@ -315,7 +333,7 @@ void TransferJob::answer(RefusedTrashChoice choice)
 bool TransferJob::copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record)
 {
     CopyContext context{tracker, record, {}};
-    if (auto error = copyEntry(src, dst, context)) {
+    if (auto error = copyEntry(src, dst, DT_UNKNOWN, context)) {
         errorList.append(*error);
         return false;
     }
@@ -484,7 +502,7 @@ std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, Prog
 {
     CopyRecord record;
     CopyContext context{tracker, record, {}};
-    return copyEntry(src, dst, context);
+    return copyEntry(src, dst, DT_UNKNOWN, context);
 }
 
 qint64 treeSize(const QByteArray& path)

@@ -310,9 +310,9 @@ private Q_SLOTS:
         QVERIFY(writeAt(file, 0, QByteArray(100000, 'x')));
         const QString copy = (otherVolume ? volume.path() : root.path()) + u"/copy.txt"_qs;
         const FileCopy::Result result =
-            FileCopy::copyRegularFile(native(file), native(copy), [&](qint64 size) {
-                QCOMPARE(size, 100000);
-                QVERIFY(writeAt(file, size, QByteArray(5000, 'y')));
+            FileCopy::copyRegularFile(native(file), native(copy), [&](const struct stat& st) {
+                // The size is read; the file grows before its first byte is copied.
+                return st.st_size == 100000 && writeAt(file, st.st_size, QByteArray(5000, 'y'));
             });
         QCOMPARE(result.error, 0);
         QCOMPARE(statOf(copy).st_size, 105000);
