@@ -54,8 +54,8 @@ Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct
 int removeTree(const QByteArray& path, QByteArray* failedPath);
 
 /// Test seam for failures no real volume can be made to show (mode and times as root):
-/// when set, it is asked before each metadata call ("chmod", "utimens", "chown") and a
-/// non-zero answer is taken as that call's errno.
-extern std::function<int(const char* call)> metadataFaultForTests;
+/// when set, it is asked before each metadata call ("chmod", "utimens", "chown") on the
+/// destination `path`, and a non-zero answer is taken as that call's errno.
+extern std::function<int(const char* call, const QByteArray& path)> metadataFaultForTests;
 
 } // namespace FileCopy

@@ -355,13 +355,17 @@ void TransferJob::removeSource(const CopyRecord& record)
     // The source stays whole unless all of its data arrived.
     if (!record.attributesLost.isEmpty())
         return;
-    // Only what was copied goes; whatever appeared in a folder meanwhile keeps it.
+    // Only what was copied goes; whatever appeared in a folder meanwhile keeps it. One error
+    // says so: the folders above it are not empty either.
+    bool reported = false;
     for (const CopyRecord::Entry& entry : record.copied) {
         struct stat st;
         if (::lstat(entry.path.constData(), &st) != 0 || !(Identity{st.st_dev, st.st_ino} == entry.identity))
             continue;
-        if ((entry.folder ? ::rmdir(entry.path.constData()) : ::unlink(entry.path.constData())) == 0)
+        if ((entry.folder ? ::rmdir(entry.path.constData()) : ::unlink(entry.path.constData())) == 0 ||
+            reported)
             continue;
+        reported = true;
         const int err = errno;
         if (err == ENOTEMPTY || err == EEXIST)
             errorList.append(Error{err, L(u"Složka „%@“ zůstala na původním místě, protože obsahuje položky, "
@@ -369,8 +373,6 @@ void TransferJob::removeSource(const CopyRecord& record)
                                           displayName(entry.path))});
         else
             errorList.append(failure(u"„%@“ nelze smazat: %@", entry.path, err));
-        // One error says it; the folders above are not empty either.
-        return;
     }
 }
 
