@@ -288,12 +288,12 @@ private Q_SLOTS:
         FilePanelView* panel = window()->panelA;
         touchFile(left + u"/new.txt"_qs);
         panel->setBusy(u"Kopíruji…"_qs);
-        window()->refresh();
-        window()->goHome();
+        window()->perform(Command::refresh);
+        window()->perform(Command::goHome);
         QVERIFY(!listedNames(panel).contains(u"new.txt"_qs));
         QCOMPARE(panel->currentURL().toLocalFile(), left);
         panel->setBusy(std::nullopt);
-        window()->refresh();
+        window()->perform(Command::refresh);
         QVERIFY(listedNames(panel).contains(u"new.txt"_qs));
         QVERIFY(QFile::remove(left + u"/new.txt"_qs));
     }
@@ -326,7 +326,7 @@ private Q_SLOTS:
         PanelTableView* table = panel->tableView();
         QTRY_VERIFY(table->hasFocus());
         table->selectRow(panel->rowIndexes({u"a.txt"_qs}).first());
-        if (!panel->validateCommand(u"copyToOtherPanel"_qs))
+        if (!panel->isEnabled(Command::copyToOtherPanel))
             QSKIP("the panel does not copy to the other panel yet");
 
         panel->setBusy(u"Pracuji…"_qs);
@@ -348,7 +348,7 @@ private Q_SLOTS:
         FilePanelView* panel = window()->panelB;
         QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
         QTRY_COMPARE(window()->activePanel(), panel);
-        if (!panel->validateCommand(u"newFolder"_qs))
+        if (!Commands::isAvailable(Command::newFolder))
             QSKIP("the panel does not create folders yet");
         const QSet<QString> before(listedNames(panel).cbegin(), listedNames(panel).cend());
 
