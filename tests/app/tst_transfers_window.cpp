@@ -4,10 +4,10 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
-#include "operations/TreeFixture.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "panel/BusyOverlayView.h"
-#include "panel/PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "platform/Trash.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // The panel's columns, header sorting and menus.
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelColumns.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's keys, buttons, right-click selection, double-click and painted cells.
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/FinderTag.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelHeaderBar.h"

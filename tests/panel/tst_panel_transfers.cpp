@@ -2,10 +2,10 @@
 // Copy, move and Trash from a panel: the refusals, the busy messages on both panels, a folder
 // into itself, and the row selected after a deletion.
 // tandro-test: bilingual
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
-#include "operations/TreeFixture.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "panel/BusyOverlayView.h"
 #include "platform/Trash.h"
 #include "support/TestMain.h"
