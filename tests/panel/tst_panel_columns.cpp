@@ -203,7 +203,8 @@ private Q_SLOTS:
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
         FilePanelView other(u"panelB"_qs);
-        delegate.other = &other;
+        delegate.a = &panel;
+        delegate.b = &other;
         panel.setDelegate(&delegate);
         panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs});
         Q_EMIT panel.rowMenu()->aboutToShow();

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's keys, buttons, right-click selection, double-click and painted cells.
-#include "support/PanelTestSupport.h"
 #include "core/FinderTag.h"
 #include "core/Preferences.h"
-#include "support/ScriptedPrompt.h"
 #include "panel/PanelColumns.h"
-#include "panel/PanelModel.h"
 #include "panel/PanelHeaderBar.h"
+#include "panel/PanelModel.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 #include <QAbstractButton>
@@ -171,7 +171,8 @@ private Q_SLOTS:
         select(panel, {u"a.txt"_qs});
         // Without an other panel, no transfer.
         QCOMPARE(states(), (QList<bool>{false, false, true, false, false}));
-        delegate.other = &other;
+        delegate.a = &panel;
+        delegate.b = &other;
         panel.updateActionButtons();
         QCOMPARE(states(), (QList<bool>{true, true, true, false, false}));
         select(panel, {u"a.txt"_qs, u"b.txt"_qs});
@@ -196,7 +197,8 @@ private Q_SLOTS:
     void arrowsPointToTheOtherPanel()
     {
         FilePanelView panel(u"panelA"_qs);
-        QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(), Qt::RightToLeft); // arrow after the title
+        QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(),
+                 Qt::RightToLeft); // arrow after the title
         panel.setOtherPanelIsOnRight(false);
         panel.updateArrowImages();
         QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(), Qt::LeftToRight);

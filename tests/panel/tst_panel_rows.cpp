@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // Sorting, group keys and rows of a panel, on real files with a fixed "now".
+#include "core/Collation.h"
 #include "core/FinderTag.h"
 #include "core/Localization.h"
 #include "panel/Grouping.h"
-#include "core/Collation.h"
 #include "panel/PanelItems.h"
 #include "support/TestMain.h"
 
@@ -272,14 +272,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         // Server entries, so each value is exactly as given (see columnItems below).
         const int name = int(ColumnID::name), size = int(ColumnID::size);
-        QTest::newRow("name: digits by value") << name << true
-                                               << QStringList{u"a.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs, u"c.txt"_qs};
+        QTest::newRow("name: digits by value")
+            << name << true << QStringList{u"a.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs, u"c.txt"_qs};
         QTest::newRow("size: missing before the empty file")
             << size << true << QStringList{u"a.txt"_qs, u"c.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs};
         QTest::newRow("size descending: ties by name, descending too")
             << size << false << QStringList{u"b10.txt"_qs, u"b9.txt"_qs, u"c.txt"_qs, u"a.txt"_qs};
         QTest::newRow("modified: a missing date is the distant past")
-            << int(ColumnID::modified) << true << QStringList{u"c.txt"_qs, u"a.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs};
+            << int(ColumnID::modified) << true
+            << QStringList{u"c.txt"_qs, u"a.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs};
         QTest::newRow("permissions: code units, upper case first")
             << int(ColumnID::permissions) << true
             << QStringList{u"b10.txt"_qs, u"c.txt"_qs, u"a.txt"_qs, u"b9.txt"_qs};
@@ -289,7 +290,8 @@ private Q_SLOTS:
             << (english() ? QStringList{u"b9.txt"_qs, u"c.txt"_qs, u"b10.txt"_qs, u"a.txt"_qs}
                           : QStringList{u"c.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs, u"a.txt"_qs});
         QTest::newRow("tags: tagged first, by the first tag")
-            << int(ColumnID::tags) << true << QStringList{u"b10.txt"_qs, u"b9.txt"_qs, u"a.txt"_qs, u"c.txt"_qs};
+            << int(ColumnID::tags) << true
+            << QStringList{u"b10.txt"_qs, u"b9.txt"_qs, u"a.txt"_qs, u"c.txt"_qs};
     }
     void columnOrder()
     {

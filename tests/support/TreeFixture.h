@@ -27,7 +27,8 @@ inline bool make(const QString& root, const QStringList& entries)
         } else if (const qsizetype arrow = entry.indexOf(u"->"); arrow >= 0) {
             const QString path = root + u'/' + entry.left(arrow);
             QDir().mkpath(QFileInfo(path).path());
-            if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(), QFile::encodeName(path).constData()) != 0)
+            if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(),
+                          QFile::encodeName(path).constData()) != 0)
                 return false;
         } else {
             const qsizetype eq = entry.indexOf(u'=');
@@ -58,11 +59,13 @@ inline QStringList list(const QString& root)
             out.append(rel + u"->"_qs + QFile::decodeName(target.left(std::max<ssize_t>(n, 0))));
         } else if (info.isDir()) {
             out.append(rel + u'/');
-        } else if (struct stat st; ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        } else if (struct stat st;
+                   ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             out.append(rel + u"|special"_qs); // never opened: a FIFO would block
         } else {
             QFile f(path);
-            out.append(rel + u'=' + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : u"<unreadable>"_qs));
+            out.append(rel + u'=' +
+                       (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : u"<unreadable>"_qs));
         }
     }
     out.sort();
@@ -84,8 +87,10 @@ public:
         }
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         const QByteArray options = "size=" + size + ",mode=1777";
-        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, options.constData()) != 0) {
-            why = u"mounting a tmpfs was refused (%1); run as root"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
+        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, options.constData()) !=
+            0) {
+            why = u"mounting a tmpfs was refused (%1); run as root"_qs.arg(
+                QString::fromLocal8Bit(strerror(errno)));
             return;
         }
         isMounted = true;
@@ -104,8 +109,8 @@ private:
     bool isMounted = false;
 };
 
-#define REQUIRE_VOLUME(volume)                                                                         \
-    do {                                                                                               \
-        if (!(volume).mounted())                                                                       \
-            QSKIP(qPrintable((volume).why));                                                           \
+#define REQUIRE_VOLUME(volume)                                                                               \
+    do {                                                                                                     \
+        if (!(volume).mounted())                                                                             \
+            QSKIP(qPrintable((volume).why));                                                                 \
     } while (false)
