@@ -2,6 +2,7 @@
 #include "operations/FileOperations.h"
 
 #include "core/Localization.h"
+#include "core/Paths.h"
 #include "platform/Prompt.h"
 #include "platform/Trash.h"
 
@@ -48,7 +49,7 @@ QUrl uniqueURL(const QUrl& url, const QSet<QString>& taken)
     }
 }
 
-QString standardized(const QUrl& url) { return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()); }
+using Paths::standardized;
 
 QString childPath(const QString& folder, const QString& name)
 {

@@ -3,6 +3,7 @@
 #include "core/DateTimeStyle.h"
 #include "core/FileItem.h"
 #include "core/FileKinds.h"
+#include "support/ItemFixture.h"
 #include "support/TestMain.h"
 
 #include <QMimeDatabase>
@@ -32,27 +33,14 @@ public:
     }
 };
 
-FileItem remote(const QString& name, std::optional<qint64> size = std::nullopt, QDateTime modified = {},
-                bool directory = false, const QString& kind = {}, const QString& permissions = {})
-{
-    FileItem::RemoteFields f;
-    f.url = QUrl(QStringLiteral("sftp://host/") + name);
-    f.name = name;
-    f.remotePath = name;
-    f.isDirectory = directory;
-    f.size = size;
-    f.modified = modified;
-    f.kind = kind;
-    f.permissions = permissions;
-    return FileItem(f);
-}
-
 QDateTime at(int day)
 {
     return QDateTime(QDate(2024, 3, day), QTime(10, 0), Qt::UTC);
 }
 
 } // namespace
+
+using itemtest::remote;
 
 class TestFileItem : public QObject
 {

@@ -6,6 +6,7 @@
 #include "core/Localization.h"
 #include "panel/Grouping.h"
 #include "panel/PanelItems.h"
+#include "support/ItemFixture.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -300,15 +301,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         auto entry = [](const QString& name, std::optional<qint64> size, const QDateTime& modified,
                         const QString& kind, const QString& permissions, const QList<FinderTag>& tags) {
-            FileItem::RemoteFields f;
-            f.url = QUrl(u"sftp://host/"_qs + name);
-            f.name = name;
-            f.remotePath = name;
-            f.size = size;
-            f.modified = modified;
-            f.kind = kind;
-            f.permissions = permissions;
-            auto item = std::make_shared<FileItem>(f);
+            auto item =
+                std::make_shared<FileItem>(itemtest::remote(name, size, modified, false, kind, permissions));
             item->tags = tags;
             return FileItemPtr(item);
         };
