@@ -49,7 +49,7 @@ enum class Command
     copyPath,
     setGrouping, ///< with a grouping mode's raw value
                  // Tags submenu
-    toggleTag, ///< with a tag name
+    toggleTag,   ///< with a tag name
     addTag,
     editTags,
     removeAllTags,

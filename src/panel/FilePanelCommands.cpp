@@ -7,16 +7,15 @@
 
 #include "core/Error.h"
 #include "core/Localization.h"
-#include "core/Paths.h"
 #include "operations/FileOperations.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -235,13 +234,8 @@ void FilePanelView::open(const FileItemPtr& item)
         QDesktopServices::openUrl(item->url());
         return;
     }
-    QString path = item->path();
-    if (item->isSymlink) {
-        const QString target = QFileInfo(path).canonicalFilePath();
-        if (!target.isEmpty())
-            path = target;
-    }
-    load(QUrl::fromLocalFile(Paths::standardized(path)), QSet<QString>());
+    // A link is entered as the folder it leads to.
+    listFolder(NativePath::absolute(item->nativePath()), QSet<QString>(), nullptr, item->isSymlink);
 }
 
 void FilePanelView::openSelected()
@@ -278,7 +272,7 @@ void FilePanelView::copyPath()
     for (const FileItemPtr& item : selectedItems())
         paths.append(item->path());
     if (paths.isEmpty())
-        paths.append(Paths::standardized(current));
+        paths.append(posixPath());
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
 }
 

@@ -6,10 +6,11 @@
 
 #include "core/Error.h"
 #include "core/Localization.h"
-#include "core/Paths.h"
 #include "operations/FileOperations.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 
 #include <QDir>
@@ -20,30 +21,10 @@
 
 namespace {
 
-using Paths::lastComponent;
-using Paths::standardized;
-
-// "/a/b" lies within "/a" and within itself, but not within "/a b".
-bool isWithin(const QString& path, const QString& folder)
+// The name an item is shown by in messages; the root's path stands for its name.
+QString shownName(const QUrl& url)
 {
-    if (path == folder)
-        return true;
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-    return path.startsWith(prefix);
-}
-
-// A folder would land inside itself; also when the destination is reached through a link
-// into it. A link as the source is copied as a link, so only its own path counts.
-bool landsInsideItself(const QString& source, const QString& destination)
-{
-    if (isWithin(destination, source))
-        return true;
-    const QFileInfo info(source);
-    if (info.isSymLink() || !info.isDir())
-        return false;
-    const QString realSource = info.canonicalFilePath();
-    const QString realDestination = QFileInfo(destination).canonicalFilePath();
-    return !realSource.isEmpty() && !realDestination.isEmpty() && isWithin(realDestination, realSource);
+    return NativePath::display(NativePath::fileName(NativePath::absolute(NativePath::fromUrl(url))));
 }
 
 QString itemsPhrase(qsizetype count)
@@ -106,13 +87,10 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
         return;
 
     const QUrl destination = other->currentURL();
-    const QString destinationPath = standardized(destination);
     for (const QUrl& url : urls) {
-        const QString sourcePath = standardized(url);
-        if (landsInsideItself(sourcePath, destinationPath)) {
+        if (FileIdentity::landsInsideItself(NativePath::fromUrl(url), NativePath::fromUrl(destination))) {
             FileOperations::showErrors(
-                {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", lastComponent(sourcePath)))},
-                window());
+                {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", shownName(url)))}, window());
             return;
         }
     }
@@ -147,11 +125,10 @@ QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& dest
 {
     const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
     // The Czech quotation marks stand in both languages, as the message is built.
-    const QString object =
-        urls.size() == 1
-            ? QStringLiteral("„") + lastComponent(standardized(urls.first())) + QStringLiteral("“")
-            : itemsPhrase(urls.size());
-    return L(u"%@ %@ do „%@“…", verb, object, lastComponent(standardized(destination)));
+    const QString object = urls.size() == 1
+                               ? QStringLiteral("„") + shownName(urls.first()) + QStringLiteral("“")
+                               : itemsPhrase(urls.size());
+    return L(u"%@ %@ do „%@“…", verb, object, shownName(destination));
 }
 
 void FilePanelView::moveSelectedToTrash()
@@ -176,7 +153,7 @@ void FilePanelView::moveSelectedToTrash()
             nextRow = range.top();
     nextRow = std::max(nextRow, 0);
 
-    setBusy(urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", lastComponent(standardized(urls.first())))
+    setBusy(urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(urls.first()))
                              : L(u"Přesouvám %@ do koše…", itemsPhrase(urls.size())));
     FileOperations::trash(
         urls, this,

@@ -2,7 +2,6 @@
 #include "panel/FilePanelView.h"
 
 #include "core/Localization.h"
-#include "core/Paths.h"
 #include "core/Preferences.h"
 #include "operations/FileOperations.h"
 #include "panel/BusyOverlayView.h"
@@ -15,6 +14,8 @@
 #include "panel/PathBar.h"
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -29,9 +30,9 @@ namespace {
 
 const QString computerMarker = QStringLiteral("::computer");
 
-QString homeFolder()
+QByteArray homeFolder()
 {
-    return Paths::standardized(QDir::homePath());
+    return NativePath::absolute(QFile::encodeName(QDir::homePath()));
 }
 
 } // namespace
@@ -40,7 +41,7 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
 {
     ensureIconTheme();
     resize(500, 400);
-    current = QUrl::fromLocalFile(homeFolder());
+    current = NativePath::toUrl(homeFolder());
     folderWatcher = new DirectoryWatcher(this);
     lister = new ListingRunner(this);
     setupUI();
@@ -56,7 +57,7 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     if (reopenLast && stored && *stored == computerMarker) {
         showComputer();
     } else if (reopenLast && stored) {
-        const QString path = Paths::standardized(*stored);
+        const QByteArray path = NativePath::absolute(QFile::encodeName(*stored));
         list(PanelLocation::folder(path),
              PanelListing::folder(path, hiddenShown, PanelListing::Missing::home), std::nullopt);
     } else {
@@ -172,17 +173,18 @@ void FilePanelView::notifyStateChanged()
 
 void FilePanelView::load(const QUrl& folder, const std::optional<QSet<QString>>& selecting)
 {
-    listFolder(Paths::standardized(folder), selecting, {});
+    listFolder(NativePath::absolute(NativePath::fromUrl(folder)), selecting, {});
 }
 
-void FilePanelView::listFolder(const QString& path, const std::optional<QSet<QString>>& selecting,
-                               std::function<void()> then)
+void FilePanelView::listFolder(const QByteArray& path, const std::optional<QSet<QString>>& selecting,
+                               std::function<void()> then, bool followLink)
 {
     // A failing refresh of the shown folder means it vanished: the panel moves up, silently.
-    const bool shown = !computerView && path == Paths::standardized(current);
+    const bool shown = !computerView && path == currentPath();
     list(PanelLocation::folder(path),
          PanelListing::folder(path, hiddenShown,
-                              shown ? PanelListing::Missing::nearestAncestor : PanelListing::Missing::fail),
+                              shown ? PanelListing::Missing::nearestAncestor : PanelListing::Missing::fail,
+                              followLink),
          selecting, std::move(then));
 }
 
@@ -207,7 +209,7 @@ void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting,
     if (computerView)
         listComputer(selecting, std::move(then));
     else
-        listFolder(Paths::standardized(current), selecting, std::move(then));
+        listFolder(currentPath(), selecting, std::move(then));
 }
 
 bool FilePanelView::isListing() const
@@ -242,12 +244,11 @@ void FilePanelView::applyListing(ListingResult result, const std::optional<QSet<
 
     const PanelLocation& location = result.location;
     const bool toComputer = location.kind == PanelLocation::Kind::computer;
-    const bool newLocation =
-        toComputer ? !computerView : (computerView || location.path != Paths::standardized(current));
+    const bool newLocation = toComputer ? !computerView : (computerView || location.path != currentPath());
     const QSet<QString> names = selecting ? *selecting : selectedNames();
     computerView = toComputer;
     if (!toComputer)
-        current = QUrl::fromLocalFile(location.path);
+        current = NativePath::toUrl(location.path);
 
     // One report for the whole listing, not one for its selection as well.
     applying = true;
@@ -266,9 +267,10 @@ void FilePanelView::applyListing(ListingResult result, const std::optional<QSet<
         folderWatcher->watchMountTable();
         Preferences::setPanelPath(panelKey, computerMarker);
     } else {
-        header->pathBar()->setPath(location.path);
-        folderWatcher->watch(location.path);
-        Preferences::setPanelPath(panelKey, location.path);
+        const QString shown = NativePath::display(location.path);
+        header->pathBar()->setPath(shown);
+        folderWatcher->watch(shown);
+        Preferences::setPanelPath(panelKey, shown);
     }
     updateActionButtons();
     notifyStateChanged();
@@ -298,12 +300,13 @@ void FilePanelView::goUp()
 {
     if (!mayRun(Command::goUp))
         return;
-    const QString path = Paths::standardized(current);
-    if (path == QLatin1String("/")) {
+    const QByteArray path = currentPath();
+    if (path == "/") {
         goComputer();
         return;
     }
-    load(QUrl::fromLocalFile(Paths::parent(path)), QSet<QString>{Paths::lastComponent(path)});
+    load(NativePath::toUrl(FileIdentity::folderOf(path)),
+         QSet<QString>{NativePath::display(NativePath::fileName(path))});
     table->setFocus(Qt::OtherFocusReason);
 }
 
@@ -313,7 +316,7 @@ void FilePanelView::goComputer()
         return;
     if (!computerView) {
         QSet<QString> names;
-        if (const std::optional<Volume> volume = Volumes::holding(Paths::standardized(current)))
+        if (const std::optional<Volume> volume = Volumes::holding(NativePath::display(currentPath())))
             names.insert(volume->name);
         showComputer(names);
     }
@@ -324,7 +327,7 @@ void FilePanelView::goHome()
 {
     if (!mayRun(Command::goHome))
         return;
-    load(QUrl::fromLocalFile(homeFolder()), QSet<QString>());
+    load(NativePath::toUrl(homeFolder()), QSet<QString>());
     table->setFocus(Qt::OtherFocusReason);
 }
 
@@ -339,7 +342,7 @@ void FilePanelView::pathClicked(const QString& path)
 {
     if (computerView || path.isEmpty())
         return;
-    load(QUrl::fromLocalFile(Paths::standardized(path)), QSet<QString>());
+    load(QUrl::fromLocalFile(path), QSet<QString>());
     table->setFocus(Qt::OtherFocusReason);
 }
 
@@ -458,7 +461,12 @@ QString FilePanelView::posixPath() const
 {
     if (computerView)
         return L(u"Počítač  (disky a síť)");
-    return Paths::standardized(current);
+    return NativePath::display(currentPath());
+}
+
+QByteArray FilePanelView::currentPath() const
+{
+    return NativePath::absolute(NativePath::fromUrl(current));
 }
 
 // ---- Controls -----------------------------------------------------------------------------------

@@ -194,8 +194,10 @@ private:
     /// selection by names at that moment), then `then` runs.
     void list(const PanelLocation& location, ListingWork work, std::optional<QSet<QString>> selecting,
               std::function<void()> then = {});
-    void listFolder(const QString& path, const std::optional<QSet<QString>>& selecting,
-                    std::function<void()> then);
+    void listFolder(const QByteArray& path, const std::optional<QSet<QString>>& selecting,
+                    std::function<void()> then, bool followLink = false);
+    /// The shown local folder in the file system's bytes.
+    QByteArray currentPath() const;
     void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
     void applyListing(ListingResult result, const std::optional<QSet<QString>>& selecting);
     void folderDidChange();

@@ -2,27 +2,47 @@
 #include "panel/PanelListing.h"
 
 #include "core/Localization.h"
-#include "core/Paths.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderListing.h"
+#include "platform/NativePath.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+bool exists(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0;
+}
+
+} // namespace
 
 namespace PanelListing {
 
-ListingWork folder(const QString& path, bool showHidden, Missing missing)
+ListingWork folder(const QByteArray& path, bool showHidden, Missing missing, bool followLink)
 {
-    const QString home = Paths::standardized(QDir::homePath());
-    return [path, showHidden, missing, home] {
-        QString target = path;
-        if (missing == Missing::home && !QFileInfo::exists(target))
+    const QByteArray home = NativePath::absolute(QFile::encodeName(QDir::homePath()));
+    return [path, showHidden, missing, followLink, home] {
+        QByteArray target = path;
+        if (followLink) {
+            if (char* real = ::realpath(path.constData(), nullptr)) {
+                target = real;
+                ::free(real);
+            }
+        }
+        if (missing == Missing::home && !exists(target))
             target = home;
         FolderListing listing = FolderListing::read(target, showHidden);
         if (listing.error && missing == Missing::nearestAncestor) {
-            QString up = Paths::parent(target);
-            while (up != QLatin1String("/") && !QFileInfo::exists(up))
-                up = Paths::parent(up);
+            QByteArray up = FileIdentity::folderOf(target);
+            while (up != "/" && !exists(up))
+                up = FileIdentity::folderOf(up);
             if (up == target)
                 return ListingResult{
                     ListingResult::Outcome::unchanged, PanelLocation::folder(target), {}, {}};

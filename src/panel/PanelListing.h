@@ -21,10 +21,11 @@ struct PanelLocation
         computer,
     };
     Kind kind = Kind::folder;
-    QString path; ///< the standardized folder; empty for the computer view
+    QByteArray
+        path; ///< the folder, absolute and clean, in the file system's bytes; empty for the computer view
 
-    static PanelLocation folder(const QString& path) { return {Kind::folder, path}; }
-    static PanelLocation computer() { return {Kind::computer, QString()}; }
+    static PanelLocation folder(const QByteArray& path) { return {Kind::folder, path}; }
+    static PanelLocation computer() { return {Kind::computer, QByteArray()}; }
     bool operator==(const PanelLocation&) const = default;
 };
 
@@ -58,8 +59,9 @@ enum class Missing
     home,            ///< the stored start folder is gone: list the home folder instead
 };
 
-/// The entries of a local folder; dot-files only with `showHidden`.
-ListingWork folder(const QString& path, bool showHidden, Missing missing);
+/// The entries of a local folder (absolute, clean, native bytes); dot-files only with
+/// `showHidden`. With `followLink` a link is listed as the folder it leads to.
+ListingWork folder(const QByteArray& path, bool showHidden, Missing missing, bool followLink = false);
 /// The mounted volumes with their capacities, and the Network entry with `networkIcon`.
 ListingWork computer(const QIcon& networkIcon);
 
