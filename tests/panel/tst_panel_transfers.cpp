@@ -3,12 +3,15 @@
 // into itself, and the row selected after a deletion.
 // tandro-test: bilingual
 #include "core/Preferences.h"
+#include "operations/FileCopy.h"
 #include "panel/BusyOverlayView.h"
 #include "platform/Trash.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/TreeFixture.h"
+
+#include <fcntl.h>
 
 using namespace paneltest;
 
@@ -370,6 +373,62 @@ private Q_SLOTS:
         QVERIFY(links.mirrored.isEmpty());
         if (grouped)
             QCOMPARE(panelA->rows().at(2).isGroup(), true);
+    }
+
+    // Names that are not valid UTF-8: listed with their attributes, opened, copied, moved and
+    // trashed from the panel by their bytes.
+    void namesThatAreNotUtf8()
+    {
+        ScriptedPrompt prompt;
+        const QByteArray l = QFile::encodeName(left);
+        const QByteArray r = QFile::encodeName(right);
+        const QByteArray file("caf\xe9.txt");
+        const QByteArray folder("dir\xff");
+        QVERIFY(::mkdir((l + '/' + folder).constData(), 0755) == 0);
+        const auto write = [](const QByteArray& path, const QByteArray& content) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            return fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
+                   ::close(fd) == 0;
+        };
+        QVERIFY(write(l + '/' + file, "coffee"));
+        QVERIFY(write(l + '/' + folder + "/inner.txt", "inner"));
+        const QString shownFile = u"caf\uFFFD.txt"_qs;
+        const QString shownFolder = u"dir\uFFFD"_qs;
+        panelA->load(url(left), QSet<QString>{shownFolder});
+        panelB->load(url(right), QSet<QString>());
+        const FileItemPtr folderItem = panelA->selectedItems().value(0);
+        QVERIFY(folderItem && folderItem->isFolderLike);
+
+        panelA->openSelected();
+        QCOMPARE(itemNames(*panelA), QStringList{u"inner.txt"_qs});
+        QCOMPARE(panelA->selectedItems().size(), 0);
+
+        panelA->load(url(left), QSet<QString>{shownFile});
+        QCOMPARE(panelA->selectedItems().value(0)->size, 6);
+        panelA->copyToOtherPanel();
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        select(*panelA, {shownFolder});
+        panelA->moveToOtherPanel();
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QVERIFY(prompt.alerts.isEmpty());
+        struct stat st;
+        QCOMPARE(::lstat((r + '/' + file).constData(), &st), 0);
+        QCOMPARE(st.st_size, 6);
+        QCOMPARE(::lstat((r + '/' + folder + "/inner.txt").constData(), &st), 0);
+        QVERIFY(::lstat((l + '/' + folder).constData(), &st) != 0);
+
+        select(*panelA, {shownFile});
+        panelA->moveSelectedToTrash();
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(::lstat((l + '/' + file).constData(), &st) != 0);
+        QCOMPARE(::lstat((QFile::encodeName(trashFiles()) + '/' + file).constData(), &st), 0);
+        QCOMPARE(itemNames(*panelA), QStringList{});
+
+        // QTemporaryDir cannot remove names it cannot encode.
+        QByteArray failed;
+        QCOMPARE(FileCopy::removeTree(QFile::encodeName(tmp->path()), &failed), 0);
+        QCOMPARE(FileCopy::removeTree(QFile::encodeName(trashFiles()), &failed), 0);
     }
 
     void trashKeys()
