@@ -270,10 +270,10 @@ FileItem::FileItem(const QString& path, const std::optional<QString>& displayNam
 }
 
 FileItem::FileItem(const RemoteFields& fields)
-    : name(fields.name), isDirectory(fields.isDirectory), isPackage(false),
-      isSymlink(fields.isSymlink), isFolderLike(fields.isDirectory), size(fields.size),
-      modified(fields.modified), kind(fields.kind), permissions(fields.permissions),
-      iconOverride(fields.icon), remotePath(fields.remotePath), remoteUrl(fields.url), lastOpenedLoaded(true)
+    : name(fields.name), isDirectory(fields.isDirectory), isPackage(false), isSymlink(fields.isSymlink),
+      isFolderLike(fields.isDirectory), size(fields.size), modified(fields.modified), kind(fields.kind),
+      permissions(fields.permissions), iconOverride(fields.icon), remotePath(fields.remotePath),
+      remoteUrl(fields.url), lastOpenedLoaded(true)
 {
 }
 
@@ -334,6 +334,11 @@ QString FileItem::text(ColumnID column) const
         return dateText(lastOpened());
     }
     return QString();
+}
+
+int FileItem::compareNames(const QString& a, const QString& b)
+{
+    return collator().compare(a, b);
 }
 
 int FileItem::compare(const FileItem& a, const FileItem& b, ColumnID column)

@@ -15,7 +15,17 @@
 class DateFormatter;
 
 /// The panel's columns; the raw value is the column id, sort key and stored hidden id.
-enum class ColumnID { name, size, modified, permissions, tags, created, kind, opened };
+enum class ColumnID
+{
+    name,
+    size,
+    modified,
+    permissions,
+    tags,
+    created,
+    kind,
+    opened
+};
 
 namespace Columns {
 QString rawValue(ColumnID column);
@@ -89,6 +99,8 @@ public:
     QString text(ColumnID column) const;
     /// <0 when a goes before b in ascending order, 0 when the same, >0 otherwise.
     static int compare(const FileItem& a, const FileItem& b, ColumnID column);
+    /// Names in the file browser's order: case-insensitive, digit runs by their value.
+    static int compareNames(const QString& a, const QString& b);
     /// "drwxr-xr-x"; empty when the attributes cannot be read. Never follows links.
     static QString permissionString(const QString& path, bool isDirectory, bool isSymlink);
 

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -41,6 +43,18 @@ inline void joinDesktopSession()
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0 ||
         mount(QFile::encodeName(resolv).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
         qFatal("cannot confine name resolution to loopback (the server tests run as root)");
+}
+
+/// Unmounts every share mounted in the test session, so a test starts from none.
+inline void unmountShares()
+{
+    QProcess list;
+    list.start(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("--list")});
+    list.waitForFinished(30000);
+    static const QRegularExpression root(QStringLiteral("-> (smb://\\S+)"));
+    for (const auto& match : root.globalMatch(QString::fromUtf8(list.readAllStandardOutput())))
+        QProcess::execute(QStringLiteral("gio"),
+                          {QStringLiteral("mount"), QStringLiteral("--unmount"), match.captured(1)});
 }
 
 } // namespace testsupport

@@ -184,7 +184,12 @@ std::string reason(int error, const Target& target)
         // libsmbclient says "refused" or "invalid" also when the name does not resolve.
         if (!hostResolves(target.host))
             return "Unknown host";
-        return error == ECONNREFUSED ? "Connection refused" : std::strerror(error);
+        if (error == ECONNREFUSED)
+            return "Connection refused";
+        // A user without a password is turned away before the server is even asked.
+        if (target.hasUser && target.password.empty())
+            return "Authentication error";
+        return std::strerror(error);
     case ETIMEDOUT:
         return "Connection timed out";
     case EHOSTUNREACH:
