@@ -270,10 +270,10 @@ FileItem::FileItem(const QString& path, const std::optional<QString>& displayNam
 }
 
 FileItem::FileItem(const RemoteFields& fields)
-    : name(fields.name), isDirectory(fields.isDirectory), isPackage(false), isSymlink(fields.isSymlink),
-      isFolderLike(fields.isDirectory), size(fields.size), modified(fields.modified), kind(fields.kind),
-      permissions(fields.permissions), iconOverride(fields.icon), remotePath(fields.remotePath),
-      remoteUrl(fields.url), lastOpenedLoaded(true)
+    : name(fields.name), isDirectory(fields.isDirectory), isPackage(false),
+      isSymlink(fields.isSymlink), isFolderLike(fields.isDirectory), size(fields.size),
+      modified(fields.modified), kind(fields.kind), permissions(fields.permissions),
+      iconOverride(fields.icon), remotePath(fields.remotePath), remoteUrl(fields.url), lastOpenedLoaded(true)
 {
 }
 

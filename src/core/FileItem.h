@@ -15,17 +15,7 @@
 class DateFormatter;
 
 /// The panel's columns; the raw value is the column id, sort key and stored hidden id.
-enum class ColumnID
-{
-    name,
-    size,
-    modified,
-    permissions,
-    tags,
-    created,
-    kind,
-    opened
-};
+enum class ColumnID { name, size, modified, permissions, tags, created, kind, opened };
 
 namespace Columns {
 QString rawValue(ColumnID column);
