@@ -32,5 +32,8 @@ const EnglishPair ownStrings[] = {
     {u"tento svazek nemá koš", u"this volume has no Trash"},
     {u"sokety a zařízení nelze kopírovat", u"sockets and devices can’t be copied"},
     {u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.", u"“%@” can’t be replaced because it contains the item being transferred."},
+    {u"Položku „%@“ nelze přesunout do koše.", u"The item “%@” can’t be moved to the Trash."},
+    {u"Důvod: %@\n\nChcete ji trvale smazat a nahradit novou položkou, ponechat obě, nebo ji přeskočit?", u"Reason: %@\n\nDo you want to delete it permanently and put the new item in its place, keep both, or skip it?"},
+    {u"Trvale smazat", u"Delete Permanently"},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
 #include "operations/ProgressTracker.h"
+#include "platform/FileIdentity.h"
 #include "platform/Trash.h"
 
 #include <QFile>
@@ -20,8 +21,6 @@
 
 namespace {
 
-QByteArray nativePath(const QUrl& url) { return QFile::encodeName(url.toLocalFile()); }
-
 QString displayName(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -34,33 +33,9 @@ Error failure(const char16_t* key, const QByteArray& path, int errnum)
     return Error{errnum, L(key, displayName(path), Error::reason(errnum))};
 }
 
-Error copyFailure(const QByteArray& path, int errnum) { return failure(u"„%@“ nelze zkopírovat: %@", path, errnum); }
-
-bool isInside(const QByteArray& path, const QByteArray& folder)
+Error copyFailure(const QByteArray& path, int errnum)
 {
-    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == '/';
-}
-
-QByteArray realPath(const QByteArray& path)
-{
-    char* resolved = ::realpath(path.constData(), nullptr);
-    const QByteArray result = resolved ? QByteArray(resolved) : QByteArray();
-    ::free(resolved);
-    return result;
-}
-
-// A folder copied into itself would copy forever, however the destination is reached
-// (through a link to a folder inside the source, too).
-bool landsInsideItself(const QByteArray& src, const QByteArray& dst)
-{
-    if (dst == src || isInside(dst, src))
-        return true;
-    struct stat st;
-    if (::lstat(src.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    const QByteArray realSrc = realPath(src);
-    const QByteArray realFolder = realPath(dst.left(std::max<qsizetype>(dst.lastIndexOf('/'), 1)));
-    return !realSrc.isEmpty() && !realFolder.isEmpty() && (realFolder == realSrc || isInside(realFolder, realSrc));
+    return failure(u"„%@“ nelze zkopírovat: %@", path, errnum);
 }
 
 std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
@@ -144,7 +119,8 @@ std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, uns
             return copyFailure(src, err);
         return std::nullopt;
     }
-    return Error{0, L(u"„%@“ nelze zkopírovat: %@", displayName(src), L(u"sokety a zařízení nelze kopírovat"))};
+    return Error{0,
+                 L(u"„%@“ nelze zkopírovat: %@", displayName(src), L(u"sokety a zařízení nelze kopírovat"))};
 }
 
 qint64 folderSize(int dirFd)
@@ -200,21 +176,21 @@ bool onSameVolume(const QByteArray& src, const QByteArray& dst)
     struct stat s;
     struct stat d;
     const QByteArray dstFolder = dst.left(std::max<qsizetype>(dst.lastIndexOf('/'), 1));
-    return ::lstat(src.constData(), &s) == 0 && ::stat(dstFolder.constData(), &d) == 0 && s.st_dev == d.st_dev;
+    return ::lstat(src.constData(), &s) == 0 && ::stat(dstFolder.constData(), &d) == 0 &&
+           s.st_dev == d.st_dev;
 }
 
 } // namespace
 
 namespace TransferWorker {
 
-std::optional<Error> copyTree(const QUrl& src, const QUrl& dst, ProgressTracker& tracker)
+std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, ProgressTracker& tracker)
 {
-    return copyEntry(nativePath(src), nativePath(dst), DT_UNKNOWN, tracker);
+    return copyEntry(src, dst, DT_UNKNOWN, tracker);
 }
 
-qint64 treeSize(const QUrl& url)
+qint64 treeSize(const QByteArray& path)
 {
-    const QByteArray path = nativePath(url);
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return 0;
@@ -239,7 +215,7 @@ QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, 
     items.reserve(steps.size());
     qint64 total = 0;
     for (const TransferStep& step : steps) {
-        Item item{nativePath(step.src), nativePath(step.dst), step.replace, false};
+        Item item{step.src, step.dst, step.replace, false};
         // Moves within one volume are renames and cost no bytes.
         item.sameVolume = operation == TransferOperation::move && onSameVolume(item.src, item.dst);
         if (!item.sameVolume)
@@ -250,18 +226,18 @@ QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, 
 
     QList<Error> errors;
     for (const Item& item : items) {
-        if (landsInsideItself(item.src, item.dst)) {
+        if (FileIdentity::landsInsideItself(item.src, FileIdentity::folderOf(item.dst))) {
             errors.append(Error{EINVAL, L(u"Složku „%@“ nelze vložit samu do sebe.", displayName(item.src))});
             continue;
         }
         if (item.replace) {
             // Replacing the folder that holds the source would take the source with it.
-            if (isInside(item.src, item.dst)) {
+            if (FileIdentity::isWithin(FileIdentity::folderOf(item.src), item.dst)) {
                 errors.append(Error{EINVAL, L(u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.",
                                               displayName(item.dst))});
                 continue;
             }
-            if (Trash::moveToTrash(QFile::decodeName(item.dst))) {
+            if (Trash::moveToTrash(item.dst)) {
                 // Only when the Trash cannot take it is the old item deleted for good.
                 QByteArray failed;
                 if (const int err = FileCopy::removeTree(item.dst, &failed)) {

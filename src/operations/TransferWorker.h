@@ -2,25 +2,27 @@
 #pragma once
 
 #include "core/Error.h"
+#include "platform/Prompt.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QUrl>
 
 #include <optional>
 
 class ProgressTracker;
 
 /// Copy or move.
-enum class TransferOperation { move, copy };
-
-/// The answer to one name-conflict question, in the order of its buttons.
-enum class ConflictChoice { replace, keepBoth, skip, cancel };
+enum class TransferOperation
+{
+    move,
+    copy
+};
 
 /// One planned item of a transfer.
 struct TransferStep
 {
-    QUrl src;             ///< the source item
-    QUrl dst;             ///< the path it has afterwards, inside the destination folder
+    QByteArray src;       ///< the source item (native path: the file system's bytes)
+    QByteArray dst;       ///< the path it has afterwards, inside the destination folder
     bool replace = false; ///< an item at dst goes to the Trash just before the step runs
 
     bool operator==(const TransferStep&) const = default;
@@ -37,10 +39,10 @@ QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, 
 /// Copies an item and everything inside it to `dst`, which must not exist. Links are
 /// copied as links; folders get their own metadata after their contents. Stops at the
 /// first failure, leaving what was copied so far.
-std::optional<Error> copyTree(const QUrl& src, const QUrl& dst, ProgressTracker& tracker);
+std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, ProgressTracker& tracker);
 
 /// Bytes of all regular files at and under `url`; links count nothing, unreadable parts
 /// are passed over.
-qint64 treeSize(const QUrl& url);
+qint64 treeSize(const QByteArray& path);
 
 } // namespace TransferWorker

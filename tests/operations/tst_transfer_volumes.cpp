@@ -104,8 +104,8 @@ private Q_SLOTS:
         struct stat before;
         QVERIFY(::stat(native(root.filePath(u"src/big"_qs)).constData(), &before) == 0);
         ProgressTracker tracker;
-        const QList<TransferStep> steps{{QUrl::fromLocalFile(root.filePath(u"src/big"_qs)),
-                                         QUrl::fromLocalFile(root.filePath(u"dst/big"_qs)), false}};
+        const QList<TransferStep> steps{{native(root.filePath(u"src/big"_qs)),
+                                         native(root.filePath(u"dst/big"_qs)), false}};
         QVERIFY(TransferWorker::run(steps, TransferOperation::move, tracker).isEmpty());
         struct stat after;
         QVERIFY(::stat(native(root.filePath(u"dst/big"_qs)).constData(), &after) == 0);
@@ -154,7 +154,7 @@ private Q_SLOTS:
         const QStringList before = tree::list(src);
 
         const QList<TransferStep> steps{
-            {QUrl::fromLocalFile(src), QUrl::fromLocalFile(volume.path() + u"/Letters"_qs), false}};
+            {native(src), native(volume.path() + u"/Letters"_qs), false}};
         const std::optional<QStringList> errors = runAsNobody(steps, TransferOperation::move);
         if (!errors)
             QSKIP("could not switch to the user nobody");
@@ -175,8 +175,8 @@ private Q_SLOTS:
         QVERIFY(tree::make(volume.path(), {u"docs/a.txt=old"_qs}));
         const QString trash = volume.path() + u"/.Trash-"_qs + QString::number(::geteuid());
         ProgressTracker tracker;
-        const QList<TransferStep> steps{{QUrl::fromLocalFile(root.filePath(u"a.txt"_qs)),
-                                         QUrl::fromLocalFile(volume.path() + u"/docs/a.txt"_qs), true}};
+        const QList<TransferStep> steps{{native(root.filePath(u"a.txt"_qs)),
+                                         native(volume.path() + u"/docs/a.txt"_qs), true}};
         QVERIFY(TransferWorker::run(steps, TransferOperation::copy, tracker).isEmpty());
         QCOMPARE(tree::list(volume.path() + u"/docs"_qs), QStringList{u"a.txt=new"_qs});
         QCOMPARE(tree::list(trash + u"/files"_qs), QStringList{u"a.txt=old"_qs});
