@@ -93,7 +93,6 @@ SMBAlertDialog::SMBAlertDialog(QWidget* parent, const QString& message, const QS
     auto* row = new QHBoxLayout(this);
     row->addWidget(icon);
     row->addLayout(texts, 1);
-    row->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString SMBAlertDialog::message() const
