@@ -35,6 +35,11 @@ const EnglishPair ownStrings[] = {
     {u"Položku „%@“ nelze přesunout do koše.", u"The item “%@” can’t be moved to the Trash."},
     {u"Důvod: %@\n\nChcete ji trvale smazat a nahradit novou položkou, ponechat obě, nebo ji přeskočit?", u"Reason: %@\n\nDo you want to delete it permanently and put the new item in its place, keep both, or skip it?"},
     {u"Trvale smazat", u"Delete Permanently"},
+    {u"Štítky a další rozšířené atributy položky „%@“ nelze zkopírovat: %@", u"The tags and other extended attributes of “%@” couldn’t be copied: %@"},
+    {u"Oprávnění, vlastníka nebo data položky „%@“ nelze zachovat: %@", u"The permissions, owner or dates of “%@” couldn’t be kept: %@"},
+    {u"Složka „%@“ zůstala na původním místě, protože obsahuje položky, které se nepřesunuly.", u"The folder “%@” was left in place because it contains items that weren’t moved."},
+    {u"Položku „%@“ nelze přesunout do koše, a tak byla nová položka uložena jako „%@“.", u"“%@” couldn’t be moved to the Trash, so the new item was saved as “%@”."},
+    {u"„%@“ nelze nahradit: %@", u"“%@” couldn’t be replaced: %@"},
     {u"Zadejte adresu serveru, například nas.local, 192.168.1.10 nebo smb://nas.local/sdileni.\nSeznam sdílených složek se pak zobrazí sám.", u"Enter the server address, for example nas.local, 192.168.1.10 or smb://nas.local/share.\nThe list of shared folders will then appear by itself."},
     {u"např. nas.local nebo 192.168.1.10", u"e.g. nas.local or 192.168.1.10"},
 };

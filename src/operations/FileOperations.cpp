@@ -85,9 +85,44 @@ public:
         });
     }
 
+    /// Runs a transfer on pool threads; when the Trash refuses an item that is being
+    /// replaced, asks on the GUI thread (the job waits meanwhile) and goes on with the answer.
+    void startTransfer(std::shared_ptr<TransferJob> job, std::shared_ptr<ProgressTracker> tracker)
+    {
+        QThreadPool::globalInstance()->start([this, job, tracker] {
+            const std::optional<TransferJob::RefusedTrash> refusal = job->proceed();
+            QMetaObject::invokeMethod(
+                this,
+                [this, job, tracker, refusal] {
+                    if (!refusal) {
+                        finish(job->errors());
+                        return;
+                    }
+                    job->answer(refusedTrashChoice(*refusal));
+                    startTransfer(job, tracker);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
 private:
+    RefusedTrashChoice refusedTrashChoice(const TransferJob::RefusedTrash& refusal)
+    {
+        if (rememberedRefusal)
+            return *rememberedRefusal;
+        // The window is gone: nobody can agree to a permanent deletion.
+        if (guarded && !context)
+            return RefusedTrashChoice::skip;
+        const Prompt::RefusedTrashAnswer answer =
+            Prompt::instance().askRefusedTrash(context, refusal.name, refusal.reason);
+        if (answer.applyToAll)
+            rememberedRefusal = answer.choice;
+        return answer.choice;
+    }
+
     QPointer<QObject> context;
     bool guarded;
+    std::optional<RefusedTrashChoice> rememberedRefusal;
     ProgressTimer* timer;
     FileOperations::CompletionCallback completion;
 };
@@ -105,10 +140,15 @@ FileOperations::ProgressCallback guardedProgress(QObject* context, FileOperation
 
 namespace FileOperations {
 
+QByteArray uniquePath(const QByteArray& path)
+{
+    return ::uniquePath(path, {});
+}
+
 QUrl uniqueURL(const QUrl& url)
 {
     // "Photos/" names the folder itself: its free name lies beside it.
-    return NativePath::toUrl(uniquePath(NativePath::clean(NativePath::fromUrl(url)), {}));
+    return NativePath::toUrl(::uniquePath(NativePath::clean(NativePath::fromUrl(url)), {}));
 }
 
 ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered, QObject* window)
@@ -136,7 +176,7 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
         if (source == target || FileIdentity::sameFolder(FileIdentity::folderOf(source), folder)) {
             // Already in the destination folder: a copy gets a free name, a move does nothing.
             if (operation == TransferOperation::copy) {
-                const QByteArray dst = uniquePath(target, taken);
+                const QByteArray dst = ::uniquePath(target, taken);
                 taken.insert(dst);
                 steps.append({source, dst, false});
             }
@@ -151,7 +191,7 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
                 taken.insert(target);
                 break;
             case ConflictChoice::keepBoth: {
-                const QByteArray dst = uniquePath(target, taken);
+                const QByteArray dst = ::uniquePath(target, taken);
                 taken.insert(dst);
                 steps.append({source, dst, false});
                 break;
@@ -190,8 +230,7 @@ void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
     ProgressTimer* timer =
         startProgressTimer(tracker, ProgressUnit::bytes, guardedProgress(context, std::move(progress)));
     auto* job = new PendingJob(context, timer, std::move(completion));
-    job->start(
-        [steps = *steps, operation, tracker] { return TransferWorker::run(steps, operation, *tracker); });
+    job->startTransfer(std::make_shared<TransferJob>(*steps, operation, *tracker), tracker);
 }
 
 void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,

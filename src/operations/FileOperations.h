@@ -76,6 +76,9 @@ ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& r
 /// in the same folder (beside a folder given as "name/", never inside it).
 QUrl uniqueURL(const QUrl& url);
 
+/// The path itself when nothing is there, else the first free "name 2.ext"… beside it.
+QByteArray uniquePath(const QByteArray& path);
+
 /// Moves items to the Trash on a pool thread, counting items; same callbacks as transfer.
 void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
            CompletionCallback completion);

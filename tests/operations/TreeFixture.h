@@ -138,6 +138,7 @@ public:
         const QString image = dir.filePath(u"volume.img"_qs);
         const QString mountPoint = dir.filePath(u"mnt"_qs);
         QDir().mkpath(mountPoint);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755); // others reach the mount point
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20)) {
             why = u"no room for the image"_qs;

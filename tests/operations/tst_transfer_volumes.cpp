@@ -164,6 +164,31 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(volume.path() + u"/Letters"_qs).isDir());
     }
 
+    // As nobody on a volume whose root belongs to root, no ".Trash-<uid>" can be made. With no
+    // one to ask, the old item stays, the new one is kept beside it, and the error says so.
+    void replaceAsNobodyWithoutATrash()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run the copy as the unprivileged user nobody");
+        Ext4Volume volume(8);
+        REQUIRE_VOLUME(volume);
+        const QString docs = volume.path() + u"/docs"_qs;
+        QVERIFY(tree::make(docs, {u"a.txt=old"_qs}));
+        QVERIFY(::chown(native(docs).constData(), 65534, 65534) == 0);
+        QVERIFY(::chown(native(docs + u"/a.txt"_qs).constData(), 65534, 65534) == 0);
+        QTemporaryDir root;
+        QVERIFY(::chmod(native(root.path()).constData(), 0755) == 0);
+        QVERIFY(tree::make(root.path(), {u"a.txt=new"_qs}));
+
+        const QList<TransferStep> steps{{native(root.filePath(u"a.txt"_qs)), native(docs + u"/a.txt"_qs), true}};
+        const std::optional<QStringList> errors = runAsNobody(steps, TransferOperation::copy);
+        if (!errors)
+            QSKIP("could not switch to the user nobody");
+        QCOMPARE(*errors, QStringList{u"Položku „a.txt“ nelze přesunout do koše, a tak byla nová položka uložena "
+                                      u"jako „a 2.txt“."_qs});
+        QCOMPARE(tree::list(docs), (QStringList{u"a 2.txt=new"_qs, u"a.txt=old"_qs}));
+    }
+
     // Replace on another volume: the old item goes to that volume's own Trash, with its
     // record.
     void replaceOnSecondVolumeUsesItsTrash()
