@@ -89,19 +89,22 @@ bool SMBConnector::askAddress()
     }
 }
 
-void SMBConnector::startListing()
+SMBConnector::Login SMBConnector::firstLogin(const std::optional<QString>& otherwise)
 {
-    if (presetUser) {
-        listShares(presetUser, presetPassword);
-        return;
-    }
+    if (presetUser)
+        return Login{presetUser, presetPassword};
     if (const auto stored =
             SMBKeychain::load(address.host, address.userFromURL, SMBKeychain::Protocol::smb)) {
         lastUser = stored->user;
-        listShares(stored->user, stored->password);
-        return;
+        return Login{stored->user, stored->password};
     }
-    listShares(address.userFromURL, std::nullopt);
+    return Login{otherwise, std::nullopt};
+}
+
+void SMBConnector::startListing()
+{
+    const Login login = firstLogin(address.userFromURL);
+    listShares(login.user, login.password);
 }
 
 void SMBConnector::listShares(const std::optional<QString>& user, const std::optional<QString>& password)
@@ -177,17 +180,9 @@ std::optional<QString> SMBConnector::chooseShare(const QStringList& shares)
 
 void SMBConnector::firstAttempt()
 {
-    if (presetUser) {
-        mount(presetUser, presetPassword);
-        return;
-    }
-    if (const auto stored =
-            SMBKeychain::load(address.host, address.userFromURL, SMBKeychain::Protocol::smb)) {
-        lastUser = stored->user;
-        mount(stored->user, stored->password);
-        return;
-    }
-    mount(std::nullopt, std::nullopt);
+    // The address's user part stays inside the mount address.
+    const Login login = firstLogin(std::nullopt);
+    mount(login.user, login.password);
 }
 
 void SMBConnector::mount(const std::optional<QString>& user, const std::optional<QString>& password)

@@ -43,7 +43,17 @@ private:
         bool remember = false;
     };
 
+    struct Login
+    {
+        std::optional<QString> user;
+        std::optional<QString> password;
+    };
+
     SMBConnector(QWidget* window, BusyCallback onBusy, Completion completion);
+
+    /// The first attempt's user and password: typed in the address dialog, else stored in the
+    /// key ring, else `otherwise` without a password.
+    Login firstLogin(const std::optional<QString>& otherwise);
 
     bool askAddress();
     void startListing();

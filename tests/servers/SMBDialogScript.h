@@ -42,12 +42,8 @@ public:
             d->addressBox()->setEditText(text);
             if (d->withoutLoginBox()->isChecked() != withoutLogin)
                 d->withoutLoginBox()->click();
-            if (!withoutLogin) {
-                d->userField()->setText(user);
-                d->passwordField()->setText(password);
-                if (d->rememberBox()->isChecked() != remember)
-                    d->rememberBox()->click();
-            }
+            if (!withoutLogin)
+                signIn(d->userField(), d->passwordField(), d->rememberBox(), user, password, remember);
             d->accept();
             return true;
         };
@@ -72,10 +68,7 @@ public:
             auto* d = qobject_cast<SMBCredentialsDialog*>(dialog);
             if (!d)
                 return false;
-            d->userField()->setText(user);
-            d->passwordField()->setText(password);
-            if (d->rememberBox()->isChecked() != remember)
-                d->rememberBox()->click();
+            signIn(d->userField(), d->passwordField(), d->rememberBox(), user, password, remember);
             d->accept();
             return true;
         };
@@ -89,6 +82,15 @@ public:
     }
 
 private:
+    static void signIn(QLineEdit* userField, QLineEdit* passwordField, QCheckBox* rememberBox,
+                       const QString& user, const QString& password, bool remember)
+    {
+        userField->setText(user);
+        passwordField->setText(password);
+        if (rememberBox->isChecked() != remember)
+            rememberBox->click();
+    }
+
     void poll()
     {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());

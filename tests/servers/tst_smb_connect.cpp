@@ -30,17 +30,24 @@ QString gvfs()
     return ServerEnvironment::instance().value(u"SESSION_GVFS"_qs);
 }
 
-/// One run of the flow: what the panel was told.
+/// One run of the flow with its dialogs answered by a script: what the panel was told and
+/// which alerts were shown.
 struct Flow
 {
+    ScriptedPrompt prompt;
+    SMBDialogScript script;
     QList<std::optional<QString>> busy;
     QStringList opened;
 
-    void run()
+    /// Runs the flow to its end; false when it did not end in time or met an unexpected dialog.
+    bool run(const QList<SMBDialogScript::Step>& steps, int timeoutMs = 60000)
     {
+        script.steps.append(steps);
         SMBConnector::connect(
             nullptr, [this](const std::optional<QString>& text) { busy.append(text); },
             [this](const QString& folder) { opened.append(folder); });
+        return QTest::qWaitFor([] { return SMBConnector::runningCount() == 0; }, timeoutMs) &&
+               script.failures.isEmpty();
     }
     /// Every busy text was cleared before the next one, and at the end.
     bool busyBalanced() const
@@ -87,19 +94,15 @@ private Q_SLOTS:
 
     void addressWithoutShareListsThenMounts()
     {
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(u"smb://"_qs + server()),
-                        SMBDialogScript::share(u"Team Data"_qs)};
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
-        QCOMPARE(prompt.questions.size(), 0);
-        QCOMPARE(script.offeredShares, (QStringList{u"public"_qs, u"Team Data"_qs}));
+        QVERIFY2(flow.run({SMBDialogScript::address(u"smb://"_qs + server()),
+                           SMBDialogScript::share(u"Team Data"_qs)}),
+                 qPrintable(flow.script.failures.join(u", ")));
+        QCOMPARE(flow.prompt.questions.size(), 0);
+        QCOMPARE(flow.script.offeredShares, (QStringList{u"public"_qs, u"Team Data"_qs}));
         QCOMPARE(flow.opened.size(), 1);
         QVERIFY2(flow.opened.first().startsWith(gvfs()), qPrintable(flow.opened.first()));
-        QTRY_VERIFY(QFile::exists(flow.opened.first() + u"/plan.txt"_qs));
+        QVERIFY(QFile::exists(flow.opened.first() + u"/plan.txt"_qs));
         QCOMPARE(flow.busy, (QList<std::optional<QString>>{
                                 u"Načítám sdílené složky na serveru „127.0.0.1“…"_qs, std::nullopt,
                                 u"Připojuji „Team Data“ ze serveru „127.0.0.1“…"_qs, std::nullopt}));
@@ -120,13 +123,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, below);
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(typed)};
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
+        QVERIFY2(flow.run({SMBDialogScript::address(typed)}), qPrintable(flow.script.failures.join(u", ")));
         QCOMPARE(flow.opened.size(), 1);
         QVERIFY2(flow.opened.first().endsWith(u"share=public"_qs + below), qPrintable(flow.opened.first()));
         QVERIFY(QFileInfo(flow.opened.first()).isDir());
@@ -144,19 +142,15 @@ private Q_SLOTS:
     void wrongThenRightPassword()
     {
         QFETCH(bool, remember);
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(u"smb://"_qs + server() + u"/private"_qs, false, user(),
-                                                 u"wrong"_qs, remember),
-                        SMBDialogScript::credentials(user(), password(), remember)};
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
-        QCOMPARE(script.messages.value(1), u"Nesprávné jméno nebo heslo"_qs);
-        QCOMPARE(script.offeredUsers, QStringList{user()});
+        QVERIFY2(flow.run({SMBDialogScript::address(u"smb://"_qs + server() + u"/private"_qs, false, user(),
+                                                    u"wrong"_qs, remember),
+                           SMBDialogScript::credentials(user(), password(), remember)}),
+                 qPrintable(flow.script.failures.join(u", ")));
+        QCOMPARE(flow.script.messages.value(1), u"Nesprávné jméno nebo heslo"_qs);
+        QCOMPARE(flow.script.offeredUsers, QStringList{user()});
         QCOMPARE(flow.opened.size(), 1);
-        QTRY_VERIFY(QFile::exists(flow.opened.first() + u"/secret.txt"_qs));
+        QVERIFY(QFile::exists(flow.opened.first() + u"/secret.txt"_qs));
         QVERIFY(flow.busyBalanced());
         QCOMPARE(Preferences::smbLastUser().value_or(QString()), user());
         const auto stored = SMBKeychain::load(u"127.0.0.1"_qs, user(), SMBKeychain::Protocol::smb);
@@ -167,52 +161,43 @@ private Q_SLOTS:
 
     void listingAsksForTheRightPassword()
     {
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(u"smb://"_qs + server(), false, user(), u"wrong"_qs),
-                        SMBDialogScript::credentials(user(), password(), false),
-                        SMBDialogScript::share(u"private"_qs)};
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
-        QCOMPARE(script.messages.value(1), u"Nesprávné jméno nebo heslo"_qs);
-        QCOMPARE(script.offeredShares, (QStringList{u"private"_qs, u"public"_qs, u"Team Data"_qs}));
+        QVERIFY2(flow.run({SMBDialogScript::address(u"smb://"_qs + server(), false, user(), u"wrong"_qs),
+                           SMBDialogScript::credentials(user(), password(), false),
+                           SMBDialogScript::share(u"private"_qs)}),
+                 qPrintable(flow.script.failures.join(u", ")));
+        QCOMPARE(flow.script.messages.value(1), u"Nesprávné jméno nebo heslo"_qs);
+        QCOMPARE(flow.script.offeredShares, (QStringList{u"private"_qs, u"public"_qs, u"Team Data"_qs}));
         QCOMPARE(flow.opened.size(), 1);
-        QTRY_VERIFY(QFile::exists(flow.opened.first() + u"/secret.txt"_qs));
+        QVERIFY(QFile::exists(flow.opened.first() + u"/secret.txt"_qs));
         QVERIFY(flow.busyBalanced());
     }
 
     void storedPasswordIsUsed()
     {
         SMBKeychain::save(u"127.0.0.1"_qs, user(), password(), SMBKeychain::Protocol::smb);
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(u"smb://"_qs + server() + u"/private"_qs)};
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
+        QVERIFY2(flow.run({SMBDialogScript::address(u"smb://"_qs + server() + u"/private"_qs)}),
+                 qPrintable(flow.script.failures.join(u", ")));
         QCOMPARE(flow.opened.size(), 1);
-        QTRY_VERIFY(QFile::exists(flow.opened.first() + u"/secret.txt"_qs));
+        QVERIFY(QFile::exists(flow.opened.first() + u"/secret.txt"_qs));
     }
 
     void alreadyMountedOpensTheExistingFolder()
     {
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(u"smb://"_qs + server() + u"/public"_qs),
-                        SMBDialogScript::address(u"smb://"_qs + server() + u"/PUBLIC"_qs)};
-        Flow first;
-        first.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
+        QStringList firstOpened;
+        {
+            Flow first;
+            QVERIFY2(first.run({SMBDialogScript::address(u"smb://"_qs + server() + u"/public"_qs)}),
+                     qPrintable(first.script.failures.join(u", ")));
+            firstOpened = first.opened;
+        }
+        QCOMPARE(firstOpened.size(), 1);
         Flow again;
-        again.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
-        QCOMPARE(prompt.questions.size(), 0);
-        QCOMPARE(first.opened.size(), 1);
-        QCOMPARE(again.opened, first.opened);
+        QVERIFY2(again.run({SMBDialogScript::address(u"smb://"_qs + server() + u"/PUBLIC"_qs)}),
+                 qPrintable(again.script.failures.join(u", ")));
+        QCOMPARE(again.prompt.questions.size(), 0);
+        QCOMPARE(again.opened, firstOpened);
     }
 
     void failuresEndInOneAlert_data()
@@ -235,17 +220,12 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(typed)};
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
-        QCOMPARE(prompt.questions.size(), 1);
-        QCOMPARE(prompt.questions.first().title, title);
+        QVERIFY2(flow.run({SMBDialogScript::address(typed)}), qPrintable(flow.script.failures.join(u", ")));
+        QCOMPARE(flow.prompt.questions.size(), 1);
+        QCOMPARE(flow.prompt.questions.first().title, title);
         if (!text.isEmpty())
-            QCOMPARE(prompt.questions.first().text, text);
+            QCOMPARE(flow.prompt.questions.first().text, text);
         QVERIFY(flow.opened.isEmpty());
         QCOMPARE(flow.busy.size(), 2);
         QVERIFY(flow.busyBalanced());
@@ -264,38 +244,31 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, title);
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(typed, false, user(), u"wrong"_qs)};
+        QList<SMBDialogScript::Step> steps{SMBDialogScript::address(typed, false, user(), u"wrong"_qs)};
         for (int i = 0; i < 8; ++i)
-            script.steps.append(SMBDialogScript::credentials(user(), u"wrong"_qs, false));
+            steps.append(SMBDialogScript::credentials(user(), u"wrong"_qs, false));
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 120000);
-        QCOMPARE(script.failures, QStringList());
-        QVERIFY(script.steps.isEmpty());
+        QVERIFY2(flow.run(steps, 120000), qPrintable(flow.script.failures.join(u", ")));
+        QVERIFY(flow.script.steps.isEmpty());
         QCOMPARE(flow.busy.size(), 18);
         QVERIFY(flow.busyBalanced());
-        QCOMPARE(prompt.questions.size(), 1);
-        QCOMPARE(prompt.questions.first().title, title);
-        QVERIFY(!prompt.questions.first().text.isEmpty());
+        QCOMPARE(flow.prompt.questions.size(), 1);
+        QCOMPARE(flow.prompt.questions.first().title, title);
+        QVERIFY(!flow.prompt.questions.first().text.isEmpty());
         QVERIFY(flow.opened.isEmpty());
     }
 
     void invalidAddressAsksAgain()
     {
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(u"ftp://nas"_qs), SMBDialogScript::address(u"smb://"_qs),
-                        SMBDialogScript::cancel()};
         Flow flow;
-        flow.run();
-        QCOMPARE(SMBConnector::runningCount(), 0);
-        QCOMPARE(script.failures, QStringList());
-        QCOMPARE(prompt.questions.size(), 2);
-        QCOMPARE(prompt.questions.at(0).title, u"Neplatná adresa"_qs);
-        QCOMPARE(prompt.questions.at(0).text, u"Podporovány jsou jen adresy SMB (smb://server/sdileni)."_qs);
-        QCOMPARE(prompt.questions.at(1).text, u"V adrese chybí název nebo IP adresa serveru."_qs);
+        QVERIFY2(flow.run({SMBDialogScript::address(u"ftp://nas"_qs), SMBDialogScript::address(u"smb://"_qs),
+                           SMBDialogScript::cancel()}),
+                 qPrintable(flow.script.failures.join(u", ")));
+        QCOMPARE(flow.prompt.questions.size(), 2);
+        QCOMPARE(flow.prompt.questions.at(0).title, u"Neplatná adresa"_qs);
+        QCOMPARE(flow.prompt.questions.at(0).text,
+                 u"Podporovány jsou jen adresy SMB (smb://server/sdileni)."_qs);
+        QCOMPARE(flow.prompt.questions.at(1).text, u"V adrese chybí název nebo IP adresa serveru."_qs);
         QVERIFY(flow.busy.isEmpty());
         QVERIFY(Preferences::smbHistory().isEmpty());
     }
@@ -313,15 +286,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, asked);
-        ScriptedPrompt prompt;
-        SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(typed), SMBDialogScript::cancel()};
         Flow flow;
-        flow.run();
-        QTRY_COMPARE_WITH_TIMEOUT(SMBConnector::runningCount(), 0, 60000);
-        QCOMPARE(script.failures, QStringList());
-        QCOMPARE(script.messages.value(1), asked);
-        QCOMPARE(prompt.questions.size(), 0);
+        QVERIFY2(flow.run({SMBDialogScript::address(typed), SMBDialogScript::cancel()}),
+                 qPrintable(flow.script.failures.join(u", ")));
+        QCOMPARE(flow.script.messages.value(1), asked);
+        QCOMPARE(flow.prompt.questions.size(), 0);
         QVERIFY(flow.opened.isEmpty());
         QVERIFY(flow.busyBalanced());
     }

@@ -90,7 +90,7 @@ private Q_SLOTS:
         const QString folder = outcome.points.first();
         QVERIFY2(folder.startsWith(ServerEnvironment::instance().value(u"SESSION_GVFS"_qs)),
                  qPrintable(folder));
-        QTRY_VERIFY(QFile::exists(folder + u"/readme.txt"_qs));
+        QVERIFY(QFile::exists(folder + u"/readme.txt"_qs));
         // A real folder: what is written there lands on the server.
         QFile file(folder + u"/written-through-mount.txt"_qs);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(mountAndWait(shareURL(u"Team Data"_qs), QString(), QString(), outcome));
         QCOMPARE(outcome.status, SMBStatus::mounted);
         QCOMPARE(outcome.points.value(0), expected);
-        QTRY_VERIFY(QFile::exists(expected + u"/plan.txt"_qs));
+        QVERIFY(QFile::exists(expected + u"/plan.txt"_qs));
     }
 
     void credentials_data()
@@ -153,9 +153,8 @@ private Q_SLOTS:
         Outcome outcome;
         QVERIFY(mountAndWait(shareURL(u"private"_qs), user, password, outcome));
         QCOMPARE(outcome.status, status);
-        // Right after a remount the FUSE folder may still show the old mount for a moment.
         if (status == SMBStatus::mounted)
-            QTRY_VERIFY(QFile::exists(outcome.points.value(0) + u"/secret.txt"_qs));
+            QVERIFY(QFile::exists(outcome.points.value(0) + u"/secret.txt"_qs));
         else
             QVERIFY(outcome.points.isEmpty());
     }
@@ -169,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(mountAndWait(shareURL(u"private"_qs), user,
                              ServerEnvironment::instance().value(u"SMB_PASSWORD"_qs), outcome));
         QCOMPARE(outcome.status, SMBStatus::mounted);
-        QTRY_VERIFY(QFile::exists(outcome.points.value(0) + u"/secret.txt"_qs));
+        QVERIFY(QFile::exists(outcome.points.value(0) + u"/secret.txt"_qs));
     }
 
     void failures_data()

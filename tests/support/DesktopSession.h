@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -48,6 +50,8 @@ inline void joinDesktopSession()
 /// Unmounts every share mounted in the test session, so a test starts from none.
 inline void unmountShares()
 {
+    const QString fuse = ServerEnvironment::instance().value(QStringLiteral("SESSION_GVFS"));
+    const QStringList folders = QDir(fuse).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QProcess list;
     list.start(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("--list")});
     list.waitForFinished(30000);
@@ -55,6 +59,17 @@ inline void unmountShares()
     for (const auto& match : root.globalMatch(QString::fromUtf8(list.readAllStandardOutput())))
         QProcess::execute(QStringLiteral("gio"),
                           {QStringLiteral("mount"), QStringLiteral("--unmount"), match.captured(1)});
+    // The kernel keeps an unmounted share's FUSE folder for a moment (it answers "I/O error");
+    // a share mounted again at once would not show its files until that has passed.
+    for (const QString& folder : folders) {
+        const QByteArray path = QFile::encodeName(fuse + u'/' + folder);
+        QTest::qWaitFor(
+            [&] {
+                struct stat st;
+                return stat(path.constData(), &st) != 0 && errno == ENOENT;
+            },
+            5000);
+    }
 }
 
 } // namespace testsupport

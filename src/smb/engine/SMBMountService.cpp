@@ -5,15 +5,19 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <gio/gio.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 
 namespace {
 
@@ -38,6 +42,9 @@ struct Request
 };
 
 int pendingRequests = 0;
+
+constexpr int folderPollMs = 50;
+constexpr int folderWaitMs = 5000;
 
 // Without Qt's GLib dispatcher nothing would run GIO's callbacks: turn the context by hand.
 void keepGLibTurning()
@@ -167,6 +174,35 @@ QString mountFolder(GFile* file)
     return path;
 }
 
+bool answers(const QString& folder)
+{
+    struct stat st;
+    return stat(QFile::encodeName(folder).constData(), &st) == 0;
+}
+
+// GVfs's FUSE folder answers "I/O error" for a moment after a mount has completed (the FUSE
+// side learns of the new mount a little later); the panel must not meet that. Waits without
+// blocking, bounded.
+void whenFolderAnswers(const QString& folder, QObject* receiver, std::function<void()> then)
+{
+    if (answers(folder)) {
+        QMetaObject::invokeMethod(receiver, then, Qt::QueuedConnection);
+        return;
+    }
+    auto* poll = new QTimer(receiver);
+    poll->setInterval(folderPollMs);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, receiver, [poll, folder, then, waited] {
+        *waited += folderPollMs;
+        if (!answers(folder) && *waited < folderWaitMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    });
+    poll->start();
+}
+
 void mounted(GObject* source, GAsyncResult* result, gpointer data)
 {
     auto* request = static_cast<Request*>(data);
@@ -187,13 +223,14 @@ void mounted(GObject* source, GAsyncResult* result, gpointer data)
     delete request;
     if (!receiver)
         return;
-    QMetaObject::invokeMethod(
-        receiver.data(),
-        [receiver, done, status, points] {
-            if (receiver)
-                done(status, points);
-        },
-        Qt::QueuedConnection);
+    auto deliver = [receiver, done, status, points] {
+        if (receiver)
+            done(status, points);
+    };
+    if (points.isEmpty())
+        QMetaObject::invokeMethod(receiver.data(), deliver, Qt::QueuedConnection);
+    else
+        whenFolderAnswers(points.first(), receiver.data(), deliver);
 }
 
 QString shareOfMountRoot(const QUrl& root)
