@@ -160,14 +160,7 @@ void SMBConnector::sharesListed(int status, const QString& output, const std::op
         finish();
         return;
     }
-    const std::optional<Credentials> entered = askCredentials(user.has_value() && password.has_value());
-    if (!entered) {
-        finish();
-        return;
-    }
-    lastUser = entered->user;
-    rememberPassword = entered->remember;
-    listShares(entered->user, entered->password);
+    retryWithCredentials(user.has_value() && password.has_value(), &SMBConnector::listShares);
 }
 
 std::optional<QString> SMBConnector::chooseShare(const QStringList& shares)
@@ -236,14 +229,19 @@ void SMBConnector::finished(int status, const QStringList& mountPoints, const st
         finish();
         return;
     }
-    const std::optional<Credentials> entered = askCredentials(user.has_value());
+    retryWithCredentials(user.has_value(), &SMBConnector::mount);
+}
+
+void SMBConnector::retryWithCredentials(bool failed, Attempt attempt)
+{
+    const std::optional<Credentials> entered = askCredentials(failed);
     if (!entered) {
         finish();
         return;
     }
     lastUser = entered->user;
     rememberPassword = entered->remember;
-    mount(entered->user, entered->password);
+    (this->*attempt)(entered->user, entered->password);
 }
 
 std::optional<SMBConnector::Credentials> SMBConnector::askCredentials(bool failed)

@@ -66,6 +66,9 @@ private:
     void finished(int status, const QStringList& mountPoints, const std::optional<QString>& user,
                   const std::optional<QString>& password);
     std::optional<Credentials> askCredentials(bool failed);
+    using Attempt = void (SMBConnector::*)(const std::optional<QString>&, const std::optional<QString>&);
+    /// Asks for a name and password and makes `attempt` with them; cancelling ends the flow.
+    void retryWithCredentials(bool failed, Attempt attempt);
     void done(const QString& mountPoint);
     void finish();
     void showAlert(const QString& message, const QString& informative);
