@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "smb/engine/SMBShareListing.h"
 
-#include "core/FileItem.h"
+#include "core/Collation.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -102,8 +102,9 @@ QStringList parseShares(const QString& output)
         if (!name.isEmpty() && !name.endsWith(u'$'))
             names.append(name);
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return FileItem::compareNames(a, b) < 0; });
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return Collation::collator().compare(a, b) < 0;
+    });
     return names;
 }
 
