@@ -3,11 +3,11 @@
 // ring: address, share list, credentials, mounting, and the folder handed to the panel.
 #include "SMBDialogScript.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
 #include "platform/SMBKeychain.h"
 #include "smb/SMBConnector.h"
 #include "smb/engine/SMBShareListing.h"
 #include "support/DesktopSession.h"
+#include "support/ScriptedPrompt.h"
 
 using testsupport::ServerEnvironment;
 
