@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: exclusive gvfs-mounts
 // The whole SMB connection flow against the test smbd and the test session's GVfs and key
 // ring: address, share list, credentials, mounting, and the folder handed to the panel.
 #include "SMBDialogScript.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: exclusive gvfs-mounts
 // Mounting the test smbd's shares through the test session's real GVfs; a mounted share is a
 // folder under the session's FUSE folder.
 #include "smb/engine/SMBMountService.h"
