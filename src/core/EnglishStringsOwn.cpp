@@ -32,5 +32,10 @@ const EnglishPair ownStrings[] = {
     {u"tento svazek nemá koš", u"this volume has no Trash"},
     {u"sokety a zařízení nelze kopírovat", u"sockets and devices can’t be copied"},
     {u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.", u"“%@” can’t be replaced because it contains the item being transferred."},
+    {u"Název „%@“ obsahuje zalomení řádku a na serveru ho nelze použít.", u"The name “%@” contains a line break and can’t be used on the server."},
+    {u"Soubor „%@“ se nepodařilo stáhnout.", u"The file “%@” couldn’t be downloaded."},
+    {u"Soubor „%@“ se nepodařilo stáhnout celý.", u"The file “%@” couldn’t be downloaded completely."},
+    {u"Soubor „%@“ se nepodařilo nahrát celý.", u"The file “%@” couldn’t be uploaded completely."},
+    {u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", u"“%@” links to a folder it is in; skipped."},
 };
 const int ownStringCount = std::size(ownStrings);
