@@ -53,6 +53,8 @@ userlist_enable=NO
 max_clients=200
 max_per_ip=200
 xferlog_enable=NO
+# Hidden files are listed like any other: folders holding them must copy and delete whole.
+force_dot_files=YES
 vsftpd_log_file=$dir/$2.log
 CFG
 }

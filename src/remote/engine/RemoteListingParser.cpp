@@ -136,4 +136,15 @@ QList<RemoteEntry> parse(const QString& text, const QDateTime& now)
     return entries;
 }
 
+QList<RemoteEntry> parseSftp(const QString& text, const QDateTime& now)
+{
+    QList<RemoteEntry> kept;
+    for (RemoteEntry& entry : parse(text, now)) {
+        entry.name = entry.name.mid(entry.name.lastIndexOf(u'/') + 1);
+        if (entry.name != u"." && entry.name != u"..")
+            kept.append(entry);
+    }
+    return kept;
+}
+
 } // namespace RemoteListingParser

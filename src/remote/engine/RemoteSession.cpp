@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <sys/stat.h>
 
@@ -24,12 +24,6 @@ QString randomHex(int bytes)
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
     return QString::fromLatin1(raw.toHex());
-}
-
-QString lastComponent(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.mid(slash + 1);
 }
 
 QString childPath(const QString& folder, const QString& name)
@@ -233,14 +227,19 @@ std::optional<QString> RemoteSession::askpassScript()
     if (!folder.ok())
         return std::nullopt;
     const QString path = folder.path + QStringLiteral("/tandro-askpass.sh");
-    // Written anew each time, atomically: whatever stood at the name (even a link) is replaced.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written anew each time into a fresh file that then takes the name: whatever stood
+    // there, even a link, is replaced and never written through.
+    QTemporaryFile file(folder.path + QStringLiteral("/.tandro-askpass-XXXXXX"));
+    if (!file.open())
         return std::nullopt;
     file.write("#!/bin/sh\nprintf '%s\\n' \"$TANDRO_REMOTE_SECRET\"\n");
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-        !file.commit())
+    if (!file.flush() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return std::nullopt;
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return std::nullopt;
+    file.setAutoRemove(false);
     return path;
 }
 
@@ -392,17 +391,8 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
     if (config.proto != RemoteProtocol::sftp)
         return RemoteListingParser::parse(curl(ftpURL(path, true), {}));
 
-    QList<RemoteEntry> entries =
-        RemoteListingParser::parse(sftp({QStringLiteral("ls -la ") + batchQuote(path.isEmpty() ? u"."_qs : path)}));
-    // sftp names entries by the listed path ("pub/a.txt", "./."): keep the last component,
-    // and only then can the folder's own "." and ".." be told apart.
-    QList<RemoteEntry> kept;
-    for (RemoteEntry& entry : entries) {
-        entry.name = lastComponent(entry.name);
-        if (entry.name != u"." && entry.name != u"..")
-            kept.append(entry);
-    }
-    return kept;
+    return RemoteListingParser::parseSftp(
+        sftp({QStringLiteral("ls -la ") + batchQuote(path.isEmpty() ? u"."_qs : path)}));
 }
 
 void RemoteSession::deleteItem(const QString& path, bool isDirectory) const

@@ -24,12 +24,6 @@ QString childPath(const QString& folder, const QString& name)
     return folder.isEmpty() ? name : folder + u'/' + name;
 }
 
-QString lastComponent(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
 QString parentPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -354,8 +348,8 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     const QStringList sections = sftpSections(outcome.output);
     QHash<QString, RemoteEntry> found;
     for (qsizetype i = 0; i < sections.size() && i < folders.size(); ++i)
-        for (const RemoteEntry& e : RemoteListingParser::parse(sections[i]))
-            found.insert(childPath(folders[i], lastComponent(e.name)), e);
+        for (const RemoteEntry& e : RemoteListingParser::parseSftp(sections[i]))
+            found.insert(childPath(folders[i], e.name), e);
     return found;
 }
 
