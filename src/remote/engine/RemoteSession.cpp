@@ -152,7 +152,8 @@ void RemoteSession::requireSingleLine(const QString& path)
 
 RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
 {
-    const QString text = RemoteProcess::decode(outcome.errors).trimmed();
+    // ssh ends some of its lines with CR LF.
+    const QString text = RemoteProcess::decode(outcome.errors).replace(u"\r\n"_qs, u"\n"_qs).trimmed();
     if (text.isEmpty())
         return RemoteError(L(u"Operace na serveru selhala (kód %@).", outcome.status));
     return RemoteError(text);
