@@ -10,7 +10,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,16 +51,30 @@ QByteArray configQuote(const QString& text)
 
 const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t%{errormsg}\n");
 
-/// What curl reported for each transfer of a run, in order.
+// curl 7.88 sometimes idles a second before opening a passive data connection when the
+// server answers quickly; with a few transfers under way at once the others wake it up.
+const QStringList curlBatchArguments{QStringLiteral("--no-progress-meter"), QStringLiteral("-Z"),
+                                     QStringLiteral("--parallel-max"), QStringLiteral("4"), QStringLiteral("-w"),
+                                     curlResultFormat};
+
+/// The path part of an FTP URL: curl reports the URL it used, without a default port.
+QString urlPath(const QString& url)
+{
+    const qsizetype slash = url.indexOf(u'/', url.indexOf(QStringLiteral("://")) + 3);
+    return slash < 0 ? QString() : url.mid(slash);
+}
+
+/// What curl reported for one transfer of a run.
 struct CurlResult
 {
     int code = 0;
     QString message;
 };
 
-QList<CurlResult> curlResults(const QByteArray& output)
+/// The results of a run by URL path; transfers run side by side, so they finish in any order.
+QHash<QString, CurlResult> curlResults(const QByteArray& output)
 {
-    QList<CurlResult> results;
+    QHash<QString, CurlResult> results;
     for (const QByteArray& line : output.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() < 3)
@@ -72,7 +88,7 @@ QList<CurlResult> curlResults(const QByteArray& output)
         if (code != 0)
             text = text.isEmpty() ? L(u"Operace na serveru selhala (kód %@).", code)
                                   : QStringLiteral("curl: (%1) %2").arg(code).arg(text);
-        results.append(CurlResult{code, text});
+        results.insert(urlPath(QString::fromUtf8(fields[1])), CurlResult{code, text});
     }
     return results;
 }
@@ -222,7 +238,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             for (const Fetch& f : batch)
                 config += "url = " + configQuote(session.ftpURL(f.remote, false)) + "\noutput = " +
                           configQuote(f.part) + '\n';
-            outcome = session.curlBatch({QStringLiteral("-w"), curlResultFormat}, config, options);
+            outcome = session.curlBatch(curlBatchArguments, config, options);
         }
     } catch (const Error& e) {
         runError = e;
@@ -230,7 +246,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
     advanceTo(batch.size());
 
     const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
-    const QList<CurlResult> results = sftpSession ? QList<CurlResult>() : curlResults(outcome.output);
+    const QHash<QString, CurlResult> results = sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
     for (qsizetype i = 0; i < batch.size(); ++i) {
         const Fetch& f = batch[i];
         std::optional<Error> failure;
@@ -246,10 +262,10 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
                           : i >= sections.size() ? runFailure(outcome, true)
                           : got                  ? RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote))
                                                  : RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote));
-        } else if (i >= results.size()) {
+        } else if (const auto r = results.constFind(urlPath(session.ftpURL(f.remote, false))); r == results.constEnd()) {
             failure = runFailure(outcome, false);
-        } else if (results[i].code != 0) {
-            failure = RemoteError(results[i].message);
+        } else if (r->code != 0) {
+            failure = RemoteError(r->message);
         }
         if (failure) {
             QFile::remove(f.part);
@@ -360,6 +376,11 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         try {
             RemoteSession::requireSingleLine(s.remote);
             RemoteSession::requireSingleLine(s.local);
+            // curl gives up the whole run at a file it cannot open: such files never go in.
+            const int fd = ::open(QFile::encodeName(s.local).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                throw Error::fromErrno(errno, s.local);
+            ::close(fd);
             batch.append(s);
         } catch (const Error& e) {
             errors.append(e);
@@ -394,7 +415,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             for (const Send& s : batch)
                 config += "upload-file = " + configQuote(s.local) + "\nurl = " +
                           configQuote(session.ftpURL(s.remote, false)) + '\n';
-            outcome = session.curlBatch({QStringLiteral("--ftp-create-dirs"), QStringLiteral("-w"), curlResultFormat},
+            outcome = session.curlBatch(QStringList{QStringLiteral("--ftp-create-dirs")} + curlBatchArguments,
                                         config, options);
         }
     } catch (const Error& e) {
@@ -408,12 +429,13 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         return;
     }
     if (!sftpSession) {
-        const QList<CurlResult> results = curlResults(outcome.output);
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (i >= results.size())
+        const QHash<QString, CurlResult> results = curlResults(outcome.output);
+        for (const Send& s : batch) {
+            const auto r = results.constFind(urlPath(session.ftpURL(s.remote, false)));
+            if (r == results.constEnd())
                 errors.append(runFailure(outcome, false));
-            else if (results[i].code != 0)
-                errors.append(RemoteError(results[i].message));
+            else if (r->code != 0)
+                errors.append(RemoteError(r->message));
         }
         return;
     }
