@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -121,6 +122,17 @@ void setNonBlocking(int fd)
 
 } // namespace
 
+namespace {
+std::mutex observerLock;
+std::function<void(const QString&, const QStringList&)> launchObserver;
+} // namespace
+
+void setLaunchObserver(std::function<void(const QString& executable, const QStringList& arguments)> observer)
+{
+    std::lock_guard guard(observerLock);
+    launchObserver = std::move(observer);
+}
+
 QString decode(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -130,6 +142,11 @@ QString decode(const QByteArray& bytes)
 Outcome execute(const QString& executable, const QStringList& arguments, const QByteArray& input,
                 const std::optional<QProcessEnvironment>& environment, const Options& options)
 {
+    {
+        std::lock_guard guard(observerLock);
+        if (launchObserver)
+            launchObserver(executable, arguments);
+    }
     const QByteArray program = QFile::encodeName(executable);
     std::vector<QByteArray> argTexts = encodeAll(QStringList{executable} + arguments);
     std::vector<char*> argv = pointers(argTexts);

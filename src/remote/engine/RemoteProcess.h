@@ -40,6 +40,11 @@ struct Outcome
 Outcome execute(const QString& executable, const QStringList& arguments, const QByteArray& input,
                 const std::optional<QProcessEnvironment>& environment, const Options& options = {});
 
+/// Called with every tool and argument list just before it starts, from the starting
+/// thread. Some tools (curl) blank secrets in their own argument memory at once, so only
+/// this shows for sure what reached the system. For tests; none by default.
+void setLaunchObserver(std::function<void(const QString& executable, const QStringList& arguments)> observer);
+
 /// The tool's text with invalid UTF-8 replaced by U+FFFD.
 QString decode(const QByteArray& bytes);
 
