@@ -73,6 +73,28 @@ Prompt::Answer MessageBoxPrompt::ask(QObject* window, const Message& message)
     return answer;
 }
 
+// The typed questions' buttons come in the order of their choices' enumerations.
+Prompt::ConflictAnswer MessageBoxPrompt::askConflict(QObject* window, const QString& name)
+{
+    static constexpr ConflictChoice choices[] = {ConflictChoice::replace, ConflictChoice::keepBoth,
+                                                 ConflictChoice::skip, ConflictChoice::cancel};
+    const Answer answer = ask(window, conflictMessage(name));
+    if (answer.button < 0 || answer.button >= int(std::size(choices)))
+        return ConflictAnswer{};
+    return ConflictAnswer{choices[answer.button], answer.checked};
+}
+
+Prompt::RefusedTrashAnswer MessageBoxPrompt::askRefusedTrash(QObject* window, const QString& name,
+                                                             const QString& reason)
+{
+    static constexpr RefusedTrashChoice choices[] = {RefusedTrashChoice::deletePermanently,
+                                                     RefusedTrashChoice::keepBoth, RefusedTrashChoice::skip};
+    const Answer answer = ask(window, refusedTrashMessage(name, reason));
+    if (answer.button < 0 || answer.button >= int(std::size(choices)))
+        return RefusedTrashAnswer{};
+    return RefusedTrashAnswer{choices[answer.button], answer.checked};
+}
+
 void MessageBoxPrompt::alert(QObject* window, const Message& message)
 {
     auto* box = new QMessageBox(parentWindow(window));

@@ -5,6 +5,7 @@
 #include "core/FileKinds.h"
 #include "core/FinderTagStorage.h"
 #include "core/Localization.h"
+#include "platform/NativePath.h"
 
 #include <QCollator>
 #include <QFile>
@@ -201,8 +202,13 @@ QString ByteCountFormatter::string(qint64 bytes) const
 FileItem::FileItem(const QUrl& fileUrl, const std::optional<QString>& displayName,
                    const std::optional<QString>& kindOverride, std::optional<qint64> sizeOverride,
                    const QIcon& icon)
-    : FileItem(fileUrl.toLocalFile(), displayName, kindOverride, sizeOverride, icon)
+    : iconOverride(icon)
 {
+    const QByteArray native = NativePath::fromUrl(fileUrl);
+    localPath = QFile::decodeName(native);
+    if (QFile::encodeName(localPath) != native)
+        undecodablePath = native;
+    read(native, displayName, kindOverride, sizeOverride);
 }
 
 FileItem::FileItem(const QString& path, const std::optional<QString>& displayName,
@@ -213,9 +219,33 @@ FileItem::FileItem(const QString& path, const std::optional<QString>& displayNam
     // An exactly sized path, shared (through its tail) with the name.
     if (localPath.capacity() > localPath.size())
         localPath = QString(localPath.constData(), localPath.size());
+    read(QFile::encodeName(localPath), displayName, kindOverride, sizeOverride);
+}
+
+FileItem::FileItem(const QByteArray& nativePath) : localPath(QFile::decodeName(nativePath))
+{
+    if (QFile::encodeName(localPath) != nativePath)
+        undecodablePath = nativePath;
+    read(nativePath, std::nullopt, std::nullopt, std::nullopt);
+}
+
+QUrl FileItem::url() const
+{
+    if (remotePath)
+        return remoteUrl;
+    return undecodablePath.isEmpty() ? QUrl::fromLocalFile(localPath) : NativePath::toUrl(undecodablePath);
+}
+
+QByteArray FileItem::nativePath() const
+{
+    return undecodablePath.isEmpty() ? QFile::encodeName(localPath) : undecodablePath;
+}
+
+void FileItem::read(const QByteArray& native, const std::optional<QString>& displayName,
+                    const std::optional<QString>& kindOverride, std::optional<qint64> sizeOverride)
+{
     const QString ownName = lastComponent(localPath);
     name = displayName ? *displayName : ownName;
-    const QByteArray native = QFile::encodeName(localPath);
 
     struct statx st;
     const bool ok = !native.isEmpty() &&
@@ -297,7 +327,7 @@ QDateTime FileItem::lastOpened() const
 {
     if (!lastOpenedLoaded) {
         lastOpenedLoaded = true;
-        const QByteArray native = QFile::encodeName(path());
+        const QByteArray native = nativePath();
         struct statx st;
         if (!native.isEmpty() &&
             ::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_ATIME,

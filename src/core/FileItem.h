@@ -48,6 +48,10 @@ public:
                       const std::optional<QString>& kindOverride = std::nullopt,
                       std::optional<qint64> sizeOverride = std::nullopt, const QIcon& icon = QIcon());
 
+    /// The same for a path in the file system's bytes, as a folder listing reads it: a name
+    /// that is not valid UTF-8 keeps its bytes for every later system call.
+    explicit FileItem(const QByteArray& nativePath);
+
     /// A server entry: nothing is read from the local file system.
     struct RemoteFields
     {
@@ -81,10 +85,13 @@ public:
     QIcon iconOverride;
     std::optional<QString> remotePath;
 
-    /// A file URL for local items, the display URL for remote entries.
-    QUrl url() const { return remotePath ? remoteUrl : QUrl::fromLocalFile(localPath); }
-    /// The local path; empty for remote entries.
+    /// A file URL for local items (keeping every byte of the path), the display URL for
+    /// remote entries.
+    QUrl url() const;
+    /// The local path as text, for showing; empty for remote entries.
     const QString& path() const { return localPath; }
+    /// The local path in the file system's bytes: what every system call on the item takes.
+    QByteArray nativePath() const;
 
     /// 16 × 16 icon, computed on first use. GUI thread only.
     QIcon icon() const;
@@ -103,6 +110,11 @@ public:
     static void setDateFormatter(std::unique_ptr<DateFormatter> formatter);
 
 private:
+    void read(const QByteArray& native, const std::optional<QString>& displayName,
+              const std::optional<QString>& kindOverride, std::optional<qint64> sizeOverride);
+
+    // Set only when the text path cannot give the bytes back (a name that is no UTF-8).
+    QByteArray undecodablePath;
     // A path instead of a QUrl: a listing holds 100 000 items and a QUrl costs ~250 bytes more.
     QString localPath;
     QUrl remoteUrl;

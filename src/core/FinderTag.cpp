@@ -103,6 +103,92 @@ DecodedTags& decodedTags()
     return instance;
 }
 
+// libplist expands a binary property list into a tree, so containers that are referenced
+// from many places (22 levels of arrays sharing their sub-arrays fit in 131 bytes) expand
+// to billions of nodes. Before decoding, the object table is walked once: every
+// container may be reached only once and only a few levels deep, which bounds both the
+// walk and libplist's tree by the size of the value. Strings may be shared (encoders
+// unique them) since they expand to nothing.
+bool isBoundedBinaryPlist(const QByteArray& bytes)
+{
+    constexpr qsizetype trailerSize = 32;
+    constexpr int maximumDepth = 8;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 8 + trailerSize || !bytes.startsWith("bplist00"))
+        return false;
+    const auto readInt = [&](qsizetype at, int width, quint64& value) {
+        if (width < 1 || width > 8 || at < 0 || at + width > size)
+            return false;
+        value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | data[at + i];
+        return true;
+    };
+    const uchar* trailer = data + size - trailerSize;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    quint64 objectCount = 0, top = 0, tableOffset = 0;
+    if (!readInt(size - 24, 8, objectCount) || !readInt(size - 16, 8, top) || !readInt(size - 8, 8, tableOffset))
+        return false;
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0 ||
+        objectCount > quint64(size) || top >= objectCount || tableOffset < 8 ||
+        tableOffset + objectCount * quint64(offsetSize) > quint64(size - trailerSize))
+        return false;
+
+    // Marked by offset, so two table entries naming the same bytes count as one object.
+    QList<bool> reached(size, false);
+    // Shared strings are copied once per reference: their expanded bytes are bounded too.
+    const quint64 expandedLimit = 16 * quint64(size) + 4096;
+    quint64 expanded = 0;
+    struct Pending
+    {
+        quint64 object;
+        int depth;
+    };
+    QList<Pending> stack{{top, 0}};
+    while (!stack.isEmpty()) {
+        const Pending current = stack.takeLast();
+        quint64 offset = 0;
+        if (!readInt(qsizetype(tableOffset + current.object * quint64(offsetSize)), offsetSize, offset) ||
+            offset < 8 || offset >= tableOffset)
+            return false;
+        const uchar marker = data[offset];
+        const int type = marker >> 4;
+        quint64 count = marker & 0x0F;
+        qsizetype at = qsizetype(offset) + 1;
+        if (count == 0x0F && type >= 0x4 && type != 0x8) {
+            // The count follows as an integer object of its own.
+            if (at >= size || (data[at] >> 4) != 0x1)
+                return false;
+            const int width = 1 << (data[at] & 0x0F);
+            if (!readInt(at + 1, width, count))
+                return false;
+            at += 1 + width;
+        }
+        const bool container = type == 0xA || type == 0xC || type == 0xD;
+        const bool sized = type >= 0x4 && type <= 0x7; // data and strings
+        expanded += 16 + (sized ? std::min<quint64>(count, quint64(size)) * (type == 0x6 ? 2 : 1) : 0);
+        if (expanded > expandedLimit)
+            return false;
+        if (!container)
+            continue;
+        if (reached[qsizetype(offset)] || current.depth >= maximumDepth)
+            return false;
+        reached[qsizetype(offset)] = true;
+        const quint64 refs = type == 0xD ? count * 2 : count;
+        if (refs > quint64(size) || quint64(at) + refs * quint64(refSize) > tableOffset)
+            return false;
+        for (quint64 i = 0; i < refs; ++i) {
+            quint64 ref = 0;
+            if (!readInt(at + qsizetype(i) * refSize, refSize, ref) || ref >= objectCount)
+                return false;
+            stack.append({ref, current.depth + 1});
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace FinderTagStorage {
@@ -120,6 +206,8 @@ FinderTag parse(const QString& stored)
 std::optional<QList<FinderTag>> decode(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
+        return std::nullopt;
+    if (bytes.startsWith("bplist") && !isBoundedBinaryPlist(bytes))
         return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);

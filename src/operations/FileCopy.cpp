@@ -13,59 +13,87 @@
 
 namespace FileCopy {
 
+std::function<int(const char* call)> metadataFaultForTests;
+
 namespace {
 
 // Large enough that a big file costs few calls, small enough that a call returns often.
 constexpr size_t copyChunk = size_t(1) << 30;
 constexpr size_t bufferSize = 256 * 1024;
 
-// Copies every extended attribute from one open file to another. The list is empty for
-// most files, which costs one call.
-void copyXattrs(int in, int out)
+int injected(const char* call)
 {
-    ssize_t listSize = ::flistxattr(in, nullptr, 0);
+    return metadataFaultForTests ? metadataFaultForTests(call) : 0;
+}
+
+bool isUserAttribute(const char* name)
+{
+    return std::strncmp(name, "user.", 5) == 0;
+}
+
+// Copies every extended attribute, through descriptors or (for links and folders) paths.
+// The list is empty for most files, which costs one call.
+struct AttributeAccess
+{
+    int inFd = -1;
+    int outFd = -1;
+    const char* inPath = nullptr;
+    const char* outPath = nullptr;
+
+    ssize_t list(char* names, size_t size) const
+    {
+        return inFd >= 0 ? ::flistxattr(inFd, names, size) : ::llistxattr(inPath, names, size);
+    }
+    ssize_t get(const char* name, void* value, size_t size) const
+    {
+        return inFd >= 0 ? ::fgetxattr(inFd, name, value, size) : ::lgetxattr(inPath, name, value, size);
+    }
+    int set(const char* name, const void* value, size_t size) const
+    {
+        return outFd >= 0 ? ::fsetxattr(outFd, name, value, size, 0)
+                          : ::lsetxattr(outPath, name, value, size, 0);
+    }
+};
+
+void copyAttributes(const AttributeAccess& access, Metadata& result)
+{
+    ssize_t listSize = access.list(nullptr, 0);
     if (listSize <= 0)
         return;
     QVarLengthArray<char, 1024> names(listSize);
-    listSize = ::flistxattr(in, names.data(), names.size());
-    if (listSize <= 0)
+    listSize = access.list(names.data(), size_t(names.size()));
+    if (listSize <= 0) {
+        result.userAttributes = errno ? errno : EIO;
         return;
+    }
     QVarLengthArray<char, 1024> value;
     for (const char* name = names.data(); name < names.data() + listSize; name += std::strlen(name) + 1) {
-        ssize_t size = ::fgetxattr(in, name, nullptr, 0);
-        if (size < 0)
+        int& failure = isUserAttribute(name) ? result.userAttributes : result.otherAttributes;
+        ssize_t size = access.get(name, nullptr, 0);
+        if (size >= 0) {
+            value.resize(std::max<ssize_t>(size, 1));
+            size = access.get(name, value.data(), size_t(value.size()));
+        }
+        if (size < 0) {
+            if (!failure)
+                failure = errno;
             continue;
-        value.resize(std::max<ssize_t>(size, 1));
-        size = ::fgetxattr(in, name, value.data(), value.size());
-        if (size < 0)
-            continue;
-        ::fsetxattr(out, name, value.data(), size_t(size), 0);
+        }
+        if (access.set(name, value.data(), size_t(size)) != 0 && !failure)
+            failure = errno;
     }
 }
 
-void copyXattrsByPath(const char* src, const char* dst)
+bool needsChown(const struct stat& st)
 {
-    ssize_t listSize = ::llistxattr(src, nullptr, 0);
-    if (listSize <= 0)
-        return;
-    QVarLengthArray<char, 1024> names(listSize);
-    listSize = ::llistxattr(src, names.data(), names.size());
-    if (listSize <= 0)
-        return;
-    QVarLengthArray<char, 1024> value;
-    for (const char* name = names.data(); name < names.data() + listSize; name += std::strlen(name) + 1) {
-        ssize_t size = ::lgetxattr(src, name, nullptr, 0);
-        if (size < 0)
-            continue;
-        value.resize(std::max<ssize_t>(size, 1));
-        size = ::lgetxattr(src, name, value.data(), value.size());
-        if (size < 0)
-            continue;
-        ::lsetxattr(dst, name, value.data(), size_t(size), 0);
-    }
+    return st.st_uid != ::geteuid() || st.st_gid != ::getegid();
 }
 
-bool needsChown(const struct stat& st) { return st.st_uid != ::geteuid() || st.st_gid != ::getegid(); }
+// As mv and cp -a do, a user who may not give files away keeps them: not a failure.
+int ownerFailure(int err)
+{
+    return (err == EPERM || err == EINVAL) && ::geteuid() != 0 ? 0 : err;
+}
 
 int readWriteCopy(int in, int out)
 {
@@ -93,116 +121,189 @@ int readWriteCopy(int in, int out)
     }
 }
 
+// From the current offsets to the end of the input, however long it has grown meanwhile.
 // The kernel copies without passing the data through us; where it cannot (older kernels
 // across file systems, special file systems) we read and write.
-int copyData(int in, int out, qint64 size)
+int copyToEnd(int in, int out, bool& kernelCopies)
 {
-    if (size <= 0)
-        return readWriteCopy(in, out);
-    qint64 copied = 0;
-    while (copied < size) {
+    while (kernelCopies) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, copyChunk, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (copied == 0
-                && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
-                    || errno == EPERM || errno == EBADF))
-                return readWriteCopy(in, out);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM ||
+            errno == EBADF) {
+            kernelCopies = false;
+            break;
+        }
+        return errno;
+    }
+    return readWriteCopy(in, out);
+}
+
+// The data parts only, found with SEEK_DATA / SEEK_HOLE, so the copy has the same holes.
+// Everything after the last hole is copied to the end, as above.
+int copySparse(int in, int out, qint64 size, bool& kernelCopies)
+{
+    off_t position = 0;
+    while (position < size) {
+        const off_t data = ::lseek(in, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) // only a hole is left
+                break;
             return errno;
         }
-        if (n == 0) {
-            // Shorter than it said, or a file system that copies nothing this way.
-            return copied == 0 ? readWriteCopy(in, out) : 0;
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            return errno;
+        if (::lseek(in, data, SEEK_SET) < 0 || ::lseek(out, data, SEEK_SET) < 0)
+            return errno;
+        if (hole >= size)
+            return copyToEnd(in, out, kernelCopies);
+        off_t remaining = hole - data;
+        while (remaining > 0) {
+            ssize_t n =
+                kernelCopies ? ::copy_file_range(in, nullptr, out, nullptr, size_t(remaining), 0) : -1;
+            if (n < 0 && kernelCopies && errno != EINTR) {
+                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                    errno != EPERM && errno != EBADF)
+                    return errno;
+                kernelCopies = false;
+            }
+            if (n < 0 && !kernelCopies) {
+                thread_local QByteArray buffer(bufferSize, Qt::Uninitialized);
+                n = ::read(in, buffer.data(), size_t(std::min<off_t>(remaining, bufferSize)));
+                if (n > 0 && ::write(out, buffer.constData(), size_t(n)) != n)
+                    return errno ? errno : EIO;
+            }
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            remaining -= n;
         }
-        copied += n;
+        position = hole;
     }
-    return 0;
+    // Trailing hole: the size is set, no block written.
+    return ::ftruncate(out, std::max<off_t>(size, ::lseek(out, 0, SEEK_CUR))) == 0 ? 0 : errno;
+}
+
+void setTimes(int fd, const char* path, const struct stat& st, Metadata& result)
+{
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (int err = injected("utimens"))
+        result.times = err;
+    else if ((fd >= 0 ? ::futimens(fd, times) : ::utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW)) != 0)
+        result.times = errno;
 }
 
 } // namespace
 
-int copyRegularFileImpl(const QByteArray& src, const QByteArray& dst, void (*beforeData)(void*, qint64),
-                        void* context)
+Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
+                       const std::function<void(qint64)>& beforeData)
 {
+    Result result;
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hang the job.
     const int in = ::open(src.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    struct stat st;
-    if (::fstat(in, &st) != 0) {
-        const int err = errno;
-        ::close(in);
-        return err;
+    if (in < 0) {
+        result.error = errno;
+        return result;
     }
-    if (!S_ISREG(st.st_mode)) {
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.error = S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(in);
-        return EINVAL;
+        return result;
     }
     ::fcntl(in, F_SETFL, 0); // back to blocking reads, which some FUSE file systems need
     // Created private and exclusively: an existing item is never overwritten, and nobody
     // else reads the copy before its own mode is set.
     const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
-        const int err = errno;
+        result.error = errno;
         ::close(in);
-        return err;
+        return result;
     }
-    beforeData(context, st.st_size);
+    beforeData(st.st_size);
     if (st.st_size > (qint64(1) << 20))
         ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    int err = copyData(in, out, st.st_size);
+    bool kernelCopies = true;
+    // Fewer blocks than bytes: the file has holes.
+    const bool sparse = st.st_size > 0 && qint64(st.st_blocks) * 512 < st.st_size;
+    int err = sparse ? copySparse(in, out, st.st_size, kernelCopies) : copyToEnd(in, out, kernelCopies);
     if (err == 0) {
         // Owner first: changing it clears set-id bits and file capabilities.
-        if (needsChown(st))
-            (void)::fchown(out, st.st_uid, st.st_gid);
-        copyXattrs(in, out);
-        ::fchmod(out, st.st_mode & 07777);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
+        if (needsChown(st)) {
+            if (int e = injected("chown"))
+                result.metadata.owner = e;
+            else if (::fchown(out, st.st_uid, st.st_gid) != 0)
+                result.metadata.owner = ownerFailure(errno);
+        }
+        copyAttributes(AttributeAccess{in, out, nullptr, nullptr}, result.metadata);
+        if (int e = injected("chmod"))
+            result.metadata.mode = e;
+        else if (::fchmod(out, st.st_mode & 07777) != 0)
+            result.metadata.mode = errno;
+        setTimes(out, nullptr, st, result.metadata);
     }
     ::close(in);
     if (::close(out) != 0 && err == 0)
         err = errno;
     if (err != 0)
         ::unlink(dst.constData()); // a truncated file must not pass for a copy
-    return err;
+    result.error = err;
+    return result;
 }
 
-int copyLink(const QByteArray& src, const QByteArray& dst, const struct stat& st)
+Result copyLink(const QByteArray& src, const QByteArray& dst, const struct stat& st)
 {
+    Result result;
     QByteArray target(std::max<qint64>(st.st_size, 255) + 1, Qt::Uninitialized);
     const ssize_t n = ::readlink(src.constData(), target.data(), size_t(target.size()));
-    if (n < 0)
-        return errno;
-    target.truncate(n);
-    if (::symlink(target.constData(), dst.constData()) != 0)
-        return errno;
-    if (needsChown(st))
-        (void)::lchown(dst.constData(), st.st_uid, st.st_gid);
-    copyXattrsByPath(src.constData(), dst.constData());
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, dst.constData(), times, AT_SYMLINK_NOFOLLOW);
-    return 0;
+    if (n < 0 || ::symlink(target.left(n).constData(), dst.constData()) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (needsChown(st) && ::lchown(dst.constData(), st.st_uid, st.st_gid) != 0)
+        result.metadata.owner = ownerFailure(errno);
+    copyAttributes(AttributeAccess{-1, -1, src.constData(), dst.constData()}, result.metadata);
+    setTimes(-1, dst.constData(), st, result.metadata);
+    return result;
 }
 
-int copyFifo(const QByteArray& src, const QByteArray& dst, const struct stat& st)
+Result copyFifo(const QByteArray& src, const QByteArray& dst, const struct stat& st)
 {
+    Result result;
     if (::mkfifo(dst.constData(), 0600) != 0)
-        return errno;
-    copyMetadata(src, dst, st);
-    return 0;
+        result.error = errno;
+    else
+        result.metadata = copyMetadata(src, dst, st);
+    return result;
 }
 
-void copyMetadata(const QByteArray& src, const QByteArray& dst, const struct stat& st)
+Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct stat& st)
 {
-    if (needsChown(st))
-        (void)::lchown(dst.constData(), st.st_uid, st.st_gid);
-    copyXattrsByPath(src.constData(), dst.constData());
-    ::chmod(dst.constData(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, dst.constData(), times, AT_SYMLINK_NOFOLLOW);
+    Metadata result;
+    if (needsChown(st)) {
+        if (int e = injected("chown"))
+            result.owner = e;
+        else if (::lchown(dst.constData(), st.st_uid, st.st_gid) != 0)
+            result.owner = ownerFailure(errno);
+    }
+    copyAttributes(AttributeAccess{-1, -1, src.constData(), dst.constData()}, result);
+    if (int e = injected("chmod"))
+        result.mode = e;
+    else if (::chmod(dst.constData(), st.st_mode & 07777) != 0)
+        result.mode = errno;
+    setTimes(-1, dst.constData(), st, result);
+    return result;
 }
 
 int removeTree(const QByteArray& path, QByteArray* failedPath)

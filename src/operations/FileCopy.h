@@ -3,35 +3,57 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <sys/stat.h>
 
-/// The copy routine's system calls, on native paths. Each returns 0 or an errno value.
+/// The copy routine's system calls, on native paths. Errors are errno values, 0 for none.
 namespace FileCopy {
 
+/// What did not arrive of an item's metadata; each field 0 or the errno of its failure.
+struct Metadata
+{
+    int userAttributes = 0;  ///< "user." extended attributes: tags and other data of the user
+    int otherAttributes = 0; ///< system, security and trusted attributes (ACLs, labels)
+    int owner = 0;
+    int mode = 0;
+    int times = 0;
+
+    bool complete() const { return !userAttributes && !otherAttributes && !owner && !mode && !times; }
+    /// The first failure of owner, mode, times or system attributes.
+    int firstOtherFailure() const
+    {
+        return otherAttributes ? otherAttributes : owner ? owner : mode ? mode : times;
+    }
+};
+
+struct Result
+{
+    int error = 0; ///< the item itself (its data) could not be copied
+    Metadata metadata;
+};
+
 /// Copies a regular file's contents and metadata to `dst`, which must not exist yet. The
-/// destination grows on disk while it is written. An incomplete destination is removed.
-/// `beforeData` runs once the source is open, with its size, just before the first byte.
-template <typename F> int copyRegularFile(const QByteArray& src, const QByteArray& dst, F&& beforeData);
-int copyRegularFileImpl(const QByteArray& src, const QByteArray& dst, void (*beforeData)(void*, qint64),
-                        void* context);
+/// destination grows on disk while it is written; holes stay holes; a file that grows
+/// meanwhile is read to its end. An incomplete destination is removed. `beforeData` runs
+/// once the source is open, with its size, just before the first byte.
+Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
+                       const std::function<void(qint64)>& beforeData);
 
 /// Copies a symbolic link as a link (with its owner and times).
-int copyLink(const QByteArray& src, const QByteArray& dst, const struct stat& st);
+Result copyLink(const QByteArray& src, const QByteArray& dst, const struct stat& st);
 /// Recreates a FIFO with the source's metadata.
-int copyFifo(const QByteArray& src, const QByteArray& dst, const struct stat& st);
-/// Owner where permitted, every extended attribute that can be set, mode and times; used
-/// for folders after their contents are written. Failures are passed over.
-void copyMetadata(const QByteArray& src, const QByteArray& dst, const struct stat& st);
+Result copyFifo(const QByteArray& src, const QByteArray& dst, const struct stat& st);
+/// Owner where permitted, every extended attribute, mode and times; for folders after
+/// their contents are written.
+Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct stat& st);
 
 /// Deletes an item and everything inside it, never following links. Stops at the first
 /// failure; `failedPath` receives the item that could not be removed.
 int removeTree(const QByteArray& path, QByteArray* failedPath);
 
-template <typename F> int copyRegularFile(const QByteArray& src, const QByteArray& dst, F&& beforeData)
-{
-    return copyRegularFileImpl(
-        src, dst, [](void* c, qint64 size) { (*static_cast<std::remove_reference_t<F>*>(c))(size); },
-        &beforeData);
-}
+/// Test seam for failures no real volume can be made to show (mode and times as root):
+/// when set, it is asked before each metadata call ("chmod", "utimens", "chown") and a
+/// non-zero answer is taken as that call's errno.
+extern std::function<int(const char* call)> metadataFaultForTests;
 
 } // namespace FileCopy

@@ -2,6 +2,8 @@
 #include "operations/FileOperations.h"
 
 #include "core/Localization.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/Trash.h"
 
@@ -19,47 +21,40 @@ namespace {
 
 // Links count as items even when they lead nowhere: a name held by a dangling link is
 // not free.
-bool exists(const QString& path)
+bool exists(const QByteArray& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(path.constData(), &st) == 0;
 }
 
-QUrl uniqueURL(const QUrl& url, const QSet<QString>& taken)
+QByteArray uniquePath(const QByteArray& path, const QSet<QByteArray>& taken)
 {
-    const QString path = url.toLocalFile();
     if (!exists(path) && !taken.contains(path))
-        return url;
-    const QFileInfo info(path);
-    const QString folder = info.path();
-    const QString name = info.fileName();
+        return path;
+    const QByteArray folder = FileIdentity::folderOf(path);
+    const QByteArray name = NativePath::fileName(path);
     // A leading dot starts a hidden name, not an extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype dot = name.lastIndexOf('.');
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString base = hasExtension ? name.left(dot) : name;
-    const QString ext = hasExtension ? name.mid(dot + 1) : QString();
+    const QByteArray base = hasExtension ? name.left(dot) : name;
+    const QByteArray ext = hasExtension ? name.mid(dot + 1) : QByteArray();
     for (qint64 n = 2;; ++n) {
-        QString candidate = base + u' ' + QString::number(n);
+        QByteArray candidate = base + ' ' + QByteArray::number(n);
         if (hasExtension)
-            candidate += u'.' + ext;
-        const QString candidatePath = folder == u"/" ? folder + candidate : folder + u'/' + candidate;
+            candidate += '.' + ext;
+        const QByteArray candidatePath = NativePath::child(folder, candidate);
         if (!exists(candidatePath) && !taken.contains(candidatePath))
-            return QUrl::fromLocalFile(candidatePath);
+            return candidatePath;
     }
 }
 
-QString standardized(const QUrl& url) { return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()); }
-
-QString childPath(const QString& folder, const QString& name)
+QList<QByteArray> nativePaths(const QList<QUrl>& urls)
 {
-    return folder == u"/" ? folder + name : folder + u'/' + name;
-}
-
-// The folder a source lies in, reached through another path (a link to it).
-bool sameFolder(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    QList<QByteArray> paths;
+    paths.reserve(urls.size());
+    for (const QUrl& url : urls)
+        paths.append(NativePath::fromUrl(url));
+    return paths;
 }
 
 // Lives on the GUI thread from the start of a job to its end; the worker's result comes
@@ -85,13 +80,49 @@ public:
     {
         QThreadPool::globalInstance()->start([this, work = std::move(work)] {
             const QList<Error> errors = work();
-            QMetaObject::invokeMethod(this, [this, errors] { finish(errors); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, errors] { finish(errors); }, Qt::QueuedConnection);
+        });
+    }
+
+    /// Runs a transfer on pool threads; when the Trash refuses an item that is being
+    /// replaced, asks on the GUI thread (the job waits meanwhile) and goes on with the answer.
+    void startTransfer(std::shared_ptr<TransferJob> job, std::shared_ptr<ProgressTracker> tracker)
+    {
+        QThreadPool::globalInstance()->start([this, job, tracker] {
+            const std::optional<TransferJob::RefusedTrash> refusal = job->proceed();
+            QMetaObject::invokeMethod(
+                this,
+                [this, job, tracker, refusal] {
+                    if (!refusal) {
+                        finish(job->errors());
+                        return;
+                    }
+                    job->answer(refusedTrashChoice(*refusal));
+                    startTransfer(job, tracker);
+                },
+                Qt::QueuedConnection);
         });
     }
 
 private:
+    RefusedTrashChoice refusedTrashChoice(const TransferJob::RefusedTrash& refusal)
+    {
+        if (rememberedRefusal)
+            return *rememberedRefusal;
+        // The window is gone: nobody can agree to a permanent deletion.
+        if (guarded && !context)
+            return RefusedTrashChoice::skip;
+        const Prompt::RefusedTrashAnswer answer =
+            Prompt::instance().askRefusedTrash(context, refusal.name, refusal.reason);
+        if (answer.applyToAll)
+            rememberedRefusal = answer.choice;
+        return answer.choice;
+    }
+
     QPointer<QObject> context;
     bool guarded;
+    std::optional<RefusedTrashChoice> rememberedRefusal;
     ProgressTimer* timer;
     FileOperations::CompletionCallback completion;
 };
@@ -109,70 +140,59 @@ FileOperations::ProgressCallback guardedProgress(QObject* context, FileOperation
 
 namespace FileOperations {
 
-QUrl uniqueURL(const QUrl& url) { return ::uniqueURL(url, {}); }
+QByteArray uniquePath(const QByteArray& path)
+{
+    return ::uniquePath(path, {});
+}
+
+QUrl uniqueURL(const QUrl& url)
+{
+    // "Photos/" names the folder itself: its free name lies beside it.
+    return NativePath::toUrl(::uniquePath(NativePath::clean(NativePath::fromUrl(url)), {}));
+}
 
 ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered, QObject* window)
 {
-    Prompt::Message message;
-    message.style = Prompt::Style::warning;
-    message.title = L(u"Položka „%@“ již v cílové složce existuje.", name);
-    message.text = L(u"Chcete ji nahradit? Původní položka bude přesunuta do koše.");
-    message.buttons = {L(u"Nahradit"), L(u"Ponechat obě"), L(u"Přeskočit"), L(u"Zrušit")};
-    message.checkBox = L(u"Použít pro všechny další kolize");
-    const Prompt::Answer answer = Prompt::instance().ask(window, message);
-    ConflictChoice choice = ConflictChoice::cancel;
-    switch (answer.button) {
-    case 0:
-        choice = ConflictChoice::replace;
-        break;
-    case 1:
-        choice = ConflictChoice::keepBoth;
-        break;
-    case 2:
-        choice = ConflictChoice::skip;
-        break;
-    default:
-        break;
-    }
-    if (answer.checked && choice != ConflictChoice::cancel)
-        remembered = choice;
-    return choice;
+    const Prompt::ConflictAnswer answer = Prompt::instance().askConflict(window, name);
+    if (answer.applyToAll && answer.choice != ConflictChoice::cancel)
+        remembered = answer.choice;
+    return answer.choice;
 }
 
-std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& destinationFolder,
+std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
                                         TransferOperation operation, QObject* window)
 {
     QList<TransferStep> steps;
     std::optional<ConflictChoice> remembered;
     // Destinations already given out in this plan, so two items never get the same one.
-    QSet<QString> taken;
-    const QString folder = standardized(destinationFolder);
-    for (const QUrl& source : sources) {
-        const QString sourcePath = standardized(source);
-        const QFileInfo sourceInfo(sourcePath);
-        const QString name = sourceInfo.fileName();
-        const QString targetPath = childPath(folder, name);
-        const QUrl target = QUrl::fromLocalFile(targetPath);
+    QSet<QByteArray> taken;
+    const QByteArray folder = NativePath::absolute(destinationFolder);
+    for (const QByteArray& given : sources) {
+        const QByteArray source = NativePath::absolute(given);
+        const QByteArray name = NativePath::fileName(source);
+        const QByteArray target = NativePath::child(folder, name);
 
-        if (sourcePath == targetPath || sameFolder(sourceInfo.path(), folder)) {
+        // The same folder may be reached by another path (a bind mount, a link).
+        if (source == target || FileIdentity::sameFolder(FileIdentity::folderOf(source), folder)) {
             // Already in the destination folder: a copy gets a free name, a move does nothing.
             if (operation == TransferOperation::copy) {
-                const QUrl dst = ::uniqueURL(target, taken);
-                taken.insert(dst.toLocalFile());
+                const QByteArray dst = ::uniquePath(target, taken);
+                taken.insert(dst);
                 steps.append({source, dst, false});
             }
             continue;
         }
-        if (exists(targetPath) || taken.contains(targetPath)) {
-            const ConflictChoice choice = remembered ? *remembered : askConflict(name, remembered, window);
+        if (exists(target) || taken.contains(target)) {
+            const ConflictChoice choice =
+                remembered ? *remembered : askConflict(NativePath::display(name), remembered, window);
             switch (choice) {
             case ConflictChoice::replace:
                 steps.append({source, target, true});
-                taken.insert(targetPath);
+                taken.insert(target);
                 break;
             case ConflictChoice::keepBoth: {
-                const QUrl dst = ::uniqueURL(target, taken);
-                taken.insert(dst.toLocalFile());
+                const QByteArray dst = ::uniquePath(target, taken);
+                taken.insert(dst);
                 steps.append({source, dst, false});
                 break;
             }
@@ -184,13 +204,21 @@ std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& 
             continue;
         }
         steps.append({source, target, false});
-        taken.insert(targetPath);
+        taken.insert(target);
     }
     return steps;
 }
 
 void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
               QObject* context, ProgressCallback progress, CompletionCallback completion)
+{
+    transfer(nativePaths(sources), NativePath::fromUrl(destinationFolder), operation, context,
+             std::move(progress), std::move(completion));
+}
+
+void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
+              TransferOperation operation, QObject* context, ProgressCallback progress,
+              CompletionCallback completion)
 {
     const std::optional<QList<TransferStep>> steps = plan(sources, destinationFolder, operation, context);
     // Cancelled, or nothing to do: done at once, without a progress report.
@@ -202,21 +230,28 @@ void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, Transfe
     ProgressTimer* timer =
         startProgressTimer(tracker, ProgressUnit::bytes, guardedProgress(context, std::move(progress)));
     auto* job = new PendingJob(context, timer, std::move(completion));
-    job->start([steps = *steps, operation, tracker] { return TransferWorker::run(steps, operation, *tracker); });
+    job->startTransfer(std::make_shared<TransferJob>(*steps, operation, *tracker), tracker);
 }
 
-void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress, CompletionCallback completion)
+void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
+           CompletionCallback completion)
+{
+    trash(nativePaths(urls), context, std::move(progress), std::move(completion));
+}
+
+void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
+           CompletionCallback completion)
 {
     auto tracker = std::make_shared<ProgressTracker>();
     // The count is known at once, so the display never says the size is being measured.
-    tracker->setTotal(urls.size());
+    tracker->setTotal(paths.size());
     ProgressTimer* timer =
         startProgressTimer(tracker, ProgressUnit::items, guardedProgress(context, std::move(progress)));
     auto* job = new PendingJob(context, timer, std::move(completion));
-    job->start([urls, tracker] {
+    job->start([paths, tracker] {
         QList<Error> errors;
-        for (const QUrl& url : urls) {
-            if (auto error = Trash::moveToTrash(url.toLocalFile()))
+        for (const QByteArray& path : paths) {
+            if (auto error = Trash::moveToTrash(path))
                 errors.append(*error);
             tracker->addDone(1);
         }

@@ -8,7 +8,7 @@
 // gone no callback runs. Jobs cannot be stopped and always call back exactly once.
 //
 //   F5 / F6 (and drops):
-//       FileOperations::transfer(urls, otherPanelFolder, TransferOperation::copy, this,
+//       FileOperations::transfer(nativePaths, otherPanelFolder, TransferOperation::copy, this,
 //           [this](std::optional<double> fraction, const QString& text) {
 //               // busy overlay: hide the bar when fraction is absent, detail label = text
 //           },
@@ -22,7 +22,10 @@
 //     call returns, without any progress report.
 //
 //   Delete:
-//       FileOperations::trash(urls, this, progress, completion);   // same callbacks
+//       FileOperations::trash(nativePaths, this, progress, completion);   // same callbacks
+//
+//   Paths are the file system's bytes (FileItem::nativePath(), NativePath::fromUrl()), so
+//   names that are not valid UTF-8 work; the QUrl overloads decode URLs byte-exactly.
 //
 //   Error report after any command:
 //       FileOperations::showErrors(errors, window());   // nothing when the list is empty
@@ -52,12 +55,16 @@ using CompletionCallback = std::function<void(const QList<Error>& errors)>;
 /// Copies or moves local items into a local folder: asks about name conflicts on the GUI
 /// thread, then runs the steps on a pool thread with progress reports. `completion` is
 /// called exactly once, with one error per failed step.
+void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
+              TransferOperation operation, QObject* context, ProgressCallback progress,
+              CompletionCallback completion);
+/// The same for file URLs (a drop); their paths' bytes are taken exactly.
 void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
               QObject* context, ProgressCallback progress, CompletionCallback completion);
 
 /// The steps of a transfer: each source paired with its destination, conflicts asked
 /// about. Absent when the user cancelled.
-std::optional<QList<TransferStep>> plan(const QList<QUrl>& sources, const QUrl& destinationFolder,
+std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
                                         TransferOperation operation, QObject* window);
 
 /// Asks what to do about one name conflict. An answer given with "apply to all" is stored
@@ -66,11 +73,17 @@ ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& r
                            QObject* window = nullptr);
 
 /// The URL itself when nothing is there, else the first free "name 2.ext", "name 3.ext"…
-/// in the same folder.
+/// in the same folder (beside a folder given as "name/", never inside it).
 QUrl uniqueURL(const QUrl& url);
 
+/// The path itself when nothing is there, else the first free "name 2.ext"… beside it.
+QByteArray uniquePath(const QByteArray& path);
+
 /// Moves items to the Trash on a pool thread, counting items; same callbacks as transfer.
-void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress, CompletionCallback completion);
+void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
+           CompletionCallback completion);
+void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
+           CompletionCallback completion);
 
 /// Starts reporting a job's progress: "Připravuji…" at once, then a report from the
 /// tracker every 0.5 s. The caller stops the returned timer when the job ends.

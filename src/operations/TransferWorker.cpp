@@ -3,11 +3,14 @@
 
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
+#include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Trash.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,15 +21,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using Identity = FileIdentity::Identity;
 
-QByteArray nativePath(const QUrl& url) { return QFile::encodeName(url.toLocalFile()); }
+// What one item's copy did, so that a move removes exactly that and nothing else.
+struct CopyRecord
+{
+    struct Entry
+    {
+        QByteArray path;
+        Identity identity;
+        bool folder = false;
+    };
+    QList<Entry> copied;       ///< source entries, contents before their folder
+    QByteArray attributesLost; ///< the first item whose "user." attributes did not arrive
+    int attributesError = 0;
+    QByteArray metadataLost; ///< the first item whose owner, mode, times or ACLs did not
+    int metadataError = 0;
+};
+
+namespace {
 
 QString displayName(const QByteArray& path)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QString name = QFile::decodeName(slash >= 0 ? path.mid(slash + 1) : path);
-    return name.isEmpty() ? QFile::decodeName(path) : name;
+    return NativePath::display(NativePath::fileName(path));
 }
 
 Error failure(const char16_t* key, const QByteArray& path, int errnum)
@@ -34,54 +51,49 @@ Error failure(const char16_t* key, const QByteArray& path, int errnum)
     return Error{errnum, L(key, displayName(path), Error::reason(errnum))};
 }
 
-Error copyFailure(const QByteArray& path, int errnum) { return failure(u"„%@“ nelze zkopírovat: %@", path, errnum); }
-
-bool isInside(const QByteArray& path, const QByteArray& folder)
+Error copyFailure(const QByteArray& path, int errnum)
 {
-    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == '/';
+    return failure(u"„%@“ nelze zkopírovat: %@", path, errnum);
 }
 
-QByteArray realPath(const QByteArray& path)
+struct IdentityHash
 {
-    char* resolved = ::realpath(path.constData(), nullptr);
-    const QByteArray result = resolved ? QByteArray(resolved) : QByteArray();
-    ::free(resolved);
-    return result;
+    size_t operator()(const Identity& id) const
+    {
+        return qHashMulti(0, quint64(id.device), quint64(id.inode));
+    }
+};
+
+struct CopyContext
+{
+    ProgressTracker& tracker;
+    CopyRecord& record;
+    // Hard links inside the copied tree stay hard links: source file -> its first copy.
+    std::unordered_map<Identity, QByteArray, IdentityHash> linked;
+};
+
+void note(CopyContext& context, const QByteArray& src, const FileCopy::Metadata& metadata)
+{
+    CopyRecord& r = context.record;
+    if (metadata.userAttributes && r.attributesLost.isEmpty()) {
+        r.attributesLost = src;
+        r.attributesError = metadata.userAttributes;
+    }
+    if (const int err = metadata.firstOtherFailure(); err && r.metadataLost.isEmpty()) {
+        r.metadataLost = src;
+        r.metadataError = err;
+    }
 }
 
-// A folder copied into itself would copy forever, however the destination is reached
-// (through a link to a folder inside the source, too).
-bool landsInsideItself(const QByteArray& src, const QByteArray& dst)
+void remember(CopyContext& context, const QByteArray& src, const struct stat& st)
 {
-    if (dst == src || isInside(dst, src))
-        return true;
-    struct stat st;
-    if (::lstat(src.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    const QByteArray realSrc = realPath(src);
-    const QByteArray realFolder = realPath(dst.left(std::max<qsizetype>(dst.lastIndexOf('/'), 1)));
-    return !realSrc.isEmpty() && !realFolder.isEmpty() && (realFolder == realSrc || isInside(realFolder, realSrc));
+    context.record.copied.append({src, Identity{st.st_dev, st.st_ino}, S_ISDIR(st.st_mode)});
 }
 
-std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
-                               ProgressTracker& tracker);
-
-std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, ProgressTracker& tracker)
-{
-    bool begun = false;
-    const int err = FileCopy::copyRegularFile(src, dst, [&](qint64 size) {
-        tracker.beginFile(QFile::decodeName(dst), size);
-        begun = true;
-    });
-    if (begun)
-        tracker.endFile();
-    if (err != 0)
-        return copyFailure(src, err);
-    return std::nullopt;
-}
+std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, CopyContext& context);
 
 std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, const struct stat& st,
-                                ProgressTracker& tracker)
+                                CopyContext& context)
 {
     // Writable by us until its contents are in; its own mode comes last.
     if (::mkdir(dst.constData(), 0700) != 0)
@@ -102,49 +114,71 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         const QByteArray childName(name);
-        result = copyEntry(src + '/' + childName, dst + '/' + childName, entry->d_type, tracker);
+        result = copyEntry(src + '/' + childName, dst + '/' + childName, context);
         if (result)
             break;
     }
     ::closedir(dir);
-    if (!result)
-        FileCopy::copyMetadata(src, dst, st);
+    if (!result) {
+        note(context, src, FileCopy::copyMetadata(src, dst, st));
+        remember(context, src, st);
+    }
     return result;
 }
 
-std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
-                               ProgressTracker& tracker)
+std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, const struct stat& st,
+                                 CopyContext& context)
 {
-    // The listing already says "regular file" for most entries: the open call checks it
-    // again, so no separate look-up is needed.
-    if (type == DT_REG) {
-        auto result = copyRegular(src, dst, tracker);
-        // Replaced by something else since it was listed: look again.
-        if (!result || (result->code != ELOOP && result->code != EINVAL))
-            return result;
+    const Identity identity{st.st_dev, st.st_ino};
+    if (st.st_nlink > 1) {
+        if (auto it = context.linked.find(identity);
+            it != context.linked.end() && ::link(it->second.constData(), dst.constData()) == 0) {
+            context.tracker.addDone(st.st_size);
+            remember(context, src, st);
+            return std::nullopt;
+        }
     }
+    bool begun = false;
+    const FileCopy::Result result = FileCopy::copyRegularFile(src, dst, [&](qint64 size) {
+        context.tracker.beginFile(NativePath::display(dst), size);
+        begun = true;
+    });
+    if (begun)
+        context.tracker.endFile();
+    if (result.error != 0)
+        return copyFailure(src, result.error);
+    note(context, src, result.metadata);
+    remember(context, src, st);
+    if (st.st_nlink > 1)
+        context.linked.emplace(identity, dst);
+    return std::nullopt;
+}
 
+std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, CopyContext& context)
+{
     struct stat st;
     if (::lstat(src.constData(), &st) != 0)
         return copyFailure(src, errno);
-    if (S_ISLNK(st.st_mode)) {
-        if (const int err = FileCopy::copyLink(src, dst, st))
-            return copyFailure(src, err);
-        return std::nullopt;
-    }
-    if (S_ISDIR(st.st_mode))
-        return copyFolder(src, dst, st, tracker);
     if (S_ISREG(st.st_mode))
-        return copyRegular(src, dst, tracker);
-    if (S_ISFIFO(st.st_mode)) {
-        tracker.beginFile(QFile::decodeName(dst), 0);
-        const int err = FileCopy::copyFifo(src, dst, st);
-        tracker.endFile();
-        if (err)
-            return copyFailure(src, err);
-        return std::nullopt;
+        return copyRegular(src, dst, st, context);
+    if (S_ISDIR(st.st_mode))
+        return copyFolder(src, dst, st, context);
+    FileCopy::Result result;
+    if (S_ISLNK(st.st_mode)) {
+        result = FileCopy::copyLink(src, dst, st);
+    } else if (S_ISFIFO(st.st_mode)) {
+        context.tracker.beginFile(NativePath::display(dst), 0);
+        result = FileCopy::copyFifo(src, dst, st);
+        context.tracker.endFile();
+    } else {
+        return Error{
+            0, L(u"„%@“ nelze zkopírovat: %@", displayName(src), L(u"sokety a zařízení nelze kopírovat"))};
     }
-    return Error{0, L(u"„%@“ nelze zkopírovat: %@", displayName(src), L(u"sokety a zařízení nelze kopírovat"))};
+    if (result.error)
+        return copyFailure(src, result.error);
+    note(context, src, result.metadata);
+    remember(context, src, st);
+    return std::nullopt;
 }
 
 qint64 folderSize(int dirFd)
@@ -200,21 +234,259 @@ bool onSameVolume(const QByteArray& src, const QByteArray& dst)
     struct stat s;
     struct stat d;
     const QByteArray dstFolder = dst.left(std::max<qsizetype>(dst.lastIndexOf('/'), 1));
-    return ::lstat(src.constData(), &s) == 0 && ::stat(dstFolder.constData(), &d) == 0 && s.st_dev == d.st_dev;
+    return ::lstat(src.constData(), &s) == 0 && ::stat(dstFolder.constData(), &d) == 0 &&
+           s.st_dev == d.st_dev;
+}
+
+// A name in the destination folder that no one else uses: the new item waits there, hidden,
+// until the old one is out of the way.
+QByteArray hiddenSibling(const QByteArray& path)
+{
+    return NativePath::child(FileIdentity::folderOf(path),
+                             ".tandro-replace-" +
+                                 QByteArray::number(QRandomGenerator::global()->generate64(), 16));
 }
 
 } // namespace
 
-namespace TransferWorker {
-
-std::optional<Error> copyTree(const QUrl& src, const QUrl& dst, ProgressTracker& tracker)
+struct TransferJob::Item
 {
-    return copyEntry(nativePath(src), nativePath(dst), DT_UNKNOWN, tracker);
+    QByteArray src;
+    QByteArray dst;
+    bool replace = false;
+    bool sameVolume = false;
+};
+
+// A replacement waiting for the user's word: the new item is complete at `temporary`.
+struct TransferJob::Waiting
+{
+    qsizetype item = 0;
+    QByteArray temporary;
+    bool renamed = false; ///< the source itself was renamed there (a move within the volume)
+    CopyRecord record;
+    std::optional<RefusedTrashChoice> answer;
+};
+
+TransferJob::TransferJob(const QList<TransferStep>& steps, TransferOperation operation,
+                         ProgressTracker& tracker)
+    : operation(operation), tracker(tracker)
+{
+    items.reserve(steps.size());
+    for (const TransferStep& step : steps)
+        items.append(std::make_shared<Item>(Item{step.src, step.dst, step.replace, false}));
 }
 
-qint64 treeSize(const QUrl& url)
+TransferJob::~TransferJob() = default;
+
+std::optional<TransferJob::RefusedTrash> TransferJob::proceed()
 {
-    const QByteArray path = nativePath(url);
+    if (!measured) {
+        measured = true;
+        qint64 total = 0;
+        for (const auto& item : items) {
+            // Moves within one volume are renames and cost no bytes.
+            item->sameVolume = operation == TransferOperation::move && onSameVolume(item->src, item->dst);
+            if (!item->sameVolume)
+                total += TransferWorker::treeSize(item->src);
+        }
+        tracker.setTotal(total);
+    }
+    if (waiting) {
+        if (!waiting->answer)
+            return RefusedTrash{displayName(items[waiting->item]->dst), {}};
+        finishReplacement(*waiting, *waiting->answer);
+        waiting.reset();
+        ++next;
+    }
+    for (; next < items.size(); ++next) {
+        if (auto refusal = runStep(next))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
+void TransferJob::answer(RefusedTrashChoice choice)
+{
+    if (waiting)
+        waiting->answer = choice;
+}
+
+bool TransferJob::copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record)
+{
+    CopyContext context{tracker, record, {}};
+    if (auto error = copyEntry(src, dst, context)) {
+        errorList.append(*error);
+        return false;
+    }
+    // Tags are the user's data: losing them is an error like losing content. Mode, owner
+    // and dates are reported, and a move goes on, as mv does.
+    if (!record.attributesLost.isEmpty())
+        errorList.append(Error{record.attributesError,
+                               L(u"Štítky a další rozšířené atributy položky „%@“ nelze zkopírovat: %@",
+                                 displayName(record.attributesLost), Error::reason(record.attributesError))});
+    if (!record.metadataLost.isEmpty())
+        errorList.append(Error{record.metadataError,
+                               L(u"Oprávnění, vlastníka nebo data položky „%@“ nelze zachovat: %@",
+                                 displayName(record.metadataLost), Error::reason(record.metadataError))});
+    return true;
+}
+
+void TransferJob::removeSource(const CopyRecord& record)
+{
+    // The source stays whole unless all of its data arrived.
+    if (!record.attributesLost.isEmpty())
+        return;
+    // Only what was copied goes; whatever appeared in a folder meanwhile keeps it.
+    for (const CopyRecord::Entry& entry : record.copied) {
+        struct stat st;
+        if (::lstat(entry.path.constData(), &st) != 0 || !(Identity{st.st_dev, st.st_ino} == entry.identity))
+            continue;
+        if ((entry.folder ? ::rmdir(entry.path.constData()) : ::unlink(entry.path.constData())) == 0)
+            continue;
+        const int err = errno;
+        if (err == ENOTEMPTY || err == EEXIST)
+            errorList.append(Error{err, L(u"Složka „%@“ zůstala na původním místě, protože obsahuje položky, "
+                                          u"které se nepřesunuly.",
+                                          displayName(entry.path))});
+        else
+            errorList.append(failure(u"„%@“ nelze smazat: %@", entry.path, err));
+        // One error says it; the folders above are not empty either.
+        return;
+    }
+}
+
+std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
+{
+    const Item& item = *items[index];
+    if (FileIdentity::landsInsideItself(item.src, FileIdentity::folderOf(item.dst))) {
+        errorList.append(Error{EINVAL, L(u"Složku „%@“ nelze vložit samu do sebe.", displayName(item.src))});
+        return std::nullopt;
+    }
+    if (!item.replace) {
+        if (item.sameVolume) {
+            const int err = renameNoReplace(item.src, item.dst);
+            if (err == 0)
+                return std::nullopt;
+            // The same device through two mounts cannot be renamed across: copy instead.
+            if (err != EXDEV) {
+                errorList.append(failure(u"„%@“ nelze přesunout: %@", item.src, err));
+                return std::nullopt;
+            }
+        }
+        CopyRecord record;
+        if (copyInto(item.src, item.dst, record) && operation == TransferOperation::move)
+            removeSource(record);
+        return std::nullopt;
+    }
+
+    // Replacing the folder that holds the source would take the source with it.
+    if (FileIdentity::isWithin(FileIdentity::folderOf(item.src), item.dst)) {
+        errorList.append(Error{
+            EINVAL, L(u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.", displayName(item.dst))});
+        return std::nullopt;
+    }
+    // The old item stays where it is until its replacement is complete beside it.
+    Waiting state;
+    state.item = index;
+    state.temporary = hiddenSibling(item.dst);
+    if (item.sameVolume) {
+        const int err = renameNoReplace(item.src, state.temporary);
+        if (err != 0 && err != EXDEV) {
+            errorList.append(failure(u"„%@“ nelze přesunout: %@", item.src, err));
+            return std::nullopt;
+        }
+        state.renamed = err == 0;
+    }
+    if (!state.renamed && !copyInto(item.src, state.temporary, state.record)) {
+        QByteArray failed;
+        FileCopy::removeTree(state.temporary, &failed);
+        return std::nullopt;
+    }
+    if (auto refused = Trash::moveToTrash(item.dst)) {
+        // Never deleted for good without the user's word: ask, and wait.
+        const QString reason = refused->code ? Error::reason(refused->code) : L(u"tento svazek nemá koš");
+        waiting = std::make_unique<Waiting>(std::move(state));
+        return RefusedTrash{displayName(item.dst), reason};
+    }
+    placeReplacement(state, item.dst, false);
+    return std::nullopt;
+}
+
+void TransferJob::placeReplacement(const Waiting& state, const QByteArray& target, bool reportNewName)
+{
+    const Item& item = *items[state.item];
+    int err = renameNoReplace(state.temporary, target);
+    QByteArray placed = target;
+    if (err == EEXIST) {
+        // Something took the name meanwhile: keep both rather than lose either.
+        placed = FileOperations::uniquePath(target);
+        err = renameNoReplace(state.temporary, placed);
+        reportNewName = true;
+    }
+    if (err != 0) {
+        errorList.append(failure(u"„%@“ nelze přesunout: %@", state.temporary, err));
+        return;
+    }
+    if (reportNewName)
+        errorList.append(
+            Error{0, L(u"Položku „%@“ nelze přesunout do koše, a tak byla nová položka uložena jako „%@“.",
+                       displayName(item.dst), displayName(placed))});
+    if (operation == TransferOperation::move && !state.renamed)
+        removeSource(state.record);
+}
+
+void TransferJob::finishReplacement(Waiting& state, RefusedTrashChoice choice)
+{
+    const Item& item = *items[state.item];
+    switch (choice) {
+    case RefusedTrashChoice::deletePermanently: {
+        // The new item takes the old one's place in one step; the old one, now under the
+        // hidden name, is deleted after.
+        if (::renameat2(AT_FDCWD, state.temporary.constData(), AT_FDCWD, item.dst.constData(),
+                        RENAME_EXCHANGE) != 0) {
+            errorList.append(failure(u"„%@“ nelze nahradit: %@", item.dst, errno));
+            skipReplacement(state);
+            return;
+        }
+        QByteArray failed;
+        if (const int err = FileCopy::removeTree(state.temporary, &failed))
+            errorList.append(failure(u"„%@“ nelze smazat: %@", failed, err));
+        if (operation == TransferOperation::move && !state.renamed)
+            removeSource(state.record);
+        return;
+    }
+    case RefusedTrashChoice::keepBoth:
+        placeReplacement(state, FileOperations::uniquePath(item.dst), automaticKeepBoth);
+        return;
+    case RefusedTrashChoice::skip:
+        skipReplacement(state);
+        return;
+    }
+}
+
+void TransferJob::skipReplacement(const Waiting& state)
+{
+    const Item& item = *items[state.item];
+    if (state.renamed) {
+        if (const int err = renameNoReplace(state.temporary, item.src))
+            errorList.append(failure(u"„%@“ nelze přesunout: %@", state.temporary, err));
+        return;
+    }
+    QByteArray failed;
+    FileCopy::removeTree(state.temporary, &failed);
+}
+
+namespace TransferWorker {
+
+std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, ProgressTracker& tracker)
+{
+    CopyRecord record;
+    CopyContext context{tracker, record, {}};
+    return copyEntry(src, dst, context);
+}
+
+qint64 treeSize(const QByteArray& path)
+{
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return 0;
@@ -228,70 +500,11 @@ qint64 treeSize(const QUrl& url)
 
 QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, ProgressTracker& tracker)
 {
-    struct Item
-    {
-        QByteArray src;
-        QByteArray dst;
-        bool replace;
-        bool sameVolume;
-    };
-    QList<Item> items;
-    items.reserve(steps.size());
-    qint64 total = 0;
-    for (const TransferStep& step : steps) {
-        Item item{nativePath(step.src), nativePath(step.dst), step.replace, false};
-        // Moves within one volume are renames and cost no bytes.
-        item.sameVolume = operation == TransferOperation::move && onSameVolume(item.src, item.dst);
-        if (!item.sameVolume)
-            total += treeSize(step.src);
-        items.append(item);
-    }
-    tracker.setTotal(total);
-
-    QList<Error> errors;
-    for (const Item& item : items) {
-        if (landsInsideItself(item.src, item.dst)) {
-            errors.append(Error{EINVAL, L(u"Složku „%@“ nelze vložit samu do sebe.", displayName(item.src))});
-            continue;
-        }
-        if (item.replace) {
-            // Replacing the folder that holds the source would take the source with it.
-            if (isInside(item.src, item.dst)) {
-                errors.append(Error{EINVAL, L(u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.",
-                                              displayName(item.dst))});
-                continue;
-            }
-            if (Trash::moveToTrash(QFile::decodeName(item.dst))) {
-                // Only when the Trash cannot take it is the old item deleted for good.
-                QByteArray failed;
-                if (const int err = FileCopy::removeTree(item.dst, &failed)) {
-                    errors.append(failure(u"„%@“ nelze smazat: %@", failed, err));
-                    continue;
-                }
-            }
-        }
-        if (item.sameVolume) {
-            const int err = renameNoReplace(item.src, item.dst);
-            if (err == 0)
-                continue;
-            // The same device through two mounts cannot be renamed across: copy instead.
-            if (err != EXDEV) {
-                errors.append(failure(u"„%@“ nelze přesunout: %@", item.src, err));
-                continue;
-            }
-        }
-        if (auto error = copyEntry(item.src, item.dst, DT_UNKNOWN, tracker)) {
-            errors.append(*error);
-            continue;
-        }
-        // The source goes only after its complete copy exists.
-        if (operation == TransferOperation::move) {
-            QByteArray failed;
-            if (const int err = FileCopy::removeTree(item.src, &failed))
-                errors.append(failure(u"„%@“ nelze smazat: %@", failed, err));
-        }
-    }
-    return errors;
+    TransferJob job(steps, operation, tracker);
+    job.keepBothWhenTrashRefuses();
+    while (job.proceed())
+        job.answer(RefusedTrashChoice::keepBoth);
+    return job.errors();
 }
 
 } // namespace TransferWorker

@@ -2,45 +2,94 @@
 #pragma once
 
 #include "core/Error.h"
+#include "platform/Prompt.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class ProgressTracker;
 
 /// Copy or move.
-enum class TransferOperation { move, copy };
-
-/// The answer to one name-conflict question, in the order of its buttons.
-enum class ConflictChoice { replace, keepBoth, skip, cancel };
+enum class TransferOperation
+{
+    move,
+    copy
+};
 
 /// One planned item of a transfer.
 struct TransferStep
 {
-    QUrl src;             ///< the source item
-    QUrl dst;             ///< the path it has afterwards, inside the destination folder
+    QByteArray src;       ///< the source item (native path: the file system's bytes)
+    QByteArray dst;       ///< the path it has afterwards, inside the destination folder
     bool replace = false; ///< an item at dst goes to the Trash just before the step runs
 
     bool operator==(const TransferStep&) const = default;
 };
 
-/// The executing half of a transfer; runs on a pool thread and never touches the GUI.
+struct CopyRecord;
+
+/// The executing half of a transfer, in pieces on pool threads; never touches the GUI.
+/// It stops when the Trash refuses an item that a replacement is to put there, until the
+/// user said what to do (the new item then waits, complete, under a hidden name beside it).
+class TransferJob
+{
+public:
+    struct RefusedTrash
+    {
+        QString name;   ///< the old item's name
+        QString reason; ///< why the Trash refused it
+    };
+
+    TransferJob(const QList<TransferStep>& steps, TransferOperation operation, ProgressTracker& tracker);
+    ~TransferJob();
+
+    /// Runs the next steps (measuring the bytes first); returns at the end, or with the
+    /// Trash's refusal when a question must be answered before it goes on.
+    std::optional<RefusedTrash> proceed();
+    /// The answer to the last refusal; the next proceed() carries it out.
+    void answer(RefusedTrashChoice choice);
+    /// A Keep Both answer given without the user (no one to ask) is reported as an error.
+    void keepBothWhenTrashRefuses() { automaticKeepBoth = true; }
+    /// One or more errors per failed step, in step order.
+    const QList<Error>& errors() const { return errorList; }
+
+private:
+    struct Item;
+    struct Waiting;
+
+    std::optional<RefusedTrash> runStep(qsizetype index);
+    bool copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record);
+    void removeSource(const CopyRecord& record);
+    void placeReplacement(const Waiting& state, const QByteArray& target, bool reportNewName);
+    void finishReplacement(Waiting& state, RefusedTrashChoice choice);
+    void skipReplacement(const Waiting& state);
+
+    QList<std::shared_ptr<Item>> items;
+    TransferOperation operation;
+    ProgressTracker& tracker;
+    QList<Error> errorList;
+    qsizetype next = 0;
+    bool measured = false;
+    bool automaticKeepBoth = false;
+    std::unique_ptr<Waiting> waiting;
+};
+
 namespace TransferWorker {
 
-/// Runs the steps one after another: measures the bytes first, then sends replaced items
-/// to the Trash and copies or moves each item. One error per failed step, in step order;
-/// nothing is rolled back.
+/// Runs a whole job without a user: a replacement the Trash refuses keeps both items and
+/// says so in an error. Nothing is rolled back.
 QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, ProgressTracker& tracker);
 
 /// Copies an item and everything inside it to `dst`, which must not exist. Links are
 /// copied as links; folders get their own metadata after their contents. Stops at the
 /// first failure, leaving what was copied so far.
-std::optional<Error> copyTree(const QUrl& src, const QUrl& dst, ProgressTracker& tracker);
+std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, ProgressTracker& tracker);
 
 /// Bytes of all regular files at and under `url`; links count nothing, unreadable parts
 /// are passed over.
-qint64 treeSize(const QUrl& url);
+qint64 treeSize(const QByteArray& path);
 
 } // namespace TransferWorker

@@ -9,6 +9,8 @@
 #include "operations/FileOperations.h"
 #include "panel/PanelTableModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 
 #include <QDir>
@@ -26,29 +28,6 @@ QString lastComponent(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
-}
-
-// "/a/b" lies within "/a" and within itself, but not within "/a b".
-bool isWithin(const QString& path, const QString& folder)
-{
-    if (path == folder)
-        return true;
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-    return path.startsWith(prefix);
-}
-
-// A folder would land inside itself; also when the destination is reached through a link
-// into it. A link as the source is copied as a link, so only its own path counts.
-bool landsInsideItself(const QString& source, const QString& destination)
-{
-    if (isWithin(destination, source))
-        return true;
-    const QFileInfo info(source);
-    if (info.isSymLink() || !info.isDir())
-        return false;
-    const QString realSource = info.canonicalFilePath();
-    const QString realDestination = QFileInfo(destination).canonicalFilePath();
-    return !realSource.isEmpty() && !realDestination.isEmpty() && isWithin(realDestination, realSource);
 }
 
 QString itemsPhrase(qsizetype count)
@@ -109,10 +88,9 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
         return;
 
     const QUrl destination = other->currentURL();
-    const QString destinationPath = standardized(destination);
     for (const QUrl& url : urls) {
         const QString sourcePath = standardized(url);
-        if (landsInsideItself(sourcePath, destinationPath)) {
+        if (FileIdentity::landsInsideItself(NativePath::fromUrl(url), NativePath::fromUrl(destination))) {
             FileOperations::showErrors(
                 {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", lastComponent(sourcePath)))},
                 window());

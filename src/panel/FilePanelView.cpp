@@ -11,6 +11,7 @@
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FolderListing.h"
+#include "platform/NativePath.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -95,7 +96,9 @@ void FilePanelView::notifyStateChanged()
 void FilePanelView::load(const QUrl& folder, const std::optional<QSet<QString>>& selecting)
 {
     const QString path = standardized(folder);
-    FolderListing listing = FolderListing::read(path, hiddenShown);
+    // The bytes of the path, so folders whose names are no valid UTF-8 can be listed too.
+    const QByteArray native = NativePath::clean(NativePath::fromUrl(folder));
+    FolderListing listing = FolderListing::read(native, hiddenShown);
     if (listing.error) {
         if (!computerView && path == standardized(current)) {
             // The shown folder vanished: move to the nearest existing ancestor, silently.
@@ -115,7 +118,7 @@ void FilePanelView::load(const QUrl& folder, const std::optional<QSet<QString>>&
     if (folderChanged)
         expanded.clear();
     computerView = false;
-    current = QUrl::fromLocalFile(path);
+    current = NativePath::toUrl(native);
 
     listingInProgress = true;
     sorted.assign(std::move(listing.items));

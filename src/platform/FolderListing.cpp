@@ -9,19 +9,24 @@
 
 FolderListing FolderListing::read(const QString& folder, bool showHidden)
 {
+    return read(QFile::encodeName(folder), showHidden);
+}
+
+FolderListing FolderListing::read(const QByteArray& folder, bool showHidden)
+{
     FolderListing result;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(folder.constData());
     if (!dir) {
-        result.error = Error::fromErrno(errno, folder);
+        result.error = Error::fromErrno(errno, QFile::decodeName(folder));
         return result;
     }
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0) {
-                result.error = Error::fromErrno(errno, folder);
+                result.error = Error::fromErrno(errno, QFile::decodeName(folder));
                 result.items.clear();
             }
             break;
@@ -31,8 +36,7 @@ FolderListing FolderListing::read(const QString& folder, bool showHidden)
             continue;
         if (name[0] == '.' && !showHidden)
             continue;
-        result.items.append(
-            std::make_shared<const FileItem>(prefix + QFile::decodeName(name)));
+        result.items.append(std::make_shared<const FileItem>(prefix + name));
     }
     ::closedir(dir);
     return result;

@@ -17,4 +17,6 @@ struct FolderListing
     /// Reads the folder once (readdir, no recursion). Hidden entries (names beginning with ".")
     /// are skipped unless `showHidden`. GUI thread (the items' lazy values belong to it).
     static FolderListing read(const QString& folder, bool showHidden);
+    /// The same for a folder path in the file system's bytes; entries keep their names' bytes.
+    static FolderListing read(const QByteArray& folder, bool showHidden);
 };

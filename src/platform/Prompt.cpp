@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Prompt.h"
 
+#include "core/Localization.h"
+
 namespace {
 
-// Without a user interface (the engine's own tests) nothing is asked: questions get
-// their default button and alerts vanish.
+// Without a user interface (the engine's own tests, a job whose window is gone) nobody
+// can agree to anything: every question gets its safe answer and alerts vanish.
 class SilentPrompt final : public Prompt
 {
 public:
-    Answer ask(QObject*, const Message&) override { return Answer{0, false}; }
+    Answer ask(QObject*, const Message&) override { return Answer{}; }
+    ConflictAnswer askConflict(QObject*, const QString&) override { return ConflictAnswer{}; }
+    RefusedTrashAnswer askRefusedTrash(QObject*, const QString&, const QString&) override
+    {
+        return RefusedTrashAnswer{};
+    }
     void alert(QObject*, const Message&) override {}
     void beep() override {}
 };
@@ -18,6 +25,36 @@ Prompt* current = &silentPrompt;
 
 } // namespace
 
-Prompt& Prompt::instance() { return *current; }
+Prompt::Message Prompt::conflictMessage(const QString& name)
+{
+    Message message;
+    message.style = Style::warning;
+    message.title = L(u"Položka „%@“ již v cílové složce existuje.", name);
+    message.text = L(u"Chcete ji nahradit? Původní položka bude přesunuta do koše.");
+    message.buttons = {L(u"Nahradit"), L(u"Ponechat obě"), L(u"Přeskočit"), L(u"Zrušit")};
+    message.checkBox = L(u"Použít pro všechny další kolize");
+    return message;
+}
 
-void Prompt::install(Prompt* prompt) { current = prompt ? prompt : &silentPrompt; }
+Prompt::Message Prompt::refusedTrashMessage(const QString& name, const QString& reason)
+{
+    Message message;
+    message.style = Style::warning;
+    message.title = L(u"Položku „%@“ nelze přesunout do koše.", name);
+    message.text = L(u"Důvod: %@\n\nChcete ji trvale smazat a nahradit novou položkou, ponechat obě, nebo ji "
+                     u"přeskočit?",
+                     reason);
+    message.buttons = {L(u"Trvale smazat"), L(u"Ponechat obě"), L(u"Přeskočit")};
+    message.checkBox = L(u"Použít pro všechny další kolize");
+    return message;
+}
+
+Prompt& Prompt::instance()
+{
+    return *current;
+}
+
+void Prompt::install(Prompt* prompt)
+{
+    current = prompt ? prompt : &silentPrompt;
+}

@@ -9,37 +9,84 @@
 #include <functional>
 #include <optional>
 
+/// The answer to one name-conflict question.
+enum class ConflictChoice
+{
+    replace,
+    keepBoth,
+    skip,
+    cancel
+};
+
+/// What becomes of an item that was to be replaced when the Trash cannot take it.
+enum class RefusedTrashChoice
+{
+    deletePermanently,
+    keepBoth,
+    skip
+};
+
 /// Every question and alert the user sees goes through here, so tests can answer them.
 /// The widgets library installs a QMessageBox implementation at start; tests install a
-/// scripted one.
+/// scripted one. Each question has its own typed answer; a question that is closed, or
+/// that no one can answer (no user interface), gets its safe answer: Cancel or Skip.
 class Prompt
 {
 public:
-    enum class Style { informational, warning, critical };
+    enum class Style
+    {
+        informational,
+        warning,
+        critical
+    };
 
     struct Message
     {
         Style style = Style::warning;
-        QString title;         ///< the bold message text
-        QString text;          ///< the informative text below it
-        QStringList buttons;   ///< titles left to right in reading order; first is the default
+        QString title;                   ///< the bold message text
+        QString text;                    ///< the informative text below it
+        QStringList buttons;             ///< titles left to right in reading order; first is the default
         std::optional<QString> checkBox; ///< a suppression / "apply to all" check box
     };
 
     struct Answer
     {
-        int button = -1;       ///< index into Message::buttons
-        bool checked = false;  ///< state of the check box
+        int button = -1;      ///< index into Message::buttons; -1 when closed without one
+        bool checked = false; ///< state of the check box
+    };
+
+    struct ConflictAnswer
+    {
+        ConflictChoice choice = ConflictChoice::cancel;
+        bool applyToAll = false;
+    };
+
+    struct RefusedTrashAnswer
+    {
+        RefusedTrashChoice choice = RefusedTrashChoice::skip;
+        bool applyToAll = false;
     };
 
     virtual ~Prompt() = default;
 
     /// Asks modally and waits for the answer. `window` is the widget the question belongs to.
     virtual Answer ask(QObject* window, const Message& message) = 0;
+    /// "An item named … already exists in the destination folder": Replace, Keep Both, Skip
+    /// or Cancel, with "apply to all".
+    virtual ConflictAnswer askConflict(QObject* window, const QString& name) = 0;
+    /// The Trash refused the item a replacement was to put there (`reason` says why):
+    /// delete it permanently, keep both, or skip this item; with "apply to all".
+    virtual RefusedTrashAnswer askRefusedTrash(QObject* window, const QString& name,
+                                               const QString& reason) = 0;
     /// Shows an alert attached to the window without waiting (a window-modal sheet).
     virtual void alert(QObject* window, const Message& message) = 0;
     /// The system beep.
     virtual void beep() = 0;
+
+    /// The texts and buttons of the typed questions, the same for every implementation.
+    /// Buttons in the order of the choices' enumerations.
+    static Message conflictMessage(const QString& name);
+    static Message refusedTrashMessage(const QString& name, const QString& reason);
 
     static Prompt& instance();
     /// Installs the implementation in use; the caller keeps ownership.

@@ -2,18 +2,20 @@
 #include "platform/Trash.h"
 
 #include "core/Localization.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QUrl>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,12 +23,13 @@
 
 namespace {
 
-Error trashError(const QString& path, const QString& why)
+Error trashError(const QByteArray& path, const QString& why)
 {
-    return Error{0, L(u"„%@“ nelze přesunout do koše: %@", QFileInfo(path).fileName(), why)};
+    return Error{
+        0, L(u"„%@“ nelze přesunout do koše: %@", NativePath::display(NativePath::fileName(path)), why)};
 }
 
-Error trashError(const QString& path, int errnum)
+Error trashError(const QByteArray& path, int errnum)
 {
     Error e = trashError(path, Error::reason(errnum));
     e.code = errnum;
@@ -55,37 +58,63 @@ bool ensureOwnFolder(const QByteArray& path)
 
 // "Report.pdf", then "Report 2.pdf", "Report 3.pdf"…, short enough that the record's
 // name ("….trashinfo") still fits in one file name.
-QByteArray candidateName(const QString& name, int n)
+QByteArray candidateName(const QByteArray& name, int n)
 {
-    QString base = name;
-    QString ext;
-    const qsizetype dot = name.lastIndexOf(u'.');
+    QByteArray base = name;
+    QByteArray ext;
+    const qsizetype dot = name.lastIndexOf('.');
     if (dot > 0) {
         base = name.left(dot);
         ext = name.mid(dot);
     }
-    const QString suffix = n > 1 ? u" "_qs + QString::number(n) : QString();
+    const QByteArray suffix = n > 1 ? " " + QByteArray::number(n) : QByteArray();
     constexpr int room = NAME_MAX - int(sizeof(".trashinfo") - 1);
-    QByteArray result = QFile::encodeName(base + suffix + ext);
-    while (result.size() > room && !base.isEmpty()) {
-        base.chop(base.size() > 1 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
-        result = QFile::encodeName(base + suffix + ext);
+    while (base.size() + suffix.size() + ext.size() > room && !base.isEmpty()) {
+        // Never cut a UTF-8 character in two.
+        base.chop(1);
+        while (!base.isEmpty() && (uchar(base.back()) & 0xC0) == 0x80)
+            base.chop(1);
+        if (!base.isEmpty() && uchar(base.back()) >= 0xC0)
+            base.chop(1);
     }
-    return result;
+    return base + suffix + ext;
+}
+
+// The mount point of the mount that holds `folder` (a real path): walk up while the parent
+// is on the same mount. A bind mount ends at its own mount point, as a rename must.
+QByteArray mountRoot(const QByteArray& folder)
+{
+    const auto mountOf = [](const QByteArray& path) -> std::optional<quint64> {
+        struct statx st;
+        if (::statx(AT_FDCWD, path.constData(), 0, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
+            return std::nullopt;
+        return st.stx_mnt_id;
+    };
+    const auto mount = mountOf(folder);
+    if (!mount)
+        return {};
+    QByteArray current = folder;
+    while (current != "/") {
+        const QByteArray up = FileIdentity::folderOf(current);
+        if (mountOf(up) != mount)
+            break;
+        current = up;
+    }
+    return current;
 }
 
 // Records and moves the item into one trash folder. 0 on success, else errno.
-int trashInto(const QByteArray& trashDir, const QByteArray& item, const QString& name,
-              const QByteArray& pathField, QString* trashedPath)
+int trashInto(const QByteArray& trashDir, const QByteArray& item, const QByteArray& name,
+              const QByteArray& pathField, QByteArray* trashedPath)
 {
     const QByteArray files = trashDir + "/files";
     const QByteArray info = trashDir + "/info";
     if (!ensureOwnFolder(trashDir) || !ensureOwnFolder(files) || !ensureOwnFolder(info))
         return errno;
 
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QString::fromLocal8Bit(pathField), "/")
-                              + "\nDeletionDate="
-                              + QDateTime::currentDateTime().toString(u"yyyy-MM-ddThh:mm:ss"_qs).toLatin1() + "\n";
+    const QByteArray record = "[Trash Info]\nPath=" + pathField.toPercentEncoding("/") + "\nDeletionDate=" +
+                              QDateTime::currentDateTime().toString(u"yyyy-MM-ddThh:mm:ss"_qs).toLatin1() +
+                              "\n";
 
     for (int n = 1;; ++n) {
         const QByteArray candidate = candidateName(name, n);
@@ -116,7 +145,7 @@ int trashInto(const QByteArray& trashDir, const QByteArray& item, const QString&
         }
         if (rc == 0) {
             if (trashedPath)
-                *trashedPath = QFile::decodeName(target);
+                *trashedPath = target;
             return 0;
         }
         const int err = errno;
@@ -137,18 +166,27 @@ QString homeTrash()
 
 std::optional<Error> moveToTrash(const QString& path, QString* trashedPath)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QFileInfo info(absolute);
-    const QString name = info.fileName();
-    if (name.isEmpty())
+    QByteArray trashed;
+    auto error = moveToTrash(QFile::encodeName(path), trashedPath ? &trashed : nullptr);
+    if (trashedPath && !error)
+        *trashedPath = QFile::decodeName(trashed);
+    return error;
+}
+
+std::optional<Error> moveToTrash(const QByteArray& path, QByteArray* trashedPath)
+{
+    const QByteArray absolute = NativePath::absolute(path);
+    const QByteArray name = NativePath::fileName(absolute);
+    if (absolute == "/")
         return trashError(absolute, EBUSY);
 
     // The location recorded is the real one, with links in the folders above resolved.
-    const QString parent = info.dir().canonicalPath();
+    char* resolved = ::realpath(FileIdentity::folderOf(absolute).constData(), nullptr);
+    const QByteArray parent = resolved ? QByteArray(resolved) : QByteArray();
+    ::free(resolved);
     if (parent.isEmpty())
         return trashError(absolute, ENOENT);
-    const QString original = parent == u"/" ? parent + name : parent + u'/' + name;
-    const QByteArray item = QFile::encodeName(original);
+    const QByteArray item = NativePath::child(parent, name);
 
     struct stat itemStat;
     if (::lstat(item.constData(), &itemStat) != 0)
@@ -159,8 +197,8 @@ std::optional<Error> moveToTrash(const QString& path, QString* trashedPath)
     QDir().mkpath(QFileInfo(home).path());
     struct stat homeStat;
     int homeResult = EXDEV;
-    if (::stat(QFile::encodeName(QFileInfo(home).path()).constData(), &homeStat) == 0
-        && homeStat.st_dev == itemStat.st_dev) {
+    if (::stat(QFile::encodeName(QFileInfo(home).path()).constData(), &homeStat) == 0 &&
+        homeStat.st_dev == itemStat.st_dev) {
         homeResult = trashInto(QFile::encodeName(home), item, name, item, trashedPath);
         if (homeResult == 0)
             return std::nullopt;
@@ -171,12 +209,11 @@ std::optional<Error> moveToTrash(const QString& path, QString* trashedPath)
     }
 
     // The volume's own trash, beside its mount point.
-    const QString topdir = QStorageInfo(parent).rootPath();
+    const QByteArray topdir = mountRoot(parent);
     struct stat topStat;
-    if (topdir.isEmpty() || ::stat(QFile::encodeName(topdir).constData(), &topStat) != 0
-        || topStat.st_dev != itemStat.st_dev)
+    if (topdir.isEmpty() || ::stat(topdir.constData(), &topStat) != 0 || topStat.st_dev != itemStat.st_dev)
         return trashError(absolute, L(u"tento svazek nemá koš"));
-    const QByteArray top = QFile::encodeName(topdir == u"/" ? QString() : topdir);
+    const QByteArray top = topdir == "/" ? QByteArray() : topdir;
     // The record holds the path relative to the volume, so it stays right wherever the
     // volume is mounted next time.
     const QByteArray relative = item.mid(top.size() + 1);
@@ -187,7 +224,8 @@ std::optional<Error> moveToTrash(const QString& path, QString* trashedPath)
     // through a link.
     struct stat shared;
     const QByteArray sharedTrash = top + "/.Trash";
-    if (::lstat(sharedTrash.constData(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+    if (::lstat(sharedTrash.constData(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX)) {
         result = trashInto(sharedTrash + "/" + uid, item, name, relative, trashedPath);
         if (result == 0)
             return std::nullopt;

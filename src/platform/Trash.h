@@ -3,6 +3,7 @@
 
 #include "core/Error.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,8 @@ namespace Trash {
 /// Moves the item at `path` (a link itself, never its target) into the Trash. Nothing is
 /// copied: an item whose volume has no usable trash folder stays where it is and the
 /// failure is returned. `trashedPath`, when given, receives the item's new path.
+std::optional<Error> moveToTrash(const QByteArray& path, QByteArray* trashedPath = nullptr);
+/// The same for a path as text (names that are valid UTF-8).
 std::optional<Error> moveToTrash(const QString& path, QString* trashedPath = nullptr);
 
 /// The home trash folder ($XDG_DATA_HOME/Trash).

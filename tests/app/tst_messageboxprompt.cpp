@@ -62,6 +62,49 @@ private Q_SLOTS:
         QCOMPARE(answer.checked, check);
     }
 
+    // Each typed question returns the choice of the clicked button, whatever its position.
+    void typedQuestionsAnswerTheirChoice_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("check");
+        QTest::newRow("conflict, keep both")
+            << u"conflict"_qs << u"Ponechat obě"_qs << int(ConflictChoice::keepBoth) << false;
+        QTest::newRow("conflict, cancel")
+            << u"conflict"_qs << u"Zrušit"_qs << int(ConflictChoice::cancel) << false;
+        QTest::newRow("conflict, replace for all")
+            << u"conflict"_qs << u"Nahradit"_qs << int(ConflictChoice::replace) << true;
+        QTest::newRow("refused trash, delete permanently")
+            << u"trash"_qs << u"Trvale smazat"_qs << int(RefusedTrashChoice::deletePermanently) << false;
+        QTest::newRow("refused trash, keep both for all")
+            << u"trash"_qs << u"Ponechat obě"_qs << int(RefusedTrashChoice::keepBoth) << true;
+        QTest::newRow("refused trash, skip")
+            << u"trash"_qs << u"Přeskočit"_qs << int(RefusedTrashChoice::skip) << false;
+    }
+
+    void typedQuestionsAnswerTheirChoice()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, click);
+        QFETCH(int, expected);
+        QFETCH(bool, check);
+        MessageBoxPrompt prompt;
+        QStringList seen;
+        answerNextBox(click, check, &seen);
+        if (question == u"conflict") {
+            const auto answer = prompt.askConflict(nullptr, u"a.txt"_qs);
+            QCOMPARE(seen, Prompt::conflictMessage(u"a.txt"_qs).buttons);
+            QCOMPARE(int(answer.choice), expected);
+            QCOMPARE(answer.applyToAll, check);
+        } else {
+            const auto answer = prompt.askRefusedTrash(nullptr, u"a.txt"_qs, u"tento svazek nemá koš"_qs);
+            QCOMPARE(seen, Prompt::refusedTrashMessage(u"a.txt"_qs, u"tento svazek nemá koš"_qs).buttons);
+            QCOMPARE(int(answer.choice), expected);
+            QCOMPARE(answer.applyToAll, check);
+        }
+    }
+
     void escapeAnswersCancel()
     {
         MessageBoxPrompt prompt;

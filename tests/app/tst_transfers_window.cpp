@@ -119,7 +119,7 @@ private Q_SLOTS:
         // The name is taken in the other panel: every job would ask once.
         QVERIFY(tree::make(right, {u"a.txt=old"_qs}));
         ScriptedPrompt prompt;
-        prompt.answers = {{1, false}, {1, false}}; // Keep Both
+        prompt.conflictAnswers = {{ConflictChoice::keepBoth, false}, {ConflictChoice::keepBoth, false}};
         launch();
         select(*panelA(), {u"a.txt"_qs});
 

@@ -4,6 +4,7 @@
 #include "core/FinderTag.h"
 #include "support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <sys/xattr.h>
@@ -157,6 +158,42 @@ private Q_SLOTS:
         QVERIFY(setRaw(path, tagAttribute, mixed));
         QVERIFY(setRaw(path, xdgAttribute, "Fallback"));
         QCOMPARE(FinderTag::read(path), QList<FinderTag>{tag("Fallback", 0)});
+    }
+
+    // Binary property lists whose containers are shared or nested expand without bound in a
+    // plain decoder; such a value reads as no tags (the fallback applies) in bounded time.
+    void hostileAttributesAreRefusedQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("attribute");
+        QTest::addColumn<QList<FinderTag>>("expected");
+        const QList<FinderTag> fallback{tag("Fallback", 0)};
+        QTest::newRow("22 levels of arrays sharing their sub-arrays, 131 bytes")
+            << QByteArray::fromHex("62706c6973743030a20101a20202a20303a20404a20505a20606a20707a20808a20909a20a0aa20b"
+                                   "0ba20c0ca20d0da20e0ea20f0fa21010a21111a21212a21313a21414a21515a216165178080b0e11"
+                                   "14171a1d202326292c2f3235383b3e4144474a0000000000000101000000000000001700000000"
+                                   "00000000000000000000004c")
+            << fallback;
+        QTest::newRow("an array that holds itself")
+            << QByteArray::fromHex("62706c6973743030a10008000000000000010100000000000000010000000000000000000000000000000a")
+            << fallback;
+        QTest::newRow("a shared string is fine")
+            << python(QStringLiteral("import plistlib,sys; sys.stdout.buffer.write(plistlib.dumps(['A\\n2', "
+                                     "'A\\n2'], fmt=plistlib.FMT_BINARY))"))
+            << QList<FinderTag>{tag("A", 2), tag("A", 2)};
+    }
+
+    void hostileAttributesAreRefusedQuickly()
+    {
+        QFETCH(QByteArray, attribute);
+        QFETCH(QList<FinderTag>, expected);
+        const QString path = freshFile();
+        QVERIFY(setRaw(path, tagAttribute, attribute));
+        QVERIFY(setRaw(path, xdgAttribute, "Fallback"));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(FinderTag::read(path), expected);
+        QCOMPARE(FileItem(QUrl::fromLocalFile(path)).tags, expected);
+        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed()) + u" ms"_qs));
     }
 
     void colours()

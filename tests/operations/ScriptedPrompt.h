@@ -6,15 +6,18 @@
 #include <QList>
 
 /// Answers questions from a script and records everything it was shown. Installed for
-/// its lifetime.
+/// its lifetime. A question beyond its script gets the safe answer (no button, Cancel,
+/// Skip), as a closed question would.
 class ScriptedPrompt final : public Prompt
 {
 public:
     ScriptedPrompt() { Prompt::install(this); }
     ~ScriptedPrompt() override { Prompt::install(nullptr); }
 
-    /// Answers handed out in order; a question beyond the script gets no button (-1).
     QList<Answer> answers;
+    QList<ConflictAnswer> conflictAnswers;
+    QList<RefusedTrashAnswer> refusedTrashAnswers;
+    /// Every modal question, typed ones included, as the user would read it.
     QList<Message> questions;
     QList<Message> alerts;
     QList<QObject*> alertWindows;
@@ -24,6 +27,16 @@ public:
     {
         questions.append(message);
         return answers.isEmpty() ? Answer{} : answers.takeFirst();
+    }
+    ConflictAnswer askConflict(QObject*, const QString& name) override
+    {
+        questions.append(conflictMessage(name));
+        return conflictAnswers.isEmpty() ? ConflictAnswer{} : conflictAnswers.takeFirst();
+    }
+    RefusedTrashAnswer askRefusedTrash(QObject*, const QString& name, const QString& reason) override
+    {
+        questions.append(refusedTrashMessage(name, reason));
+        return refusedTrashAnswers.isEmpty() ? RefusedTrashAnswer{} : refusedTrashAnswers.takeFirst();
     }
     void alert(QObject* window, const Message& message) override
     {

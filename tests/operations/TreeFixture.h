@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +28,8 @@ inline bool make(const QString& root, const QStringList& entries)
         } else if (const qsizetype arrow = entry.indexOf(u"->"); arrow >= 0) {
             const QString path = root + u'/' + entry.left(arrow);
             QDir().mkpath(QFileInfo(path).path());
-            if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(), QFile::encodeName(path).constData()) != 0)
+            if (::symlink(QFile::encodeName(entry.mid(arrow + 2)).constData(),
+                          QFile::encodeName(path).constData()) != 0)
                 return false;
         } else {
             const qsizetype eq = entry.indexOf(u'=');
@@ -58,11 +60,13 @@ inline QStringList list(const QString& root)
             out.append(rel + u"->"_qs + QFile::decodeName(target.left(std::max<ssize_t>(n, 0))));
         } else if (info.isDir()) {
             out.append(rel + u'/');
-        } else if (struct stat st; ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        } else if (struct stat st;
+                   ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
             out.append(rel + u"|special"_qs); // never opened: a FIFO would block
         } else {
             QFile f(path);
-            out.append(rel + u'=' + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : u"<unreadable>"_qs));
+            out.append(rel + u'=' +
+                       (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : u"<unreadable>"_qs));
         }
     }
     out.sort();
@@ -71,26 +75,26 @@ inline QStringList list(const QString& root)
 
 } // namespace tree
 
-/// A small tmpfs mounted for one test: a second volume, and a full disk when small.
+/// A file system mounted on a fresh temporary folder for one test, unmounted at its end.
 /// Needs root; `mounted()` is false (with the reason in `why`) where mounting is refused.
-class ScratchVolume
+class MountedFolder
 {
 public:
-    explicit ScratchVolume(const QByteArray& size)
+    MountedFolder(const char* source, const char* type, unsigned long flags, const QByteArray& options)
     {
         if (!dir.isValid()) {
             why = u"no temporary folder"_qs;
             return;
         }
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-        const QByteArray options = "size=" + size + ",mode=1777";
-        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, options.constData()) != 0) {
-            why = u"mounting a tmpfs was refused (%1); run as root"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
+        if (::mount(source, QFile::encodeName(dir.path()).constData(), type, flags,
+                    options.isEmpty() ? nullptr : options.constData()) != 0) {
+            why = u"mounting was refused (%1); run as root"_qs.arg(QString::fromLocal8Bit(strerror(errno)));
             return;
         }
         isMounted = true;
     }
-    ~ScratchVolume()
+    ~MountedFolder()
     {
         if (isMounted)
             ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
@@ -104,8 +108,74 @@ private:
     bool isMounted = false;
 };
 
-#define REQUIRE_VOLUME(volume)                                                                         \
-    do {                                                                                               \
-        if (!(volume).mounted())                                                                       \
-            QSKIP(qPrintable((volume).why));                                                           \
+/// A small tmpfs: a second volume, and a full disk when small.
+class ScratchVolume : public MountedFolder
+{
+public:
+    explicit ScratchVolume(const QByteArray& size)
+        : MountedFolder("tmpfs", "tmpfs", 0, "size=" + size + ",mode=1777")
+    {
+    }
+};
+
+/// A bind mount of `source`: one folder under a second path.
+class BindMount : public MountedFolder
+{
+public:
+    explicit BindMount(const QString& source)
+        : MountedFolder(QFile::encodeName(source).constData(), nullptr, MS_BIND, {})
+    {
+    }
+};
+
+/// A small ext4 image loop-mounted for one test. `options` go to mkfs.ext4 (e.g. "-b 1024
+/// -I 128" leaves one small block for a file's extended attributes). Needs root.
+class Ext4Volume
+{
+public:
+    explicit Ext4Volume(int megabytes, const QStringList& options = {})
+    {
+        const QString image = dir.filePath(u"volume.img"_qs);
+        const QString mountPoint = dir.filePath(u"mnt"_qs);
+        QDir().mkpath(mountPoint);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755); // others reach the mount point
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20)) {
+            why = u"no room for the image"_qs;
+            return;
+        }
+        file.close();
+        QProcess mkfs;
+        mkfs.start(u"mkfs.ext4"_qs, QStringList{u"-q"_qs, u"-F"_qs} + options + QStringList{image});
+        if (!mkfs.waitForFinished(60000) || mkfs.exitCode() != 0) {
+            why = u"mkfs.ext4 failed: "_qs + QString::fromLocal8Bit(mkfs.readAllStandardError());
+            return;
+        }
+        QProcess mount;
+        mount.start(u"mount"_qs, {u"-o"_qs, u"loop"_qs, image, mountPoint});
+        if (!mount.waitForFinished(60000) || mount.exitCode() != 0) {
+            why = u"loop mount refused (run as root): "_qs +
+                  QString::fromLocal8Bit(mount.readAllStandardError());
+            return;
+        }
+        root = mountPoint;
+    }
+    ~Ext4Volume()
+    {
+        if (!root.isEmpty())
+            QProcess::execute(u"umount"_qs, {u"-d"_qs, root}); // -d frees the loop device
+    }
+    bool mounted() const { return !root.isEmpty(); }
+    QString path() const { return root; }
+    QString why;
+
+private:
+    QTemporaryDir dir;
+    QString root;
+};
+
+#define REQUIRE_VOLUME(volume)                                                                               \
+    do {                                                                                                     \
+        if (!(volume).mounted())                                                                             \
+            QSKIP(qPrintable((volume).why));                                                                 \
     } while (false)

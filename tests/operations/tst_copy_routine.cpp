@@ -77,7 +77,7 @@ private Q_SLOTS:
 
         const QString dst = root.filePath(u"copy"_qs);
         ProgressTracker tracker;
-        const auto error = TransferWorker::copyTree(QUrl::fromLocalFile(src), QUrl::fromLocalFile(dst), tracker);
+        const auto error = TransferWorker::copyTree(native(src), native(dst), tracker);
         QVERIFY2(!error, error ? qPrintable(error->message) : "");
         QCOMPARE(tracker.snapshot().done, 5 + 5); // the link and the FIFO count nothing
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(::chmod(native(src).constData(), 0555) == 0);
         ProgressTracker tracker;
         const QString dst = root.filePath(u"copy"_qs);
-        QVERIFY(!TransferWorker::copyTree(QUrl::fromLocalFile(src), QUrl::fromLocalFile(dst), tracker));
+        QVERIFY(!TransferWorker::copyTree(native(src), native(dst), tracker));
         QCOMPARE(tree::list(dst), tree::list(src));
         QCOMPARE(statOf(dst).st_mode & 07777, 0555u);
         ::chmod(native(src).constData(), 0755);
@@ -124,8 +124,8 @@ private Q_SLOTS:
         QTemporaryDir root;
         QVERIFY(tree::make(root.path(), {u"a=new"_qs, u"b=old"_qs}));
         ProgressTracker tracker;
-        const auto error = TransferWorker::copyTree(QUrl::fromLocalFile(root.filePath(u"a"_qs)),
-                                                    QUrl::fromLocalFile(root.filePath(u"b"_qs)), tracker);
+        const auto error = TransferWorker::copyTree(native(root.filePath(u"a"_qs)),
+                                                    native(root.filePath(u"b"_qs)), tracker);
         QVERIFY(error);
         QCOMPARE(error->code, EEXIST);
         QCOMPARE(tree::list(root.path()), (QStringList{u"a=new"_qs, u"b=old"_qs}));
@@ -148,9 +148,9 @@ private Q_SLOTS:
         QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
 
         const QList<TransferStep> steps{
-            {QUrl::fromLocalFile(socketPath), QUrl::fromLocalFile(root.filePath(u"dst/sock"_qs)), false},
-            {QUrl::fromLocalFile(root.filePath(u"src/after.txt"_qs)),
-             QUrl::fromLocalFile(root.filePath(u"dst/after.txt"_qs)), false}};
+            {native(socketPath), native(root.filePath(u"dst/sock"_qs)), false},
+            {native(root.filePath(u"src/after.txt"_qs)),
+             native(root.filePath(u"dst/after.txt"_qs)), false}};
         ProgressTracker tracker;
         const QList<Error> errors = TransferWorker::run(steps, TransferOperation::copy, tracker);
         ::close(fd);
@@ -200,10 +200,10 @@ private Q_SLOTS:
         QTemporaryDir root;
         QVERIFY(tree::make(root.path(), {u"f/a=12345"_qs, u"f/.h=12"_qs, u"f/deep/er/b=1234567890"_qs,
                                          u"big="_qs + QString(5000, u'x'), u"f/link->../big"_qs}));
-        QCOMPARE(TransferWorker::treeSize(QUrl::fromLocalFile(root.filePath(u"f"_qs))), 17);
-        QCOMPARE(TransferWorker::treeSize(QUrl::fromLocalFile(root.filePath(u"f/link"_qs))), 0);
-        QCOMPARE(TransferWorker::treeSize(QUrl::fromLocalFile(root.filePath(u"big"_qs))), 5000);
-        QCOMPARE(TransferWorker::treeSize(QUrl::fromLocalFile(root.filePath(u"missing"_qs))), 0);
+        QCOMPARE(TransferWorker::treeSize(native(root.filePath(u"f"_qs))), 17);
+        QCOMPARE(TransferWorker::treeSize(native(root.filePath(u"f/link"_qs))), 0);
+        QCOMPARE(TransferWorker::treeSize(native(root.filePath(u"big"_qs))), 5000);
+        QCOMPARE(TransferWorker::treeSize(native(root.filePath(u"missing"_qs))), 0);
     }
 
     // The byte total is known before the first byte and matches what is done at the end.
@@ -214,9 +214,9 @@ private Q_SLOTS:
                                          u"src/l->a"_qs, u"dst/"_qs}));
         ProgressTracker tracker;
         const QList<TransferStep> steps{
-            {QUrl::fromLocalFile(root.filePath(u"src/a"_qs)), QUrl::fromLocalFile(root.filePath(u"dst/a"_qs)), false},
-            {QUrl::fromLocalFile(root.filePath(u"src/f"_qs)), QUrl::fromLocalFile(root.filePath(u"dst/f"_qs)), false},
-            {QUrl::fromLocalFile(root.filePath(u"src/l"_qs)), QUrl::fromLocalFile(root.filePath(u"dst/l"_qs)), false}};
+            {native(root.filePath(u"src/a"_qs)), native(root.filePath(u"dst/a"_qs)), false},
+            {native(root.filePath(u"src/f"_qs)), native(root.filePath(u"dst/f"_qs)), false},
+            {native(root.filePath(u"src/l"_qs)), native(root.filePath(u"dst/l"_qs)), false}};
         QVERIFY(TransferWorker::run(steps, TransferOperation::copy, tracker).isEmpty());
         const auto s = tracker.snapshot();
         QCOMPARE(s.total, 3700);

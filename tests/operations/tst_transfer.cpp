@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "operations/FileOperations.h"
-#include "platform/Trash.h"
 #include "ScriptedPrompt.h"
 #include "TreeFixture.h"
+#include "operations/FileOperations.h"
+#include "platform/Trash.h"
 #include "support/TestMain.h"
 
 #include <QThreadPool>
@@ -11,13 +11,13 @@ Q_DECLARE_METATYPE(TransferOperation)
 
 namespace {
 
-Prompt::Answer answerFor(QString word)
+Prompt::ConflictAnswer answerFor(QString word)
 {
     const bool all = word.endsWith(u'*');
     if (all)
         word.chop(1);
-    const QStringList buttons{u"replace"_qs, u"keepBoth"_qs, u"skip"_qs, u"cancel"_qs};
-    return Prompt::Answer{int(buttons.indexOf(word)), all};
+    const QStringList words{u"replace"_qs, u"keepBoth"_qs, u"skip"_qs, u"cancel"_qs};
+    return Prompt::ConflictAnswer{ConflictChoice(words.indexOf(word)), all};
 }
 
 } // namespace
@@ -53,7 +53,8 @@ private Q_SLOTS:
 
         QTest::newRow("copy a file and a folder")
             << copy << L{u"a.txt=A"_qs, u"f/"_qs, u"f/b.txt=B"_qs, u"f/.hidden=H"_qs} << L{}
-            << L{u"a.txt"_qs, u"f"_qs} << L{} << L{u"a.txt=A"_qs, u"f/"_qs, u"f/.hidden=H"_qs, u"f/b.txt=B"_qs}
+            << L{u"a.txt"_qs, u"f"_qs} << L{}
+            << L{u"a.txt=A"_qs, u"f/"_qs, u"f/.hidden=H"_qs, u"f/b.txt=B"_qs}
             << L{u"a.txt=A"_qs, u"f/"_qs, u"f/.hidden=H"_qs, u"f/b.txt=B"_qs} << L{} << 0 << 0 << true;
         QTest::newRow("copy into its own folder takes the next free number")
             << copy << L{} << L{u"a.txt=A"_qs, u"a 2.txt=A2"_qs} << L{u"dst:a.txt"_qs} << L{}
@@ -63,14 +64,15 @@ private Q_SLOTS:
             << 0 << 0 << false;
         QTest::newRow("keep both for all remaining conflicts")
             << copy << five << fiveOld << fiveNames << L{u"keepBoth*"_qs}
-            << L{u"1 2.txt=n"_qs, u"1.txt=o"_qs, u"2 2.txt=n"_qs, u"2.txt=o"_qs, u"3 2.txt=n"_qs, u"3.txt=o"_qs,
-                 u"4 2.txt=n"_qs, u"4.txt=o"_qs, u"5 2.txt=n"_qs, u"5.txt=o"_qs}
+            << L{u"1 2.txt=n"_qs, u"1.txt=o"_qs,   u"2 2.txt=n"_qs, u"2.txt=o"_qs,   u"3 2.txt=n"_qs,
+                 u"3.txt=o"_qs,   u"4 2.txt=n"_qs, u"4.txt=o"_qs,   u"5 2.txt=n"_qs, u"5.txt=o"_qs}
             << five << L{} << 1 << 0 << true;
         QTest::newRow("cancel at the third conflict changes nothing")
-            << copy << five << fiveOld << fiveNames << L{u"replace"_qs, u"keepBoth"_qs, u"cancel"_qs} << fiveOld
-            << five << L{} << 3 << 0 << false;
+            << copy << five << fiveOld << fiveNames << L{u"replace"_qs, u"keepBoth"_qs, u"cancel"_qs}
+            << fiveOld << five << L{} << 3 << 0 << false;
         QTest::newRow("skipping every conflict runs nothing")
-            << move << five << fiveOld << fiveNames << L{u"skip*"_qs} << fiveOld << five << L{} << 1 << 0 << false;
+            << move << five << fiveOld << fiveNames << L{u"skip*"_qs} << fiveOld << five << L{} << 1 << 0
+            << false;
         QTest::newRow("skip one, copy the other")
             << copy << L{u"a=1"_qs, u"b=2"_qs} << L{u"a=old"_qs} << L{u"a"_qs, u"b"_qs} << L{u"skip"_qs}
             << L{u"a=old"_qs, u"b=2"_qs} << L{u"a=1"_qs, u"b=2"_qs} << L{} << 1 << 0 << true;
@@ -92,8 +94,8 @@ private Q_SLOTS:
             << move << L{u"a.txt=A"_qs, u"f/"_qs, u"f/b=B"_qs} << L{} << L{u"a.txt"_qs, u"f"_qs} << L{}
             << L{u"a.txt=A"_qs, u"f/"_qs, u"f/b=B"_qs} << L{} << L{} << 0 << 0 << true;
         QTest::newRow("move replacing")
-            << move << L{u"a=new"_qs} << L{u"a=old"_qs} << L{u"a"_qs} << L{u"replace"_qs} << L{u"a=new"_qs} << L{}
-            << L{u"a=old"_qs} << 1 << 0 << true;
+            << move << L{u"a=new"_qs} << L{u"a=old"_qs} << L{u"a"_qs} << L{u"replace"_qs} << L{u"a=new"_qs}
+            << L{} << L{u"a=old"_qs} << 1 << 0 << true;
         QTest::newRow("a dangling link at the destination is a conflict")
             << copy << L{u"a=A"_qs} << L{u"a->nowhere"_qs} << L{u"a"_qs} << L{u"keepBoth"_qs}
             << L{u"a 2=A"_qs, u"a->nowhere"_qs} << L{u"a=A"_qs} << L{} << 1 << 0 << true;
@@ -128,11 +130,12 @@ private Q_SLOTS:
 
         ScriptedPrompt prompt;
         for (const QString& a : answers)
-            prompt.answers.append(answerFor(a));
+            prompt.conflictAnswers.append(answerFor(a));
 
         QList<QUrl> urls;
         for (const QString& item : items)
-            urls.append(QUrl::fromLocalFile(item.startsWith(u"dst:") ? dst + u'/' + item.mid(4) : src + u'/' + item));
+            urls.append(
+                QUrl::fromLocalFile(item.startsWith(u"dst:") ? dst + u'/' + item.mid(4) : src + u'/' + item));
 
         QObject context;
         int completions = 0;
@@ -166,13 +169,13 @@ private Q_SLOTS:
         QTemporaryDir root;
         QVERIFY(tree::make(root.path(), {u"src/Zpráva.pdf=1"_qs, u"dst/Zpráva.pdf=2"_qs}));
         ScriptedPrompt prompt;
-        prompt.answers = {Prompt::Answer{3, false}};
+        prompt.conflictAnswers = {{ConflictChoice::cancel, false}};
         bool done = false;
         QObject window;
-        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"src/Zpráva.pdf"_qs))},
-                                 QUrl::fromLocalFile(root.filePath(u"dst"_qs)), TransferOperation::copy, &window,
-                                 [](std::optional<double>, const QString&) {},
-                                 [&](const QList<Error>&) { done = true; });
+        FileOperations::transfer(
+            {QUrl::fromLocalFile(root.filePath(u"src/Zpráva.pdf"_qs))},
+            QUrl::fromLocalFile(root.filePath(u"dst"_qs)), TransferOperation::copy, &window,
+            [](std::optional<double>, const QString&) {}, [&](const QList<Error>&) { done = true; });
         QVERIFY(done);
         QCOMPARE(prompt.questions.size(), 1);
         const Prompt::Message& q = prompt.questions.first();
@@ -183,17 +186,35 @@ private Q_SLOTS:
         QCOMPARE(q.checkBox, u"Použít pro všechny další kolize"_qs);
     }
 
-    // "apply to all" with Cancel is not remembered; a closed question (no button) cancels.
+    // "apply to all" with Cancel is not remembered; an unanswered question cancels.
     void cancelIsNeverRemembered()
     {
         std::optional<ConflictChoice> remembered;
         ScriptedPrompt prompt;
-        prompt.answers = {Prompt::Answer{3, true}, Prompt::Answer{-1, false}, Prompt::Answer{2, true}};
+        prompt.conflictAnswers = {{ConflictChoice::cancel, true}, {}, {ConflictChoice::skip, true}};
         QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::cancel);
         QCOMPARE(remembered, std::nullopt);
         QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::cancel);
         QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::skip);
         QCOMPARE(remembered, ConflictChoice::skip);
+    }
+
+    // With no one to ask (no window, no prompt installed) a conflict cancels the job: the
+    // old item is never replaced on nobody's word.
+    void withoutAUserAConflictCancels()
+    {
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), {u"src/a=new"_qs, u"src/b=B"_qs, u"dst/a=old"_qs}));
+        bool done = false;
+        FileOperations::transfer(
+            {QUrl::fromLocalFile(root.filePath(u"src/a"_qs)),
+             QUrl::fromLocalFile(root.filePath(u"src/b"_qs))},
+            QUrl::fromLocalFile(root.filePath(u"dst"_qs)), TransferOperation::move, nullptr,
+            [](std::optional<double>, const QString&) {},
+            [&](const QList<Error>& errors) { done = errors.isEmpty(); });
+        QVERIFY(done);
+        QCOMPARE(tree::list(root.path()),
+                 (QStringList{u"dst/"_qs, u"dst/a=old"_qs, u"src/"_qs, u"src/a=new"_qs, u"src/b=B"_qs}));
     }
 
     void uniqueURL_data()
@@ -203,16 +224,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unique");
         QTest::newRow("free") << QStringList{} << u"Report.pdf"_qs << u"Report.pdf"_qs;
         QTest::newRow("file") << QStringList{u"Report.pdf=x"_qs} << u"Report.pdf"_qs << u"Report 2.pdf"_qs;
-        QTest::newRow("next number") << QStringList{u"Report.pdf=x"_qs, u"Report 2.pdf=x"_qs} << u"Report.pdf"_qs
-                                     << u"Report 3.pdf"_qs;
+        QTest::newRow("next number") << QStringList{u"Report.pdf=x"_qs, u"Report 2.pdf=x"_qs}
+                                     << u"Report.pdf"_qs << u"Report 3.pdf"_qs;
         QTest::newRow("folder") << QStringList{u"Folder/"_qs} << u"Folder"_qs << u"Folder 2"_qs;
-        QTest::newRow("double extension") << QStringList{u"archive.tar.gz=x"_qs} << u"archive.tar.gz"_qs
-                                          << u"archive.tar 2.gz"_qs;
-        QTest::newRow("folder with a dot") << QStringList{u"Photos.2024/"_qs} << u"Photos.2024"_qs
-                                           << u"Photos 2.2024"_qs;
-        QTest::newRow("number not continued") << QStringList{u"Report 2.pdf=x"_qs} << u"Report 2.pdf"_qs
-                                              << u"Report 2 2.pdf"_qs;
+        QTest::newRow("double extension")
+            << QStringList{u"archive.tar.gz=x"_qs} << u"archive.tar.gz"_qs << u"archive.tar 2.gz"_qs;
+        QTest::newRow("folder with a dot")
+            << QStringList{u"Photos.2024/"_qs} << u"Photos.2024"_qs << u"Photos 2.2024"_qs;
+        QTest::newRow("number not continued")
+            << QStringList{u"Report 2.pdf=x"_qs} << u"Report 2.pdf"_qs << u"Report 2 2.pdf"_qs;
         QTest::newRow("hidden name") << QStringList{u".profile=x"_qs} << u".profile"_qs << u".profile 2"_qs;
+        QTest::newRow("folder URL ending in a slash")
+            << QStringList{u"Photos/"_qs} << u"Photos/"_qs << u"Photos 2"_qs;
         QTest::newRow("dangling link") << QStringList{u"a.txt->gone"_qs} << u"a.txt"_qs << u"a 2.txt"_qs;
     }
     void uniqueURL()
@@ -234,13 +257,14 @@ private Q_SLOTS:
         QStringList texts;
         int completions = 0;
         auto* context = new QObject;
-        FileOperations::transfer({QUrl::fromLocalFile(root.filePath(u"src/a"_qs))},
-                                 QUrl::fromLocalFile(root.filePath(u"dst"_qs)), TransferOperation::copy, context,
-                                 [&](std::optional<double> f, const QString& t) {
-                                     QVERIFY(!f);
-                                     texts.append(t);
-                                 },
-                                 [&](const QList<Error>&) { ++completions; });
+        FileOperations::transfer(
+            {QUrl::fromLocalFile(root.filePath(u"src/a"_qs))}, QUrl::fromLocalFile(root.filePath(u"dst"_qs)),
+            TransferOperation::copy, context,
+            [&](std::optional<double> f, const QString& t) {
+                QVERIFY(!f);
+                texts.append(t);
+            },
+            [&](const QList<Error>&) { ++completions; });
         QCOMPARE(texts, QStringList{u"Připravuji…"_qs});
         delete context;
         QThreadPool::globalInstance()->waitForDone();

@@ -104,8 +104,8 @@ private Q_SLOTS:
         struct stat before;
         QVERIFY(::stat(native(root.filePath(u"src/big"_qs)).constData(), &before) == 0);
         ProgressTracker tracker;
-        const QList<TransferStep> steps{{QUrl::fromLocalFile(root.filePath(u"src/big"_qs)),
-                                         QUrl::fromLocalFile(root.filePath(u"dst/big"_qs)), false}};
+        const QList<TransferStep> steps{{native(root.filePath(u"src/big"_qs)),
+                                         native(root.filePath(u"dst/big"_qs)), false}};
         QVERIFY(TransferWorker::run(steps, TransferOperation::move, tracker).isEmpty());
         struct stat after;
         QVERIFY(::stat(native(root.filePath(u"dst/big"_qs)).constData(), &after) == 0);
@@ -154,7 +154,7 @@ private Q_SLOTS:
         const QStringList before = tree::list(src);
 
         const QList<TransferStep> steps{
-            {QUrl::fromLocalFile(src), QUrl::fromLocalFile(volume.path() + u"/Letters"_qs), false}};
+            {native(src), native(volume.path() + u"/Letters"_qs), false}};
         const std::optional<QStringList> errors = runAsNobody(steps, TransferOperation::move);
         if (!errors)
             QSKIP("could not switch to the user nobody");
@@ -162,6 +162,31 @@ private Q_SLOTS:
         QVERIFY2(errors->first().contains(u"„secret.txt“"_qs), qPrintable(errors->first()));
         QCOMPARE(tree::list(src), before);
         QVERIFY(QFileInfo(volume.path() + u"/Letters"_qs).isDir());
+    }
+
+    // As nobody on a volume whose root belongs to root, no ".Trash-<uid>" can be made. With no
+    // one to ask, the old item stays, the new one is kept beside it, and the error says so.
+    void replaceAsNobodyWithoutATrash()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run the copy as the unprivileged user nobody");
+        Ext4Volume volume(8);
+        REQUIRE_VOLUME(volume);
+        const QString docs = volume.path() + u"/docs"_qs;
+        QVERIFY(tree::make(docs, {u"a.txt=old"_qs}));
+        QVERIFY(::chown(native(docs).constData(), 65534, 65534) == 0);
+        QVERIFY(::chown(native(docs + u"/a.txt"_qs).constData(), 65534, 65534) == 0);
+        QTemporaryDir root;
+        QVERIFY(::chmod(native(root.path()).constData(), 0755) == 0);
+        QVERIFY(tree::make(root.path(), {u"a.txt=new"_qs}));
+
+        const QList<TransferStep> steps{{native(root.filePath(u"a.txt"_qs)), native(docs + u"/a.txt"_qs), true}};
+        const std::optional<QStringList> errors = runAsNobody(steps, TransferOperation::copy);
+        if (!errors)
+            QSKIP("could not switch to the user nobody");
+        QCOMPARE(*errors, QStringList{u"Položku „a.txt“ nelze přesunout do koše, a tak byla nová položka uložena "
+                                      u"jako „a 2.txt“."_qs});
+        QCOMPARE(tree::list(docs), (QStringList{u"a 2.txt=new"_qs, u"a.txt=old"_qs}));
     }
 
     // Replace on another volume: the old item goes to that volume's own Trash, with its
@@ -175,8 +200,8 @@ private Q_SLOTS:
         QVERIFY(tree::make(volume.path(), {u"docs/a.txt=old"_qs}));
         const QString trash = volume.path() + u"/.Trash-"_qs + QString::number(::geteuid());
         ProgressTracker tracker;
-        const QList<TransferStep> steps{{QUrl::fromLocalFile(root.filePath(u"a.txt"_qs)),
-                                         QUrl::fromLocalFile(volume.path() + u"/docs/a.txt"_qs), true}};
+        const QList<TransferStep> steps{{native(root.filePath(u"a.txt"_qs)),
+                                         native(volume.path() + u"/docs/a.txt"_qs), true}};
         QVERIFY(TransferWorker::run(steps, TransferOperation::copy, tracker).isEmpty());
         QCOMPARE(tree::list(volume.path() + u"/docs"_qs), QStringList{u"a.txt=new"_qs});
         QCOMPARE(tree::list(trash + u"/files"_qs), QStringList{u"a.txt=old"_qs});

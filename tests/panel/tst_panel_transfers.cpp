@@ -175,6 +175,7 @@ private Q_SLOTS:
         QTest::newRow("with a file beside it, nothing is copied")
             << QStringList{u"a.txt"_qs, u"Photos"_qs} << u"left/Photos/2024"_qs << u"Photos"_qs;
         QTest::newRow("reached through a link") << photos << u"Archiv/link/2024"_qs << u"Photos"_qs;
+        QTest::newRow("reached through a bind mount") << photos << u"bind:2024"_qs << u"Photos"_qs;
         QTest::newRow("a sibling whose name begins the same") << photos << u"left/Photos 2"_qs << QString();
     }
 
@@ -192,7 +193,14 @@ private Q_SLOTS:
         QVERIFY(QFile::link(left + u"/Photos"_qs, right + u"/link"_qs));
         panelA->load(url(left), QSet<QString>(selected.begin(), selected.end()));
         QCOMPARE(panelA->selectedItems().size(), selected.size());
-        panelB->load(url(tmp->filePath(destination)), QSet<QString>());
+        // "bind:" names a folder inside a bind mount of Photos.
+        std::optional<BindMount> bind;
+        if (destination.startsWith(u"bind:")) {
+            bind.emplace(left + u"/Photos"_qs);
+            REQUIRE_VOLUME(*bind);
+        }
+        panelB->load(url(bind ? bind->path() + u'/' + destination.mid(5) : tmp->filePath(destination)),
+                     QSet<QString>());
         const QStringList before = tree::list(tmp->path());
 
         panelA->copyToOtherPanel();

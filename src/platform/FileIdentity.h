@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+#include <sys/types.h>
+
+/// "Is this the same item?" and "does this lie inside that folder?", decided by device and
+/// inode numbers. Path strings cannot answer either: a bind mount or a link shows one folder
+/// under two paths. Paths are native (the file system's bytes).
+namespace FileIdentity {
+
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+/// The item's identity; a final symbolic link itself unless `followLink`.
+std::optional<Identity> of(const QByteArray& path, bool followLink = false);
+
+/// Both paths name one item (final links not followed). False when either cannot be read.
+bool sameItem(const QByteArray& a, const QByteArray& b);
+
+/// Both paths lead to one folder (links followed), e.g. a folder and a bind mount of it.
+bool sameFolder(const QByteArray& a, const QByteArray& b);
+
+/// The folder `path` leads to (links followed) is the folder `ancestor` itself or lies
+/// somewhere inside it, found by walking up through "..". `ancestor` counts only as the
+/// real folder it names: a link there is an item of its own, never what it points to.
+bool isWithin(const QByteArray& path, const QByteArray& ancestor);
+
+/// A folder copied or moved from `source` into `destinationFolder` would land inside itself.
+bool landsInsideItself(const QByteArray& source, const QByteArray& destinationFolder);
+
+/// The folder part of a native path ("/a/b" gives "/a", "/a" gives "/", "b" gives ".").
+QByteArray folderOf(const QByteArray& path);
+
+} // namespace FileIdentity

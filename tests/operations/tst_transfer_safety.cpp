@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Nothing is lost on real volumes: Replace when the Trash refuses, metadata that does not
+// arrive, a folder that changes during a move, and the parts of cp -a that keep data
+// (holes, hard links, a file that grows while it is read).
+#include "ScriptedPrompt.h"
+#include "TreeFixture.h"
+#include "operations/FileCopy.h"
+#include "operations/FileOperations.h"
+#include "operations/ProgressTracker.h"
+#include "platform/Trash.h"
+#include "support/TestMain.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+
+Q_DECLARE_METATYPE(TransferOperation)
+Q_DECLARE_METATYPE(RefusedTrashChoice)
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QStringList messages(const QList<Error>& errors)
+{
+    QStringList out;
+    for (const Error& e : errors)
+        out.append(e.message);
+    return out;
+}
+
+QList<Error> runTransfer(const QString& source, const QString& destination, TransferOperation operation)
+{
+    std::optional<QList<Error>> result;
+    FileOperations::transfer(
+        {QUrl::fromLocalFile(source)}, QUrl::fromLocalFile(destination), operation, nullptr,
+        [](std::optional<double>, const QString&) {}, [&](const QList<Error>& e) { result = e; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 60000))
+        return {Error::withMessage(u"the job did not finish"_qs)};
+    return *result;
+}
+
+bool writeAt(const QString& path, qint64 offset, const QByteArray& data)
+{
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT, 0644);
+    const bool ok = fd >= 0 && ::pwrite(fd, data.constData(), size_t(data.size()), offset) == data.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray xattr(const QString& path, const char* name)
+{
+    QByteArray value(65536, 0);
+    const ssize_t n = ::lgetxattr(native(path).constData(), name, value.data(), size_t(value.size()));
+    return n < 0 ? QByteArray() : value.left(n);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    ::lstat(native(path).constData(), &st);
+    return st;
+}
+
+const char tagsAttribute[] = "user.com.apple.metadata:_kMDItemUserTags";
+
+} // namespace
+
+class TestTransferSafety : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QDir(Trash::homeTrash()).removeRecursively(); }
+    void cleanup() { FileCopy::metadataFaultForTests = nullptr; }
+
+    // The destination volume has no usable trash (its ".Trash-0" is a plain file). After
+    // Replace the user decides; the old item is never gone unless they agreed, and nothing
+    // hidden is left behind.
+    void replaceWhenTheTrashRefuses_data()
+    {
+        QTest::addColumn<TransferOperation>("operation");
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<QStringList>("docs");
+        QTest::addColumn<QList<RefusedTrashChoice>>("answers");
+        QTest::addColumn<QStringList>("docsAfter");
+        QTest::addColumn<bool>("sourceKept");
+        QTest::addColumn<int>("questions");
+        using L = QStringList;
+        using A = QList<RefusedTrashChoice>;
+        const auto copy = TransferOperation::copy;
+        const auto move = TransferOperation::move;
+        const auto remove = RefusedTrashChoice::deletePermanently;
+        const auto both = RefusedTrashChoice::keepBoth;
+        const auto skip = RefusedTrashChoice::skip;
+
+        QTest::newRow("copy, delete permanently") << copy << L{u"a.txt=new"_qs} << L{u"a.txt=old"_qs}
+                                                  << A{remove} << L{u"a.txt=new"_qs} << true << 2;
+        QTest::newRow("copy, keep both") << copy << L{u"a.txt=new"_qs} << L{u"a.txt=old"_qs} << A{both}
+                                         << L{u"a 2.txt=new"_qs, u"a.txt=old"_qs} << true << 2;
+        QTest::newRow("copy, skip") << copy << L{u"a.txt=new"_qs} << L{u"a.txt=old"_qs} << A{skip}
+                                    << L{u"a.txt=old"_qs} << true << 2;
+        QTest::newRow("move, delete permanently") << move << L{u"a.txt=new"_qs} << L{u"a.txt=old"_qs}
+                                                  << A{remove} << L{u"a.txt=new"_qs} << false << 2;
+        QTest::newRow("move, skip") << move << L{u"a.txt=new"_qs} << L{u"a.txt=old"_qs} << A{skip}
+                                    << L{u"a.txt=old"_qs} << true << 2;
+        QTest::newRow("no answer skips")
+            << move << L{u"a.txt=new"_qs} << L{u"a.txt=old"_qs} << A{} << L{u"a.txt=old"_qs} << true << 2;
+        QTest::newRow("a folder replacing a folder, delete permanently")
+            << copy << L{u"a.txt/"_qs, u"a.txt/n=N"_qs} << L{u"a.txt/"_qs, u"a.txt/o=O"_qs} << A{remove}
+            << L{u"a.txt/"_qs, u"a.txt/n=N"_qs} << true << 2;
+        QTest::newRow("a folder replacing a folder, keep both")
+            << move << L{u"a.txt/"_qs, u"a.txt/n=N"_qs} << L{u"a.txt/"_qs, u"a.txt/o=O"_qs} << A{both}
+            << L{u"a 2.txt/"_qs, u"a 2.txt/n=N"_qs, u"a.txt/"_qs, u"a.txt/o=O"_qs} << false << 2;
+    }
+
+    void replaceWhenTheTrashRefuses()
+    {
+        QFETCH(TransferOperation, operation);
+        QFETCH(QStringList, source);
+        QFETCH(QStringList, docs);
+        QFETCH(QList<RefusedTrashChoice>, answers);
+        QFETCH(QStringList, docsAfter);
+        QFETCH(bool, sourceKept);
+        QFETCH(int, questions);
+
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        QVERIFY(
+            tree::make(volume.path(), {u".Trash-"_qs + QString::number(::geteuid()) + u"=not a folder"_qs}));
+        const QString docsPath = volume.path() + u"/docs"_qs;
+        QVERIFY(QDir().mkpath(docsPath) && tree::make(docsPath, docs));
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), source));
+        const QStringList sourceBefore = tree::list(root.path());
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        for (RefusedTrashChoice answer : answers)
+            prompt.refusedTrashAnswers.append({answer, false});
+        const QList<Error> errors = runTransfer(root.filePath(u"a.txt"_qs), docsPath, operation);
+
+        QCOMPARE(messages(errors), QStringList{});
+        QCOMPARE(prompt.questions.size(), questions);
+        QCOMPARE(prompt.questions.last().title, u"Položku „a.txt“ nelze přesunout do koše."_qs);
+        QVERIFY(prompt.questions.last().text.startsWith(u"Důvod: tento svazek nemá koš\n\n"_qs));
+        QCOMPARE(tree::list(docsPath), docsAfter);
+        QCOMPARE(tree::list(root.path()), sourceKept ? sourceBefore : QStringList{});
+    }
+
+    // The new item does not fit: the old one stays untouched, the error says why, and the
+    // Trash was never asked.
+    void replacementThatDoesNotFitKeepsTheOldItem()
+    {
+        ScratchVolume volume("1m");
+        REQUIRE_VOLUME(volume);
+        QVERIFY(tree::make(volume.path(), {u"a.bin=old"_qs}));
+        QTemporaryDir root;
+        QVERIFY(writeAt(root.filePath(u"a.bin"_qs), 0, QByteArray(3 << 20, 'n')));
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        const QList<Error> errors =
+            runTransfer(root.filePath(u"a.bin"_qs), volume.path(), TransferOperation::move);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().code, ENOSPC);
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(tree::list(volume.path()), QStringList{u"a.bin=old"_qs});
+        QCOMPARE(statOf(root.filePath(u"a.bin"_qs)).st_size, 3 << 20);
+    }
+
+    // Extended attributes that do not fit (an ext4 with one 1 KiB block for them): an error
+    // for the item, and a move keeps its source with its tags. Mode and times failing (a
+    // seam: root can always set them) are reported and a move goes on, as mv does.
+    void metadataFailures_data()
+    {
+        QTest::addColumn<TransferOperation>("operation");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("sourceKept");
+        const QString tags = u"Štítky a další rozšířené atributy položky „report.odt“ nelze zkopírovat: "_qs;
+        const QString modes = u"Oprávnění, vlastníka nebo data položky „report.odt“ nelze zachovat: "_qs;
+        QTest::newRow("copy, tags too large") << TransferOperation::copy << u"xattr"_qs << tags << true;
+        QTest::newRow("move, tags too large") << TransferOperation::move << u"xattr"_qs << tags << true;
+        QTest::newRow("move, mode refused") << TransferOperation::move << u"chmod"_qs << modes << false;
+        QTest::newRow("copy, times refused") << TransferOperation::copy << u"utimens"_qs << modes << true;
+    }
+
+    void metadataFailures()
+    {
+        QFETCH(TransferOperation, operation);
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        QFETCH(bool, sourceKept);
+        Ext4Volume volume(8, {u"-b"_qs, u"1024"_qs, u"-I"_qs, u"128"_qs});
+        REQUIRE_VOLUME(volume);
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"Work"_qs);
+        QVERIFY(tree::make(folder, {u"report.odt=content"_qs}));
+        const QString file = folder + u"/report.odt"_qs;
+        const QByteArray big(2000, 't');
+        if (fault == u"xattr") {
+            if (::lsetxattr(native(file).constData(), tagsAttribute, big.constData(), size_t(big.size()),
+                            0) != 0)
+                QSKIP("the temporary folder keeps no large extended attributes");
+        } else {
+            const QByteArray call = fault.toLatin1();
+            FileCopy::metadataFaultForTests = [call](const char* c) { return call == c ? EPERM : 0; };
+        }
+
+        const QList<Error> errors = runTransfer(folder, volume.path(), operation);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().message.startsWith(error), qPrintable(errors.first().message));
+        QCOMPARE(tree::list(volume.path() + u"/Work"_qs), QStringList{u"report.odt=content"_qs});
+        QCOMPARE(QFileInfo::exists(file), sourceKept);
+        if (sourceKept && fault == u"xattr")
+            QCOMPARE(xattr(file, tagsAttribute), big);
+    }
+
+    // A file created in a folder while the folder is moved to another volume is not deleted
+    // unseen: only what was copied goes, and the folder stays with an error naming it.
+    void moveRemovesOnlyWhatItCopied()
+    {
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"Inbox"_qs);
+        QVERIFY(tree::make(folder, {u"a=1"_qs, u"sub/b=2"_qs}));
+        // Another program writes into the folder after the copy began (a seam times it).
+        bool written = false;
+        FileCopy::metadataFaultForTests = [&](const char*) {
+            if (!written)
+                written = tree::make(folder, {u"late.txt=L"_qs});
+            return 0;
+        };
+        const QList<Error> errors = runTransfer(folder, volume.path(), TransferOperation::move);
+        QVERIFY(written);
+        QCOMPARE(messages(errors),
+                 QStringList{u"Složka „Inbox“ zůstala na původním místě, protože obsahuje položky, které se "
+                             u"nepřesunuly."_qs});
+        QCOMPARE(tree::list(folder), QStringList{u"late.txt=L"_qs});
+        const QStringList moved = tree::list(volume.path() + u"/Inbox"_qs);
+        QVERIFY(moved.contains(u"a=1"_qs) && moved.contains(u"sub/b=2"_qs));
+    }
+
+    // 64 MiB with 2 MiB of data fits on a 16 MiB volume, as with cp -a; the bytes match.
+    void sparseFilesStaySparse()
+    {
+        ScratchVolume volume("16m");
+        REQUIRE_VOLUME(volume);
+        QTemporaryDir root;
+        const QString file = root.filePath(u"disk.img"_qs);
+        QVERIFY(writeAt(file, 0, QByteArray(1 << 20, 'a')));
+        QVERIFY(writeAt(file, 40 << 20, QByteArray(1 << 20, 'b')));
+        QVERIFY(::truncate(native(file).constData(), 64 << 20) == 0);
+        if (qint64(statOf(file).st_blocks) * 512 >= (64 << 20))
+            QSKIP("the temporary folder's file system keeps no holes");
+
+        QCOMPARE(messages(runTransfer(file, volume.path(), TransferOperation::copy)), QStringList{});
+        const QString copy = volume.path() + u"/disk.img"_qs;
+        QCOMPARE(statOf(copy).st_size, 64 << 20);
+        QVERIFY(qint64(statOf(copy).st_blocks) * 512 <= (3 << 20));
+        QFile a(file), b(copy);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        while (!a.atEnd())
+            QVERIFY(a.read(1 << 20) == b.read(1 << 20));
+    }
+
+    // Hard links inside a copied tree stay one file with several names.
+    void hardLinksStayLinked()
+    {
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        QTemporaryDir root;
+        const QString tree = root.filePath(u"Photos"_qs);
+        QVERIFY(tree::make(tree, {u"a.jpg=A"_qs, u"sub/"_qs, u"single=S"_qs}));
+        QVERIFY(::link(native(tree + u"/a.jpg"_qs).constData(), native(tree + u"/b.jpg"_qs).constData()) ==
+                0);
+        QVERIFY(::link(native(tree + u"/a.jpg"_qs).constData(),
+                       native(tree + u"/sub/c.jpg"_qs).constData()) == 0);
+
+        QCOMPARE(messages(runTransfer(tree, volume.path(), TransferOperation::copy)), QStringList{});
+        const QString copy = volume.path() + u"/Photos"_qs;
+        QCOMPARE(tree::list(copy), tree::list(tree));
+        const struct stat a = statOf(copy + u"/a.jpg"_qs);
+        QCOMPARE(a.st_nlink, nlink_t(3));
+        QCOMPARE(statOf(copy + u"/b.jpg"_qs).st_ino, a.st_ino);
+        QCOMPARE(statOf(copy + u"/sub/c.jpg"_qs).st_ino, a.st_ino);
+        QCOMPARE(statOf(copy + u"/single"_qs).st_nlink, nlink_t(1));
+    }
+
+    // A file that grows after its size was read is copied to its end, as cp does; on the
+    // same volume and onto another one.
+    void growingFileIsReadToItsEnd_data()
+    {
+        QTest::addColumn<bool>("otherVolume");
+        QTest::newRow("same volume") << false;
+        QTest::newRow("other volume") << true;
+    }
+
+    void growingFileIsReadToItsEnd()
+    {
+        QFETCH(bool, otherVolume);
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        QTemporaryDir root;
+        const QString file = root.filePath(u"log.txt"_qs);
+        QVERIFY(writeAt(file, 0, QByteArray(100000, 'x')));
+        const QString copy = (otherVolume ? volume.path() : root.path()) + u"/copy.txt"_qs;
+        const FileCopy::Result result =
+            FileCopy::copyRegularFile(native(file), native(copy), [&](qint64 size) {
+                QCOMPARE(size, 100000);
+                QVERIFY(writeAt(file, size, QByteArray(5000, 'y')));
+            });
+        QCOMPARE(result.error, 0);
+        QCOMPARE(statOf(copy).st_size, 105000);
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(100000, 'x') + QByteArray(5000, 'y'));
+    }
+};
+
+TANDRO_TEST_MAIN(TestTransferSafety)
+#include "tst_transfer_safety.moc"
