@@ -39,7 +39,8 @@ class TestRemoteSession : public QObject
 private Q_SLOTS:
     void protocols()
     {
-        QCOMPARE(RemoteProtocols::all(), (QList{RemoteProtocol::ftp, RemoteProtocol::ftps, RemoteProtocol::sftp}));
+        QCOMPARE(RemoteProtocols::all(),
+                 (QList{RemoteProtocol::ftp, RemoteProtocol::ftps, RemoteProtocol::sftp}));
         for (RemoteProtocol p : RemoteProtocols::all())
             QCOMPARE(RemoteProtocols::fromRaw(RemoteProtocols::rawValue(p)), std::optional(p));
         QCOMPARE(RemoteProtocols::fromRaw(u"FTP"_qs), std::nullopt);
@@ -57,9 +58,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("fileURL");
         QTest::addColumn<QString>("folderURL");
-        QTest::newRow("ftp, other port") << RemoteProtocol::ftp << qint64(2121) << false << u"pub/docs"_qs
-                                         << u"ftp://u@h:2121/pub/docs"_qs << u"ftp://h:2121/pub/docs"_qs
-                                         << u"ftp://h:2121/pub/docs/"_qs;
+        QTest::newRow("ftp, other port")
+            << RemoteProtocol::ftp << qint64(2121) << false << u"pub/docs"_qs << u"ftp://u@h:2121/pub/docs"_qs
+            << u"ftp://h:2121/pub/docs"_qs << u"ftp://h:2121/pub/docs/"_qs;
         QTest::newRow("anonymous login folder") << RemoteProtocol::ftp << qint64(21) << true << QString()
                                                 << u"ftp://h/"_qs << u"ftp://h:21/"_qs << u"ftp://h:21/"_qs;
         QTest::newRow("ftps shows ftp") << RemoteProtocol::ftps << qint64(21) << false << u"x"_qs
@@ -70,11 +71,12 @@ private Q_SLOTS:
                                   << u"ftp://u@h/a b/c;d"_qs << u"ftp://h:21/a%20b/c%3Bd"_qs
                                   << u"ftp://h:21/a%20b/c%3Bd/"_qs;
         QTest::newRow("hash, percent, question mark, czech")
-            << RemoteProtocol::ftp << qint64(21) << false << u"#1/50%/why?/čaj+$@"_qs << u"ftp://u@h/#1/50%/why?/čaj+$@"_qs
-            << u"ftp://h:21/%231/50%25/why%3F/%C4%8Daj+$@"_qs << u"ftp://h:21/%231/50%25/why%3F/%C4%8Daj+$@/"_qs;
-        QTest::newRow("doubled and outer slashes") << RemoteProtocol::ftp << qint64(21) << false << u"/a//b/"_qs
-                                                   << u"ftp://u@h//a//b/"_qs << u"ftp://h:21/a/b"_qs
-                                                   << u"ftp://h:21/a/b/"_qs;
+            << RemoteProtocol::ftp << qint64(21) << false << u"#1/50%/why?/čaj+$@"_qs
+            << u"ftp://u@h/#1/50%/why?/čaj+$@"_qs << u"ftp://h:21/%231/50%25/why%3F/%C4%8Daj+$@"_qs
+            << u"ftp://h:21/%231/50%25/why%3F/%C4%8Daj+$@/"_qs;
+        QTest::newRow("doubled and outer slashes")
+            << RemoteProtocol::ftp << qint64(21) << false << u"/a//b/"_qs << u"ftp://u@h//a//b/"_qs
+            << u"ftp://h:21/a/b"_qs << u"ftp://h:21/a/b/"_qs;
     }
     void urls()
     {
@@ -127,7 +129,8 @@ private Q_SLOTS:
         RemoteConfig ftps = config(RemoteProtocol::ftps);
         ftps.ignoreCertificate = true;
         QTest::newRow("ftps ignoring the certificate")
-            << ftps << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs} << QByteArray("user = \"u:p\"\n");
+            << ftps << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
         RemoteConfig ftpIgnoring = config(RemoteProtocol::ftp);
         ftpIgnoring.ignoreCertificate = true;
         ftpIgnoring.activeMode = true;
@@ -157,9 +160,10 @@ private Q_SLOTS:
         c.password = u"se\"cret"_qs;
         const RemoteSession session(c, false);
         QCOMPARE(session.sftpArguments(),
-                 (QStringList{u"-o"_qs, u"BatchMode=no"_qs, u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs, u"-o"_qs,
-                              u"ConnectTimeout=20"_qs, u"-o"_qs, u"NumberOfPasswordPrompts=1"_qs, u"-P"_qs, u"2222"_qs,
-                              u"-i"_qs, QDir::homePath() + u"/.ssh/id_ed25519"_qs, u"-b"_qs, u"-"_qs, u"u@h"_qs}));
+                 (QStringList{u"-o"_qs, u"BatchMode=no"_qs, u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs,
+                              u"-o"_qs, u"ConnectTimeout=20"_qs, u"-o"_qs, u"NumberOfPasswordPrompts=1"_qs,
+                              u"-P"_qs, u"2222"_qs, u"-i"_qs, QDir::homePath() + u"/.ssh/id_ed25519"_qs,
+                              u"-b"_qs, u"-"_qs, u"u@h"_qs}));
 
         const QProcessEnvironment env = session.sftpEnvironment();
         QCOMPARE(env.value(u"TANDRO_REMOTE_SECRET"_qs), c.password);
@@ -210,13 +214,15 @@ private Q_SLOTS:
     void askpassRefusesAnUnsafeFolder()
     {
         const QString folder = TempFolder::path().path;
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                  QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
         QCOMPARE(RemoteSession::askpassScript(), std::nullopt);
         // Without the script the password stays out of the environment as well.
         RemoteConfig c = config(RemoteProtocol::sftp, 22);
         QVERIFY(!RemoteSession(c, false).sftpEnvironment().contains(u"TANDRO_REMOTE_SECRET"_qs));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
         QVERIFY(RemoteSession::askpassScript().has_value());
     }
 
@@ -226,19 +232,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("error");
-        const QString failed = english() ? u"The server operation failed (code %1)."_qs : u"Operace na serveru selhala (kód %1)."_qs;
+        const QString failed = english() ? u"The server operation failed (code %1)."_qs
+                                         : u"Operace na serveru selhala (kód %1)."_qs;
         QTest::newRow("input reaches the tool") << u"cat"_qs << u"a\nb\n"_qs << u"a\nb\n"_qs << QString();
-        QTest::newRow("invalid UTF-8 replaced") << u"printf 'a\\377b'"_qs << QString() << u"a\uFFFDb"_qs << QString();
-        QTest::newRow("only a line end on stderr") << u"echo >&2; exit 1"_qs << QString() << QString() << failed.arg(1);
+        QTest::newRow("invalid UTF-8 replaced")
+            << u"printf 'a\\377b'"_qs << QString() << u"a\uFFFDb"_qs << QString();
+        QTest::newRow("only a line end on stderr")
+            << u"echo >&2; exit 1"_qs << QString() << QString() << failed.arg(1);
         QTest::newRow("silent failure") << u"exit 7"_qs << QString() << QString() << failed.arg(7);
-        QTest::newRow("whole error text, trimmed") << u"printf '  curl: (6) one\\ntwo \\n\\n' >&2; exit 6"_qs << QString()
-                                                   << QString() << u"curl: (6) one\ntwo"_qs;
+        QTest::newRow("whole error text, trimmed") << u"printf '  curl: (6) one\\ntwo \\n\\n' >&2; exit 6"_qs
+                                                   << QString() << QString() << u"curl: (6) one\ntwo"_qs;
         // More than a pipe buffer on standard error while standard output is still open.
-        QTest::newRow("flood on stderr") << u"head -c 1000000 /dev/zero | tr '\\0' x >&2; echo done"_qs << QString()
-                                         << u"done\n"_qs << QString();
-        QTest::newRow("flood on both") << u"head -c 500000 /dev/zero >&2 & head -c 500000 /dev/zero | tr '\\0' y; wait"_qs
-                                       << QString() << QString(500000, u'y') << QString();
-        QTest::newRow("tool ignores its input") << u"exit 0"_qs << QString(300000, u'z') << QString() << QString();
+        QTest::newRow("flood on stderr") << u"head -c 1000000 /dev/zero | tr '\\0' x >&2; echo done"_qs
+                                         << QString() << u"done\n"_qs << QString();
+        QTest::newRow("flood on both")
+            << u"head -c 500000 /dev/zero >&2 & head -c 500000 /dev/zero | tr '\\0' y; wait"_qs << QString()
+            << QString(500000, u'y') << QString();
+        QTest::newRow("tool ignores its input")
+            << u"exit 0"_qs << QString(300000, u'z') << QString() << QString();
     }
     void runResults()
     {
@@ -261,7 +272,8 @@ private Q_SLOTS:
         env.insert(u"ONLY"_qs, u"this"_qs);
         QCOMPARE(RemoteSession::run(u"/usr/bin/env"_qs, {}, QString(), env), u"ONLY=this\n"_qs);
         qputenv("TANDRO_INHERITED", "yes");
-        QVERIFY(RemoteSession::run(u"/usr/bin/env"_qs, {}, QString(), std::nullopt).contains(u"TANDRO_INHERITED=yes"_qs));
+        QVERIFY(RemoteSession::run(u"/usr/bin/env"_qs, {}, QString(), std::nullopt)
+                    .contains(u"TANDRO_INHERITED=yes"_qs));
     }
 
     void toolThatCannotStart_data()
@@ -272,7 +284,8 @@ private Q_SLOTS:
         const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         QTest::newRow("missing") << u"/nonexistent/curl"_qs << ENOENT << QFile::Permissions();
         QTest::newRow("not executable") << u"plain"_qs << EACCES << QFile::Permissions(rw);
-        QTest::newRow("not a program") << u"text"_qs << ENOEXEC << QFile::Permissions(rw | QFileDevice::ExeOwner);
+        QTest::newRow("not a program")
+            << u"text"_qs << ENOEXEC << QFile::Permissions(rw | QFileDevice::ExeOwner);
     }
     void toolThatCannotStart()
     {
@@ -333,7 +346,8 @@ private Q_SLOTS:
                     operation();
                     QFAIL("a path with a line break was accepted");
                 } catch (const RemoteError& e) {
-                    QVERIFY2(e.message.contains(english() ? u"line break"_qs : u"zalomení řádku"_qs), qPrintable(e.message));
+                    QVERIFY2(e.message.contains(english() ? u"line break"_qs : u"zalomení řádku"_qs),
+                             qPrintable(e.message));
                 }
                 QVERIFY(clock.elapsed() < 50);
             }

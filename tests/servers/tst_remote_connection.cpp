@@ -85,7 +85,8 @@ private Q_SLOTS:
         shared.list(folder.remote());
         const double withMaster = secondsFor(shared, folder.remote(), 5);
         const double without = secondsFor(separate, folder.remote(), 5);
-        QVERIFY2(withMaster * 3 < without, qPrintable(u"%1 s shared, %2 s separate"_qs.arg(withMaster).arg(without)));
+        QVERIFY2(withMaster * 3 < without,
+                 qPrintable(u"%1 s shared, %2 s separate"_qs.arg(withMaster).arg(without)));
     }
 
     // The master gone (killed, idle timeout): the next operation starts a new one.
@@ -111,7 +112,8 @@ private Q_SLOTS:
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         const QString longDir = QString::fromUtf8(saved) + u"/"_qs + QString(90, u'r');
         QVERIFY(QDir().mkpath(longDir));
-        QVERIFY(QFile::setPermissions(longDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(longDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", longDir.toUtf8());
         const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
 

@@ -24,9 +24,9 @@ void addServers()
 }
 
 // Names that every quoting layer has to carry unchanged.
-const QStringList awkwardNames{u"a b.txt"_qs,     u"say \"hi\""_qs, u"back\\slash"_qs, u"#1 of 2"_qs,
-                               u"100% 20%41"_qs,  u"Příliš žluťoučký kůň.txt"_qs, u"-dash"_qs, u"star*?[x]"_qs,
-                               u"semi;colon&amp"_qs};
+const QStringList awkwardNames{u"a b.txt"_qs, u"say \"hi\""_qs, u"back\\slash"_qs,
+                               u"#1 of 2"_qs, u"100% 20%41"_qs, u"Příliš žluťoučký kůň.txt"_qs,
+                               u"-dash"_qs,   u"star*?[x]"_qs,  u"semi;colon&amp"_qs};
 
 QString failureOf(const std::function<void()>& operation)
 {
@@ -122,7 +122,8 @@ private Q_SLOTS:
         const QString back = local.filePath(name);
         session.download(folder.remote(name), back);
         QCOMPARE(readLocal(back), "payload of " + name.toUtf8());
-        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no part file left over
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 2); // no part file left over
 
         session.rename(folder.remote(name), folder.remote(name + u" renamed"_qs));
         QVERIFY(!folder.exists(name));
@@ -169,8 +170,8 @@ private Q_SLOTS:
         QFile::setPermissions(folder.local(u"d/sub"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
         const QString message = failureOf([&] { session.deleteItem(folder.remote(u"d"_qs), true); });
-        QFile::setPermissions(folder.local(u"d/sub"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                             QFileDevice::ExeOwner);
+        QFile::setPermissions(folder.local(u"d/sub"_qs),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!message.isEmpty());
         QVERIFY(folder.exists(u"d/sub/x.txt"_qs));
         QVERIFY(folder.exists(u"d"_qs));
@@ -192,7 +193,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("c");
         file.close();
-        const QString message = failureOf([&] { session.upload(file.fileName(), folder.remote(u"a/b/c.txt"_qs)); });
+        const QString message =
+            failureOf([&] { session.upload(file.fileName(), folder.remote(u"a/b/c.txt"_qs)); });
         if (config.proto == RemoteProtocol::sftp) {
             // sftp does not make folders: its own words say why.
             QVERIFY2(message.contains(u"No such file or directory"_qs), qPrintable(message));
@@ -210,7 +212,8 @@ private Q_SLOTS:
         const RemoteConfig config = testsupport::serverConfig(server);
         ServerFolder folder(config);
         folder.makeFolder(u"there"_qs);
-        const QString message = failureOf([&] { RemoteSession(config).makeDirectory(folder.remote(u"there"_qs)); });
+        const QString message =
+            failureOf([&] { RemoteSession(config).makeDirectory(folder.remote(u"there"_qs)); });
         QVERIFY(!message.isEmpty());
     }
 
@@ -219,17 +222,25 @@ private Q_SLOTS:
         QTest::addColumn<Server>("server");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ftp wrong password") << Server::ftp << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
-        QTest::newRow("ftps wrong password") << Server::ftps << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
-        QTest::newRow("sftp wrong password") << Server::sftpPassword << u"password"_qs << u"Permission denied"_qs;
-        QTest::newRow("ftp refused port") << Server::ftp << u"port"_qs << u"curl: (7) Failed to connect to 127.0.0.1 port"_qs;
+        QTest::newRow("ftp wrong password")
+            << Server::ftp << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+        QTest::newRow("ftps wrong password")
+            << Server::ftps << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+        QTest::newRow("sftp wrong password")
+            << Server::sftpPassword << u"password"_qs << u"Permission denied"_qs;
+        QTest::newRow("ftp refused port")
+            << Server::ftp << u"port"_qs << u"curl: (7) Failed to connect to 127.0.0.1 port"_qs;
         QTest::newRow("sftp refused port") << Server::sftpPassword << u"port"_qs << u"Connection refused"_qs;
-        QTest::newRow("ftp missing file") << Server::ftp << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
-        QTest::newRow("ftps missing file") << Server::ftps << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
+        QTest::newRow("ftp missing file")
+            << Server::ftp << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
+        QTest::newRow("ftps missing file")
+            << Server::ftps << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
         QTest::newRow("sftp missing file") << Server::sftpKey << u"missing"_qs << u"not found"_qs;
         QTest::newRow("ftps unverified certificate")
-            << Server::ftps << u"certificate"_qs << u"curl: (60) SSL certificate problem: self-signed certificate"_qs;
-        QTest::newRow("plain ftp to the ftps server") << Server::ftps << u"plain"_qs << u"curl: (67) Access denied: 530"_qs;
+            << Server::ftps << u"certificate"_qs
+            << u"curl: (60) SSL certificate problem: self-signed certificate"_qs;
+        QTest::newRow("plain ftp to the ftps server")
+            << Server::ftps << u"plain"_qs << u"curl: (67) Access denied: 530"_qs;
     }
     void errorTexts()
     {
@@ -252,7 +263,8 @@ private Q_SLOTS:
         QTemporaryDir local;
         const QString target = local.filePath(u"x"_qs);
         const QString message = failureOf([&] { RemoteSession(config).download(path, target); });
-        QVERIFY2(message.startsWith(expected) || (config.proto == RemoteProtocol::sftp && message.contains(expected)),
+        QVERIFY2(message.startsWith(expected) ||
+                     (config.proto == RemoteProtocol::sftp && message.contains(expected)),
                  qPrintable(message));
         QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
@@ -263,11 +275,13 @@ private Q_SLOTS:
         const RemoteSession session(config);
         QCOMPARE(session.displayURL(u"pub"_qs), u"ftp://127.0.0.1:%1/pub"_qs.arg(config.port));
         const QList<RemoteEntry> entries = session.list(u"pub"_qs);
-        QVERIFY(std::any_of(entries.begin(), entries.end(), [](const RemoteEntry& e) { return e.name == u"readme.txt"; }));
+        QVERIFY(std::any_of(entries.begin(), entries.end(),
+                            [](const RemoteEntry& e) { return e.name == u"readme.txt"; }));
         QTemporaryDir local;
         session.download(u"pub/readme.txt"_qs, local.filePath(u"r.txt"_qs));
         QCOMPARE(readLocal(local.filePath(u"r.txt"_qs)), QByteArray("hello from the anonymous server\n"));
-        const QString refused = failureOf([&] { session.upload(local.filePath(u"r.txt"_qs), u"pub/mine.txt"_qs); });
+        const QString refused =
+            failureOf([&] { session.upload(local.filePath(u"r.txt"_qs), u"pub/mine.txt"_qs); });
         QVERIFY2(refused.startsWith(u"curl: (25)"_qs), qPrintable(refused));
     }
 
@@ -294,8 +308,11 @@ private Q_SLOTS:
         ServerFolder folder(config);
         folder.write(u"big.bin"_qs, QByteArray(3 * 1024 * 1024, 'b'));
         QTemporaryDir mountPoint;
-        QCOMPARE(::mount("tandro-small", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=1m"), 0);
-        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH); });
+        QCOMPARE(
+            ::mount("tandro-small", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=1m"),
+            0);
+        const auto unmount =
+            qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH); });
         const RemoteSession session(config);
 
         const QString fresh = mountPoint.filePath(u"fresh.bin"_qs);

@@ -7,8 +7,8 @@
 
 #include <QTemporaryDir>
 
-#include <mutex>
 #include <QtConcurrent>
+#include <mutex>
 
 using testsupport::Server;
 using testsupport::ServerFolder;
@@ -56,10 +56,11 @@ private Q_SLOTS:
             session.list(folder.remote());
             session.download(folder.remote(u"big.bin"_qs), local.filePath(u"big.bin"_qs));
             ProgressTracker tracker;
-            RemoteTransfer::upload({{QUrl::fromLocalFile(small.fileName()), u"small.txt"_qs}}, session, folder.remote(),
-                                   tracker);
-            RemoteTransfer::download({{folder.remote(u"big.bin"_qs), u"again.bin"_qs, false, std::nullopt, false}},
-                                     session, QUrl::fromLocalFile(local.path()), tracker);
+            RemoteTransfer::upload({{QUrl::fromLocalFile(small.fileName()), u"small.txt"_qs}}, session,
+                                   folder.remote(), tracker);
+            RemoteTransfer::download(
+                {{folder.remote(u"big.bin"_qs), u"again.bin"_qs, false, std::nullopt, false}}, session,
+                QUrl::fromLocalFile(local.path()), tracker);
         });
         testsupport::ProcessWatch watch;
         while (!work.isFinished())

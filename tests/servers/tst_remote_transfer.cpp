@@ -36,7 +36,8 @@ QMap<QString, QByteArray> tree(const QString& root)
             found.insert(relative + u'/', QByteArray());
         } else {
             QFile file(path);
-            found.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+            found.insert(relative,
+                         file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
         }
     }
     return found;
@@ -93,14 +94,16 @@ private Q_SLOTS:
             {u"single.txt"_qs, "single"},
         };
         for (auto it = expected.begin(); it != expected.end(); ++it)
-            it.key().endsWith(u'/') ? folder.makeFolder(it.key().chopped(1)) : folder.write(it.key(), it.value());
+            it.key().endsWith(u'/') ? folder.makeFolder(it.key().chopped(1))
+                                    : folder.write(it.key(), it.value());
 
         QTemporaryDir local;
         ProgressTracker tracker;
-        const QList<Error> errors = RemoteTransfer::download(
-            {folderEntry(folder.remote(u"top"_qs), u"top"_qs),
-             RemoteTransfer::DownloadEntry{folder.remote(u"single.txt"_qs), u"single.txt"_qs, false, 6, false}},
-            session, QUrl::fromLocalFile(local.path()), tracker);
+        const QList<Error> errors =
+            RemoteTransfer::download({folderEntry(folder.remote(u"top"_qs), u"top"_qs),
+                                      RemoteTransfer::DownloadEntry{folder.remote(u"single.txt"_qs),
+                                                                    u"single.txt"_qs, false, 6, false}},
+                                     session, QUrl::fromLocalFile(local.path()), tracker);
         QCOMPARE(messages(errors), QStringList());
         QCOMPARE(tree(local.path()), expected);
         const ProgressTracker::Snapshot s = tracker.snapshot();
@@ -126,17 +129,21 @@ private Q_SLOTS:
 
         QTemporaryDir local;
         ProgressTracker tracker;
-        const QList<Error> errors = RemoteTransfer::download({folderEntry(folder.remote(u"d"_qs), u"d"_qs)},
-                                                             RemoteSession(config), QUrl::fromLocalFile(local.path()),
-                                                             tracker);
+        const QList<Error> errors =
+            RemoteTransfer::download({folderEntry(folder.remote(u"d"_qs), u"d"_qs)}, RemoteSession(config),
+                                     QUrl::fromLocalFile(local.path()), tracker);
         // The link to a folder is fetched as a file, which the tools refuse.
         QCOMPARE(errors.size(), 2);
-        QVERIFY2(errors[0].message.contains(config.proto == RemoteProtocol::sftp ? u"Permission denied"_qs : u"curl: (78)"_qs),
+        QVERIFY2(errors[0].message.contains(config.proto == RemoteProtocol::sftp ? u"Permission denied"_qs
+                                                                                 : u"curl: (78)"_qs),
                  qPrintable(errors[0].message));
-        QVERIFY2(errors[1].message.contains(config.proto == RemoteProtocol::sftp ? u"not a regular file"_qs : u"curl: ("_qs),
+        QVERIFY2(errors[1].message.contains(config.proto == RemoteProtocol::sftp ? u"not a regular file"_qs
+                                                                                 : u"curl: ("_qs),
                  qPrintable(errors[1].message));
-        const QMap<QString, QByteArray> expected{
-            {u"d/"_qs, {}}, {u"d/other/"_qs, {}}, {u"d/1 first.txt"_qs, "first"}, {u"d/3 third.txt"_qs, "third"}};
+        const QMap<QString, QByteArray> expected{{u"d/"_qs, {}},
+                                                 {u"d/other/"_qs, {}},
+                                                 {u"d/1 first.txt"_qs, "first"},
+                                                 {u"d/3 third.txt"_qs, "third"}};
         QCOMPARE(tree(local.path()), expected);
         QCOMPARE(tracker.snapshot().done, tracker.snapshot().total);
     }
@@ -157,10 +164,11 @@ private Q_SLOTS:
 
         QTemporaryDir local;
         ProgressTracker tracker;
-        const QList<Error> errors = RemoteTransfer::download({folderEntry(folder.remote(u"top"_qs), u"top"_qs)},
-                                                             RemoteSession(config), QUrl::fromLocalFile(local.path()),
-                                                             tracker);
-        const QMap<QString, QByteArray> expected{{u"top/"_qs, {}}, {u"top/locked/"_qs, {}}, {u"top/open.txt"_qs, "open"}};
+        const QList<Error> errors =
+            RemoteTransfer::download({folderEntry(folder.remote(u"top"_qs), u"top"_qs)},
+                                     RemoteSession(config), QUrl::fromLocalFile(local.path()), tracker);
+        const QMap<QString, QByteArray> expected{
+            {u"top/"_qs, {}}, {u"top/locked/"_qs, {}}, {u"top/open.txt"_qs, "open"}};
         QCOMPARE(tree(local.path()), expected);
         if (config.proto == RemoteProtocol::sftp) {
             QCOMPARE(errors.size(), 1);
@@ -186,9 +194,10 @@ private Q_SLOTS:
         QTemporaryDir local;
         ProgressTracker tracker;
         QFuture<QList<Error>> job = QtConcurrent::run([&] {
-            return RemoteTransfer::download({RemoteTransfer::DownloadEntry{folder.remote(u"big.bin"_qs), u"big.bin"_qs,
-                                                                           false, size, false}},
-                                            session, QUrl::fromLocalFile(local.path()), tracker);
+            return RemoteTransfer::download(
+                {RemoteTransfer::DownloadEntry{folder.remote(u"big.bin"_qs), u"big.bin"_qs, false, size,
+                                               false}},
+                session, QUrl::fromLocalFile(local.path()), tracker);
         });
         // What the progress display reads: the file being written, growing on disk.
         QList<qint64> seen;
@@ -255,8 +264,9 @@ private Q_SLOTS:
         QTemporaryDir local;
         writeLocal(local.filePath(u"src/inner.txt"_qs), "inner");
         ProgressTracker tracker;
-        const QList<Error> errors = RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"src"_qs)), folder.remote()}},
-                                                           RemoteSession(config), QString(), tracker);
+        const QList<Error> errors =
+            RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"src"_qs)), folder.remote()}},
+                                   RemoteSession(config), QString(), tracker);
         QCOMPARE(messages(errors), QStringList());
         QCOMPARE(folder.read(u"inner.txt"_qs), QByteArray("inner"));
     }
@@ -274,15 +284,17 @@ private Q_SLOTS:
         // Back up the tree: followed forever unless caught.
         QVERIFY(QFile::link(local.filePath(u"S"_qs), local.filePath(u"S/loop"_qs)));
         ProgressTracker tracker;
-        const QList<Error> errors = RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"S"_qs)), u"S"_qs}},
-                                                           RemoteSession(config), folder.remote(), tracker);
+        const QList<Error> errors =
+            RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"S"_qs)), u"S"_qs}},
+                                   RemoteSession(config), folder.remote(), tracker);
         const QStringList texts = messages(errors);
         QCOMPARE(errors.size(), 2);
         QVERIFY2(texts.filter(u"loop"_qs).size() == 1, qPrintable(texts.join(u" | "_qs)));
         QVERIFY2(texts.filter(u"2 dangling"_qs).size() == 1, qPrintable(texts.join(u" | "_qs)));
         QCOMPARE(folder.read(u"S/1.txt"_qs), QByteArray("one"));
         QCOMPARE(folder.read(u"S/3.txt"_qs), QByteArray("three"));
-        QVERIFY(!folder.exists(u"S/2 dangling"_qs) || QFileInfo(folder.local(u"S/2 dangling"_qs)).size() == 0);
+        QVERIFY(!folder.exists(u"S/2 dangling"_qs) ||
+                QFileInfo(folder.local(u"S/2 dangling"_qs)).size() == 0);
     }
 
     // More files than one tool run takes: every chunk arrives, in both directions.
@@ -298,12 +310,12 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i)
             writeLocal(local.filePath(u"up/f%1.txt"_qs.arg(i)), QByteArray::number(i));
         ProgressTracker up;
-        QCOMPARE(messages(RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"up"_qs)), u"up"_qs}}, session,
-                                                 folder.remote(), up)),
+        QCOMPARE(messages(RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"up"_qs)), u"up"_qs}},
+                                                 session, folder.remote(), up)),
                  QStringList());
         ProgressTracker down;
-        QCOMPARE(messages(RemoteTransfer::download({folderEntry(folder.remote(u"up"_qs), u"down"_qs)}, session,
-                                                   QUrl::fromLocalFile(local.path()), down)),
+        QCOMPARE(messages(RemoteTransfer::download({folderEntry(folder.remote(u"up"_qs), u"down"_qs)},
+                                                   session, QUrl::fromLocalFile(local.path()), down)),
                  QStringList());
         QCOMPARE(tree(local.filePath(u"down"_qs)), tree(local.filePath(u"up"_qs)));
         QCOMPARE(tree(local.filePath(u"down"_qs)).size(), count);

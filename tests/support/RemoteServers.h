@@ -26,14 +26,22 @@ namespace testsupport {
 inline void isolateSshHome(const QString& home)
 {
     const passwd* pw = ::getpwuid(::getuid());
-    if (!pw || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (!pw || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(QFile::encodeName(home).constData(), pw->pw_dir, nullptr, MS_BIND, nullptr) != 0) {
         std::perror("isolating ssh's home folder");
         std::exit(2);
     }
 }
 
-enum class Server { ftp, ftps, sftpPassword, sftpKey, ftpAnonymous };
+enum class Server
+{
+    ftp,
+    ftps,
+    sftpPassword,
+    sftpKey,
+    ftpAnonymous
+};
 
 inline RemoteConfig serverConfig(Server server)
 {
@@ -76,7 +84,8 @@ inline QString serverHome(const RemoteConfig& config)
     const ServerEnvironment& env = ServerEnvironment::instance();
     if (config.anonymous)
         return env.value(QStringLiteral("FTP_ANON_ROOT"));
-    return env.value(config.proto == RemoteProtocol::sftp ? QStringLiteral("SFTP_HOME") : QStringLiteral("FTP_HOME"));
+    return env.value(config.proto == RemoteProtocol::sftp ? QStringLiteral("SFTP_HOME")
+                                                          : QStringLiteral("FTP_HOME"));
 }
 
 /// A fresh folder inside the server user's login folder, owned by that user, removed at the
@@ -85,11 +94,11 @@ inline QString serverHome(const RemoteConfig& config)
 class ServerFolder
 {
 public:
-    explicit ServerFolder(const RemoteConfig& config)
-        : home(serverHome(config)), user(config.user)
+    explicit ServerFolder(const RemoteConfig& config) : home(serverHome(config)), user(config.user)
     {
-        name = QStringLiteral("t-%1-%2").arg(::getpid()).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                 QLatin1Char('0'));
+        name = QStringLiteral("t-%1-%2")
+                   .arg(::getpid())
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         QDir(home).mkdir(name);
         own(local());
     }
@@ -134,7 +143,10 @@ public:
         QFile file(local(relative));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    bool exists(const QString& relative) const { return QFileInfo::exists(local(relative)) || QFileInfo(local(relative)).isSymLink(); }
+    bool exists(const QString& relative) const
+    {
+        return QFileInfo::exists(local(relative)) || QFileInfo(local(relative)).isSymLink();
+    }
 
 private:
     void own(const QString& path) const
@@ -151,14 +163,14 @@ private:
 } // namespace testsupport
 
 /// A test main for the server programs: an isolated home, ssh's included.
-#define TANDRO_SERVER_TEST_MAIN(TestObject)                                                            \
-    int main(int argc, char* argv[])                                                                   \
-    {                                                                                                  \
-        QTemporaryDir& root = testsupport::isolateHome();                                              \
-        testsupport::isolateSshHome(root.path() + QStringLiteral("/home"));                            \
-        QApplication app(argc, argv);                                                                  \
-        QApplication::setOrganizationName(QStringLiteral("Tandro"));                                   \
-        QApplication::setApplicationName(QStringLiteral("Tandro"));                                    \
-        TestObject tc;                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                          \
+#define TANDRO_SERVER_TEST_MAIN(TestObject)                                                                  \
+    int main(int argc, char* argv[])                                                                         \
+    {                                                                                                        \
+        QTemporaryDir& root = testsupport::isolateHome();                                                    \
+        testsupport::isolateSshHome(root.path() + QStringLiteral("/home"));                                  \
+        QApplication app(argc, argv);                                                                        \
+        QApplication::setOrganizationName(QStringLiteral("Tandro"));                                         \
+        QApplication::setApplicationName(QStringLiteral("Tandro"));                                          \
+        TestObject tc;                                                                                       \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -9,7 +9,12 @@
 #include <optional>
 
 /// The three kinds of server, in the order of the connect dialog's selector.
-enum class RemoteProtocol { ftp, ftps, sftp };
+enum class RemoteProtocol
+{
+    ftp,
+    ftps,
+    sftp
+};
 
 namespace RemoteProtocols {
 QString rawValue(RemoteProtocol protocol);
@@ -24,10 +29,10 @@ const QList<RemoteProtocol>& all();
 struct RemoteConfig
 {
     RemoteProtocol proto = RemoteProtocol::ftp;
-    QString host;        ///< name or address, without scheme, port or path
+    QString host; ///< name or address, without scheme, port or path
     qint64 port = 21;
-    QString user;        ///< may be empty
-    QString password;    ///< may be empty; never put into a process's arguments
+    QString user;     ///< may be empty
+    QString password; ///< may be empty; never put into a process's arguments
     bool anonymous = false;
     QString keyPath;     ///< SFTP private key; may start with "~"
     QString initialPath; ///< relative to the login folder, no leading or trailing "/"

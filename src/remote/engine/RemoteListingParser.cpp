@@ -27,8 +27,8 @@ const QRegularExpression* unixRegex()
 
 const QRegularExpression* dosRegex()
 {
-    thread_local const QRegularExpression re(
-        QStringLiteral(R"(^(\d{2})-(\d{2})-(\d{2,4})\s+(\d{1,2}):(\d{2})\s*([AaPp][Mm])\s+(<DIR>|\d+)\s+(.+)$)"));
+    thread_local const QRegularExpression re(QStringLiteral(
+        R"(^(\d{2})-(\d{2})-(\d{2,4})\s+(\d{1,2}):(\d{2})\s*([AaPp][Mm])\s+(<DIR>|\d+)\s+(.+)$)"));
     return validOrNull(re);
 }
 
@@ -59,7 +59,8 @@ QDateTime parseUnixDate(const QString& month, const QString& day, const QString&
             date = date.addYears(-1);
         return date;
     }
-    const QDate date = QDate::fromString(month + u' ' + day + u' ' + timeOrYear, QStringLiteral("MMM d yyyy"));
+    const QDate date =
+        QDate::fromString(month + u' ' + day + u' ' + timeOrYear, QStringLiteral("MMM d yyyy"));
     return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
 }
 

@@ -31,7 +31,8 @@ QList<RemoteEntry> parse(const QString& text, const QDateTime& now = QDateTime::
 /// sftp's "ls -la" names entries by the listed path ("pub/a.txt", "./."): the names become
 /// their last component, and the folder's own "." and ".." are dropped after that.
 QList<RemoteEntry> parseSftp(const QString& text, const QDateTime& now = QDateTime::currentDateTime());
-std::optional<RemoteEntry> parseUnix(const QString& line, const QDateTime& now = QDateTime::currentDateTime());
+std::optional<RemoteEntry> parseUnix(const QString& line,
+                                     const QDateTime& now = QDateTime::currentDateTime());
 std::optional<RemoteEntry> parseDOS(const QString& line);
 /// "Mar", "3", "2021" or "10:30"; local time.
 QDateTime parseUnixDate(const QString& month, const QString& day, const QString& timeOrYear,

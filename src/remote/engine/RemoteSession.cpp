@@ -174,8 +174,12 @@ QString RemoteSession::run(const QString& executable, const QStringList& argumen
 
 QStringList RemoteSession::curlArguments() const
 {
-    QStringList args{QStringLiteral("-K"), QStringLiteral("-"),           QStringLiteral("-s"),
-                     QStringLiteral("-S"), QStringLiteral("--connect-timeout"), QStringLiteral("20")};
+    QStringList args{QStringLiteral("-K"),
+                     QStringLiteral("-"),
+                     QStringLiteral("-s"),
+                     QStringLiteral("-S"),
+                     QStringLiteral("--connect-timeout"),
+                     QStringLiteral("20")};
     if (config.proto == RemoteProtocol::ftps) {
         args << QStringLiteral("--ssl-reqd");
         if (config.ignoreCertificate)
@@ -190,7 +194,8 @@ QStringList RemoteSession::curlArguments() const
 
 QByteArray RemoteSession::curlCredentials() const
 {
-    QString credentials = config.anonymous ? QStringLiteral("anonymous:guestuser@") : config.user + u':' + config.password;
+    QString credentials =
+        config.anonymous ? QStringLiteral("anonymous:guestuser@") : config.user + u':' + config.password;
     credentials.replace(u'\\', QStringLiteral("\\\\"));
     credentials.replace(u'"', QStringLiteral("\\\""));
     // A line break would end the configuration line and let the rest pass for an option.
@@ -284,8 +289,8 @@ QStringList RemoteSession::sftpArguments() const
     {
         std::lock_guard guard(connectionLock);
         if (!controlPath.isEmpty())
-            args << QStringLiteral("-o") << QStringLiteral("ControlPath=") + controlPath << QStringLiteral("-o")
-                 << QStringLiteral("ControlMaster=no");
+            args << QStringLiteral("-o") << QStringLiteral("ControlPath=") + controlPath
+                 << QStringLiteral("-o") << QStringLiteral("ControlMaster=no");
     }
     args << QStringLiteral("-b") << QStringLiteral("-") << config.user + u'@' + config.host;
     return args;
@@ -314,9 +319,13 @@ void RemoteSession::ensureConnection() const
     // The master stays in the background holding its standard error: that must be a file,
     // never one of our pipes, or the run would not end until the master does.
     const QString log = socket + QStringLiteral(".log");
-    QStringList args{QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-f"),
-                     QStringLiteral("-o"), QStringLiteral("ControlPath=") + socket,
-                     QStringLiteral("-o"), QStringLiteral("ControlPersist=300")};
+    QStringList args{QStringLiteral("-M"),
+                     QStringLiteral("-N"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("-o"),
+                     QStringLiteral("ControlPath=") + socket,
+                     QStringLiteral("-o"),
+                     QStringLiteral("ControlPersist=300")};
     args << sshOptions() << QStringLiteral("-p") << QString::number(config.port);
     if (!config.keyPath.isEmpty())
         args << QStringLiteral("-i") << expandedKeyPath(config.keyPath);
@@ -366,7 +375,8 @@ bool RemoteSession::hasSharedConnection() const
 QString RemoteSession::sftp(const QStringList& batchLines) const
 {
     ensureConnection();
-    const QString output = run(sftpPath(), sftpArguments(), batchLines.join(u'\n') + u'\n', sftpEnvironment());
+    const QString output =
+        run(sftpPath(), sftpArguments(), batchLines.join(u'\n') + u'\n', sftpEnvironment());
     QStringList kept;
     for (const QString& line : output.split(u'\n'))
         if (!line.startsWith(QStringLiteral("sftp>")))

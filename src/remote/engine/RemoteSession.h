@@ -65,7 +65,8 @@ public:
     /// Our environment plus the askpass hand-over when there is a password.
     QProcessEnvironment sftpEnvironment() const;
     /// Runs sftp with a batch; for the batched transfers, which read the outcome per line.
-    RemoteProcess::Outcome sftpBatch(const QStringList& batchLines, const RemoteProcess::Options& options) const;
+    RemoteProcess::Outcome sftpBatch(const QStringList& batchLines,
+                                     const RemoteProcess::Options& options) const;
     /// Runs curl with the given configuration text after the credentials line.
     RemoteProcess::Outcome curlBatch(const QStringList& arguments, const QByteArray& config,
                                      const RemoteProcess::Options& options) const;

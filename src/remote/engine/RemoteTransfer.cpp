@@ -53,8 +53,11 @@ const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t
 
 // curl 7.88 sometimes idles a second before opening a passive data connection when the
 // server answers quickly; with a few transfers under way at once the others wake it up.
-const QStringList curlBatchArguments{QStringLiteral("--no-progress-meter"), QStringLiteral("-Z"),
-                                     QStringLiteral("--parallel-max"), QStringLiteral("4"), QStringLiteral("-w"),
+const QStringList curlBatchArguments{QStringLiteral("--no-progress-meter"),
+                                     QStringLiteral("-Z"),
+                                     QStringLiteral("--parallel-max"),
+                                     QStringLiteral("4"),
+                                     QStringLiteral("-w"),
                                      curlResultFormat};
 
 /// The path part of an FTP URL: curl reports the URL it used, without a default port.
@@ -147,9 +150,9 @@ struct Fetch
     QString part;
 };
 
-void collectDownload(const RemoteSession& session, const QString& remote, const QString& local, bool isDirectory,
-                     std::optional<qint64> size, bool isLink, QStringList& folders, QList<Fetch>& files,
-                     QList<Error>& errors)
+void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
+                     bool isDirectory, std::optional<qint64> size, bool isLink, QStringList& folders,
+                     QList<Fetch>& files, QList<Error>& errors)
 {
     if (!isDirectory) {
         files.append(Fetch{remote, local, size, isLink, QString()});
@@ -190,7 +193,8 @@ void putInPlace(const QString& part, const QString& localPath, QList<Error>& err
     }
 }
 
-void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker, QList<Error>& errors)
+void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
+                QList<Error>& errors)
 {
     // Names no tool line can carry are refused one by one; they still count as done.
     QList<Fetch> batch;
@@ -236,8 +240,8 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
         } else {
             QByteArray config;
             for (const Fetch& f : batch)
-                config += "url = " + configQuote(session.ftpURL(f.remote, false)) + "\noutput = " +
-                          configQuote(f.part) + '\n';
+                config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
+                          "\noutput = " + configQuote(f.part) + '\n';
             outcome = session.curlBatch(curlBatchArguments, config, options);
         }
     } catch (const Error& e) {
@@ -246,7 +250,8 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
     advanceTo(batch.size());
 
     const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
-    const QHash<QString, CurlResult> results = sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
+    const QHash<QString, CurlResult> results =
+        sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
     for (qsizetype i = 0; i < batch.size(); ++i) {
         const Fetch& f = batch[i];
         std::optional<Error> failure;
@@ -260,9 +265,10 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             if (!complete)
                 failure = !said.isEmpty()        ? RemoteError(said)
                           : i >= sections.size() ? runFailure(outcome, true)
-                          : got                  ? RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote))
-                                                 : RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote));
-        } else if (const auto r = results.constFind(urlPath(session.ftpURL(f.remote, false))); r == results.constEnd()) {
+                          : got ? RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote))
+                                : RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote));
+        } else if (const auto r = results.constFind(urlPath(session.ftpURL(f.remote, false)));
+                   r == results.constEnd()) {
             failure = runFailure(outcome, false);
         } else if (r->code != 0) {
             failure = RemoteError(r->message);
@@ -292,8 +298,8 @@ struct FolderId
     bool operator==(const FolderId&) const = default;
 };
 
-void collectUpload(const QString& local, const QString& remote, QList<FolderId>& ancestors, QStringList& folders,
-                   QList<Send>& files, QList<Error>& errors)
+void collectUpload(const QString& local, const QString& remote, QList<FolderId>& ancestors,
+                   QStringList& folders, QList<Send>& files, QList<Error>& errors)
 {
     const QFileInfo info(local);
     if (!info.isDir()) { // follows links: a link to a folder is sent as the folder
@@ -319,8 +325,8 @@ void collectUpload(const QString& local, const QString& remote, QList<FolderId>&
         return;
     }
     ancestors.append(id);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Unsorted);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names)
         collectUpload(local + u'/' + name, remote + u'/' + name, ancestors, folders, files, errors);
     ancestors.removeLast();
@@ -369,7 +375,8 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     return found;
 }
 
-void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker, QList<Error>& errors)
+void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
+               QList<Error>& errors)
 {
     QList<Send> batch;
     for (const Send& s : chunk) {
@@ -413,8 +420,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         } else {
             QByteArray config;
             for (const Send& s : batch)
-                config += "upload-file = " + configQuote(s.local) + "\nurl = " +
-                          configQuote(session.ftpURL(s.remote, false)) + '\n';
+                config += "upload-file = " + configQuote(s.local) +
+                          "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
             outcome = session.curlBatch(QStringList{QStringLiteral("--ftp-create-dirs")} + curlBatchArguments,
                                         config, options);
         }
@@ -461,9 +468,10 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         }
         if (complete)
             continue;
-        errors.append(!said.isEmpty()          ? RemoteError(said)
-                      : i >= sections.size()   ? runFailure(outcome, true)
-                                               : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+        errors.append(!said.isEmpty() ? RemoteError(said)
+                      : i >= sections.size()
+                          ? runFailure(outcome, true)
+                          : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
     }
 }
 
@@ -501,7 +509,8 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     QList<Send> files;
     for (const UploadEntry& entry : entries) {
         QList<FolderId> ancestors;
-        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), ancestors, folders, files, errors);
+        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), ancestors, folders, files,
+                      errors);
     }
 
     qint64 total = 0;
