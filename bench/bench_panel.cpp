@@ -6,7 +6,8 @@
 #include "core/FinderTag.h"
 #include "BenchSupport.h"
 #include "panel/FilePanelView.h"
-#include "panel/PanelTableModel.h"
+#include "panel/PanelColumns.h"
+#include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 
 #include <QApplication>
@@ -99,10 +100,10 @@ int main(int argc, char* argv[])
     QHeaderView* header = panel->tableView()->horizontalHeader();
     double bestSize = 1e9, bestKind = 1e9, bestExpand = 1e9;
     for (int i = 0; i < runs; ++i) {
-        header->setSortIndicator(PanelTableModel::columnOf(ColumnID::name), Qt::AscendingOrder);
+        header->setSortIndicator(PanelModel::columnOf(ColumnID::name), Qt::AscendingOrder);
         panel->setGrouping(Grouping::none);
         bestSize = std::min(bestSize, bench::timed([&] {
-                                header->setSortIndicator(PanelTableModel::columnOf(ColumnID::size),
+                                header->setSortIndicator(PanelModel::columnOf(ColumnID::size),
                                                          Qt::AscendingOrder);
                             }));
         bestKind = std::min(bestKind, bench::timed([&] { panel->setGrouping(Grouping::kind); }));

@@ -3,6 +3,7 @@
 
 #include "app/MainWindowController.h"
 #include "core/Localization.h"
+#include "panel/Command.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,10 +14,11 @@ namespace {
 // The product name is the same in every language.
 const QString productName = u"Tandro"_qs;
 
-QAction* addItem(QMenu* menu, const QString& title, const char* action, const QKeySequence& key = {})
+QAction* addItem(QMenu* menu, Command command, const QKeySequence& key = {})
 {
-    auto* item = menu->addAction(title);
-    item->setObjectName(QString::fromLatin1(action));
+    auto* item = menu->addAction(Commands::title(command));
+    item->setObjectName(Commands::name(command));
+    item->setData(static_cast<int>(command));
     item->setShortcut(key);
     item->setMenuRole(QAction::NoRole);
     return item;
@@ -59,59 +61,57 @@ QMenuBar* AppDelegate::buildMainMenu()
 
     // Linux has no "Hide Others" and "Show All"; Hide minimises the main window.
     QMenu* app = addMenu(bar, productName);
-    connect(addItem(app, L(u"O aplikaci %@", productName), "showAbout"), &QAction::triggered, this,
-            &AppDelegate::showAbout);
-    connect(addItem(app, L(u"Nastavení…"), "showSettings", QKeySequence(ctrl | Qt::Key_Comma)),
-            &QAction::triggered, this, &AppDelegate::showSettings);
+    connect(addItem(app, Command::showAbout), &QAction::triggered, this, &AppDelegate::showAbout);
+    connect(addItem(app, Command::showSettings, QKeySequence(ctrl | Qt::Key_Comma)), &QAction::triggered,
+            this, &AppDelegate::showSettings);
     app->addSeparator();
-    addItem(app, L(u"Skrýt %@", productName), "hide", QKeySequence(ctrl | Qt::Key_H));
+    addItem(app, Command::hide, QKeySequence(ctrl | Qt::Key_H));
     app->addSeparator();
-    connect(addItem(app, L(u"Ukončit %@", productName), "terminate", QKeySequence(ctrl | Qt::Key_Q)),
-            &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(addItem(app, Command::terminate, QKeySequence(ctrl | Qt::Key_Q)), &QAction::triggered, qApp,
+            &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* file = addMenu(bar, L(u"Soubor"));
-    addItem(file, L(u"Nová složka"), "newFolder", QKeySequence(ctrl | shift | Qt::Key_N));
-    addItem(file, L(u"Kopírovat do druhého panelu"), "copyToOtherPanel", QKeySequence(Qt::Key_F5));
-    addItem(file, L(u"Přesunout do druhého panelu"), "moveToOtherPanel", QKeySequence(Qt::Key_F6));
-    addItem(file, L(u"Sdílet…"), "shareSelected");
+    addItem(file, Command::newFolder, QKeySequence(ctrl | shift | Qt::Key_N));
+    addItem(file, Command::copyToOtherPanel, QKeySequence(Qt::Key_F5));
+    addItem(file, Command::moveToOtherPanel, QKeySequence(Qt::Key_F6));
+    addItem(file, Command::shareSelected);
     file->addSeparator();
-    addItem(file, L(u"Přejmenovat"), "renameSelected");
-    addItem(file, L(u"Přesunout do koše"), "moveSelectedToTrash", QKeySequence(ctrl | Qt::Key_Backspace));
+    addItem(file, Command::renameSelected);
+    addItem(file, Command::moveSelectedToTrash, QKeySequence(ctrl | Qt::Key_Backspace));
     file->addSeparator();
-    addItem(file, L(u"Zobrazit ve správci souborů"), "revealInFinder", QKeySequence(ctrl | alt | Qt::Key_R));
-    addItem(file, L(u"Rychlý náhled"), "quickLook", QKeySequence(ctrl | Qt::Key_Y));
+    addItem(file, Command::revealInFinder, QKeySequence(ctrl | alt | Qt::Key_R));
+    addItem(file, Command::quickLook, QKeySequence(ctrl | Qt::Key_Y));
     file->addSeparator();
-    addItem(file, L(u"Zavřít okno"), "performClose", QKeySequence(ctrl | Qt::Key_W));
+    addItem(file, Command::performClose, QKeySequence(ctrl | Qt::Key_W));
 
     QMenu* edit = addMenu(bar, L(u"Úpravy"));
-    addItem(edit, L(u"Zpět"), "undo", QKeySequence(ctrl | Qt::Key_Z));
-    addItem(edit, L(u"Znovu"), "redo", QKeySequence(ctrl | shift | Qt::Key_Z));
+    addItem(edit, Command::undo, QKeySequence(ctrl | Qt::Key_Z));
+    addItem(edit, Command::redo, QKeySequence(ctrl | shift | Qt::Key_Z));
     edit->addSeparator();
-    addItem(edit, L(u"Vyjmout"), "cut", QKeySequence(ctrl | Qt::Key_X));
-    addItem(edit, L(u"Kopírovat"), "copy", QKeySequence(ctrl | Qt::Key_C));
-    addItem(edit, L(u"Vložit"), "paste", QKeySequence(ctrl | Qt::Key_V));
-    addItem(edit, L(u"Vybrat vše"), "selectAll", QKeySequence(ctrl | Qt::Key_A));
+    addItem(edit, Command::cut, QKeySequence(ctrl | Qt::Key_X));
+    addItem(edit, Command::copy, QKeySequence(ctrl | Qt::Key_C));
+    addItem(edit, Command::paste, QKeySequence(ctrl | Qt::Key_V));
+    addItem(edit, Command::selectAll, QKeySequence(ctrl | Qt::Key_A));
 
     QMenu* view = addMenu(bar, L(u"Zobrazení"));
-    addItem(view, L(u"Prohodit panely"), "swapPanels", QKeySequence(ctrl | Qt::Key_U));
-    addItem(view, L(u"Vyrovnat šířku panelů"), "equalizePanels", QKeySequence(ctrl | Qt::Key_Equal));
+    addItem(view, Command::swapPanels, QKeySequence(ctrl | Qt::Key_U));
+    addItem(view, Command::equalizePanels, QKeySequence(ctrl | Qt::Key_Equal));
     view->addSeparator();
-    addItem(view, L(u"Zobrazit skryté soubory"), "toggleHiddenFiles",
-            QKeySequence(ctrl | shift | Qt::Key_Period))
+    addItem(view, Command::toggleHiddenFiles, QKeySequence(ctrl | shift | Qt::Key_Period))
         ->setCheckable(true);
-    addItem(view, L(u"Obnovit"), "refresh", QKeySequence(ctrl | Qt::Key_R));
+    addItem(view, Command::refresh, QKeySequence(ctrl | Qt::Key_R));
 
     QMenu* go = addMenu(bar, L(u"Přejít"));
-    addItem(go, L(u"Domovská složka"), "goHome", QKeySequence(ctrl | shift | Qt::Key_H));
-    addItem(go, L(u"Disky a síť"), "goComputer", QKeySequence(ctrl | shift | Qt::Key_C));
+    addItem(go, Command::goHome, QKeySequence(ctrl | shift | Qt::Key_H));
+    addItem(go, Command::goComputer, QKeySequence(ctrl | shift | Qt::Key_C));
     go->addSeparator();
-    addItem(go, L(u"Připojit k serveru SMB…"), "connectToServer", QKeySequence(ctrl | Qt::Key_K));
-    addItem(go, L(u"Připojit k serveru FTP / SFTP…"), "connectFTP", QKeySequence(ctrl | shift | Qt::Key_K));
-    addItem(go, L(u"Nadřazená složka"), "goUp", QKeySequence(ctrl | Qt::Key_Up));
+    addItem(go, Command::connectToServer, QKeySequence(ctrl | Qt::Key_K));
+    addItem(go, Command::connectFTP, QKeySequence(ctrl | shift | Qt::Key_K));
+    addItem(go, Command::goUp, QKeySequence(ctrl | Qt::Key_Up));
 
     QMenu* window = addMenu(bar, L(u"Okno"));
-    addItem(window, L(u"Minimalizovat"), "performMiniaturize", QKeySequence(ctrl | Qt::Key_M));
-    addItem(window, L(u"Zvětšit"), "performZoom");
+    addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));
+    addItem(window, Command::performZoom);
 
     return bar;
 }

@@ -22,9 +22,9 @@ public:
     /// Closing the main window ends the program.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
 
-    /// The main menu bar with every item, action and shortcut; the caller owns it. Items
-    /// without a fixed target carry their action's name as object name and reach the main
-    /// window, which routes them (MainWindowController::installMainMenu).
+    /// The main menu bar with every item, command and shortcut; the caller owns it. Each item
+    /// carries its Command (object name: the command's name); items without a fixed target
+    /// reach the main window, which routes them (MainWindowController::installMainMenu).
     QMenuBar* buildMainMenu();
 
     MainWindowController* windowController() const { return controller.get(); }

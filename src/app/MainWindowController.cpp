@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,16 +37,9 @@ bool isBusy(const FilePanelView* panel)
 
 } // namespace
 
-// The icons live in the widgets library's resources; a static library's resources are
-// only linked in when something names them.
-static void initResources()
-{
-    Q_INIT_RESOURCE(tandro);
-}
-
 MainWindowController::MainWindowController()
-    : splitView((initResources(), new PanelSplitView)), statusBar(new StatusBarView),
-      panelA(new FilePanelView(u"panelA"_qs)), panelB(new FilePanelView(u"panelB"_qs))
+    : splitView(new PanelSplitView), statusBar(new StatusBarView), panelA(new FilePanelView(u"panelA"_qs)),
+      panelB(new FilePanelView(u"panelB"_qs))
 {
     panelA->setObjectName(u"panelA"_qs);
     panelB->setObjectName(u"panelB"_qs);
@@ -58,7 +50,7 @@ MainWindowController::MainWindowController()
             [this] { Preferences::setMainWindowGeometry(saveGeometry()); });
     setObjectName(u"MainWindow"_qs);
     setWindowTitle(u"Tandro"_qs);
-    setWindowIcon(QIcon(u":/icons/tandro.svg"_qs));
+    setWindowIcon(appIcon());
     resize(1200, 720);
     setMinimumSize(700, 400);
 
@@ -139,22 +131,23 @@ void MainWindowController::buildToolbar()
         QString label;
         QString toolTip;
         const char* icon;
-        void (MainWindowController::*action)();
+        Command command;
     };
     const Item items[] = {
         {"toggleHidden", L(u"Skryté soubory"), L(u"Zobrazit / skrýt skryté soubory (Ctrl+Shift+.)"),
-         "view-visible", &MainWindowController::toggleHiddenFiles},
+         "view-visible", Command::toggleHiddenFiles},
         {"swapPanels", L(u"Prohodit panely"), L(u"Prohodit levý a pravý panel (Ctrl+U)"),
-         "object-flip-horizontal", &MainWindowController::swapPanels},
-        {"settings", L(u"Nastavení"), L(u"Nastavení (Ctrl+,)"), "preferences-system",
-         &MainWindowController::showSettings},
+         "object-flip-horizontal", Command::swapPanels},
+        {"settings", L(u"Nastavení"), L(u"Nastavení (Ctrl+,)"), "preferences-system", Command::showSettings},
     };
     for (const Item& item : items) {
         QAction* action = mainToolbar->addAction(themeIcon(QString::fromLatin1(item.icon)), item.label);
         action->setObjectName(QString::fromLatin1(item.identifier));
+        action->setData(static_cast<int>(item.command));
         action->setToolTip(item.toolTip);
         action->setIconText(item.label);
-        connect(action, &QAction::triggered, this, item.action);
+        action->setEnabled(Commands::isAvailable(item.command));
+        connect(action, &QAction::triggered, this, [this, command = item.command] { perform(command); });
         if (auto* button = qobject_cast<QToolButton*>(mainToolbar->widgetForAction(action))) {
             button->setAccessibleName(item.label);
             button->setFocusPolicy(Qt::NoFocus);
@@ -298,19 +291,11 @@ void MainWindowController::settingsChanged()
         if (panel->showHidden() != show)
             panel->setShowHidden(show);
         else
-            reloadInPlace(panel);
+            panel->reloadInPlace();
     }
     if (showHiddenItem)
         showHiddenItem->setChecked(show);
     updateStatus();
-}
-
-void MainWindowController::reloadInPlace(FilePanelView* panel)
-{
-    if (panel->isComputerView())
-        panel->showComputer();
-    else
-        panel->load(panel->currentURL());
 }
 
 FilePanelView* MainWindowController::commandPanel() const
@@ -324,133 +309,12 @@ FilePanelView* MainWindowController::commandPanel() const
     return active;
 }
 
-void MainWindowController::refresh()
-{
-    FilePanelView* panel = commandPanel();
-    if (!isBusy(panel))
-        reloadInPlace(panel);
-}
-
-void MainWindowController::goHome()
-{
-    FilePanelView* panel = commandPanel();
-    if (isBusy(panel))
-        return;
-    panel->load(QUrl::fromLocalFile(QDir::cleanPath(QDir::homePath())), QSet<QString>());
-    panel->tableView()->setFocus(Qt::OtherFocusReason);
-}
-
-void MainWindowController::goComputer()
-{
-    commandPanel()->goComputer();
-}
-
-void MainWindowController::goUp()
-{
-    commandPanel()->goUp();
-}
-
-void MainWindowController::newFolder()
-{
-    commandPanel()->newFolder();
-}
-
-void MainWindowController::connectToServer()
-{
-    FilePanelView* panel = commandPanel();
-    if (!isBusy(panel))
-        panel->connectToServer();
-}
-
-void MainWindowController::connectFTP()
-{
-    FilePanelView* panel = commandPanel();
-    if (!isBusy(panel))
-        panel->connectFTP();
-}
-
-void MainWindowController::renameSelected()
-{
-    FilePanelView* panel = commandPanel();
-    if (!isBusy(panel) && !panel->isComputerView())
-        panel->renameSelected();
-}
-
-void MainWindowController::revealInFinder()
-{
-    commandPanel()->revealInFinder();
-}
-
-void MainWindowController::quickLook()
-{
-    commandPanel()->quickLook();
-}
-
-void MainWindowController::copyToOtherPanel()
-{
-    FilePanelView* panel = commandPanel();
-    if (!isBusy(panel))
-        panel->copyToOtherPanel();
-}
-
-void MainWindowController::moveToOtherPanel()
-{
-    FilePanelView* panel = commandPanel();
-    if (!isBusy(panel))
-        panel->moveToOtherPanel();
-}
-
-void MainWindowController::moveSelectedToTrash()
-{
-    commandPanel()->moveSelectedToTrash();
-}
-
-void MainWindowController::shareSelected()
-{
-    commandPanel()->shareSelected();
-}
-
 void MainWindowController::showSettings()
 {
     Q_EMIT settingsRequested();
 }
 
 // ---- Menu -------------------------------------------------------------------------------------
-
-const QHash<QString, MainWindowController::Command>& MainWindowController::commands()
-{
-    using C = MainWindowController;
-    static const QHash<QString, Command> table = {
-        {u"hide"_qs, &C::hideWindow},
-        {u"newFolder"_qs, &C::newFolder},
-        {u"copyToOtherPanel"_qs, &C::copyToOtherPanel},
-        {u"moveToOtherPanel"_qs, &C::moveToOtherPanel},
-        {u"shareSelected"_qs, &C::shareSelected},
-        {u"renameSelected"_qs, &C::renameSelected},
-        {u"moveSelectedToTrash"_qs, &C::moveSelectedToTrash},
-        {u"revealInFinder"_qs, &C::revealInFinder},
-        {u"quickLook"_qs, &C::quickLook},
-        {u"performClose"_qs, &C::performClose},
-        {u"undo"_qs, &C::undo},
-        {u"redo"_qs, &C::redo},
-        {u"cut"_qs, &C::cut},
-        {u"copy"_qs, &C::copy},
-        {u"paste"_qs, &C::paste},
-        {u"selectAll"_qs, &C::selectAll},
-        {u"swapPanels"_qs, &C::swapPanels},
-        {u"equalizePanels"_qs, &C::equalizePanels},
-        {u"toggleHiddenFiles"_qs, &C::toggleHiddenFiles},
-        {u"refresh"_qs, &C::refresh},
-        {u"goHome"_qs, &C::goHome},
-        {u"goComputer"_qs, &C::goComputer},
-        {u"connectToServer"_qs, &C::connectToServer},
-        {u"connectFTP"_qs, &C::connectFTP},
-        {u"goUp"_qs, &C::goUp},
-        {u"performMiniaturize"_qs, &C::performMiniaturize},
-        {u"performZoom"_qs, &C::performZoom},
-    };
-    return table;
-}
 
 void MainWindowController::installMainMenu(QMenuBar* menuBar)
 {
@@ -471,14 +335,17 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
                 item->setEnabled(true);
         });
         for (QAction* item : menu->actions()) {
-            const auto command = commands().constFind(item->objectName());
-            if (command == commands().constEnd())
+            if (item->isSeparator() || item->menu())
                 continue;
-            if (item->objectName() == u"toggleHiddenFiles")
+            const auto command = static_cast<Command>(item->data().toInt());
+            if (command == Command::toggleHiddenFiles)
                 showHiddenItem = item;
-            connect(item, &QAction::triggered, this, [this, item, action = command.value()] {
+            // The application's own items (About, Settings, Quit) are the delegate's.
+            if (Commands::target(command) == Commands::Target::application)
+                continue;
+            connect(item, &QAction::triggered, this, [this, item, command] {
                 if (validateMenuItem(item))
-                    (this->*action)();
+                    perform(command);
             });
         }
     }
@@ -488,87 +355,87 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
 
 bool MainWindowController::validateMenuItem(QAction* item)
 {
-    const QString action = item->objectName();
-    if (action == u"toggleHiddenFiles") {
+    const auto command = static_cast<Command>(item->data().toInt());
+    if (command == Command::toggleHiddenFiles)
         item->setChecked(Preferences::showHidden());
+    if (!Commands::isAvailable(command))
+        return false;
+    switch (Commands::target(command)) {
+    case Commands::Target::focus:
+        return focusAnswers(command);
+    case Commands::Target::panel:
+        return !Commands::mainMenuAsksPanel(command) || commandPanel()->isEnabled(command);
+    case Commands::Target::application:
+    case Commands::Target::window:
         return true;
     }
-    static const QStringList panelDecides = {u"moveSelectedToTrash"_qs, u"renameSelected"_qs,
-                                             u"copyToOtherPanel"_qs, u"moveToOtherPanel"_qs,
-                                             u"shareSelected"_qs};
-    if (panelDecides.contains(action))
-        return commandPanel()->validateCommand(action);
-    static const QHash<QString, const char*> editSlots = {
-        {u"undo"_qs, "undo()"}, {u"redo"_qs, "redo()"},   {u"cut"_qs, "cut()"},
-        {u"copy"_qs, "copy()"}, {u"paste"_qs, "paste()"}, {u"selectAll"_qs, "selectAll()"},
-    };
-    if (const auto slot = editSlots.constFind(action); slot != editSlots.constEnd())
-        return focusAnswers(slot.value());
     return true;
 }
 
-void MainWindowController::hideWindow()
+void MainWindowController::perform(Command command)
 {
-    showMinimized();
-}
-
-void MainWindowController::performClose()
-{
-    close();
-}
-
-void MainWindowController::performMiniaturize()
-{
-    showMinimized();
-}
-
-void MainWindowController::performZoom()
-{
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
-}
-
-bool MainWindowController::focusAnswers(const char* slot) const
-{
-    const QWidget* focus = focusWidget();
-    return focus && focus->metaObject()->indexOfMethod(slot) >= 0;
-}
-
-void MainWindowController::sendToFocus(const char* slot)
-{
-    QWidget* focus = focusWidget();
-    if (!focus || !focusAnswers(slot))
+    switch (Commands::target(command)) {
+    case Commands::Target::panel:
+        commandPanel()->perform(command);
         return;
-    QByteArray name(slot);
-    name.chop(2); // "()"
-    QMetaObject::invokeMethod(focus, name.constData());
+    case Commands::Target::focus:
+        if (focusAnswers(command)) {
+            QByteArray slot(focusSlot(command));
+            slot.chop(2); // "()"
+            QMetaObject::invokeMethod(focusWidget(), slot.constData());
+        }
+        return;
+    case Commands::Target::application:
+    case Commands::Target::window:
+        break;
+    }
+    switch (command) {
+    case Command::swapPanels:
+        return swapPanels();
+    case Command::equalizePanels:
+        return equalizePanels();
+    case Command::toggleHiddenFiles:
+        return toggleHiddenFiles();
+    case Command::showSettings:
+        return showSettings();
+    case Command::hide:
+    case Command::performMiniaturize:
+        return showMinimized();
+    case Command::performZoom:
+        return isMaximized() ? showNormal() : showMaximized();
+    case Command::performClose:
+        close();
+        return;
+    default:
+        return;
+    }
 }
 
-void MainWindowController::undo()
+const char* MainWindowController::focusSlot(Command command)
 {
-    sendToFocus("undo()");
+    switch (command) {
+    case Command::undo:
+        return "undo()";
+    case Command::redo:
+        return "redo()";
+    case Command::cut:
+        return "cut()";
+    case Command::copy:
+        return "copy()";
+    case Command::paste:
+        return "paste()";
+    case Command::selectAll:
+        return "selectAll()";
+    default:
+        return nullptr;
+    }
 }
-void MainWindowController::redo()
+
+bool MainWindowController::focusAnswers(Command command) const
 {
-    sendToFocus("redo()");
-}
-void MainWindowController::cut()
-{
-    sendToFocus("cut()");
-}
-void MainWindowController::copy()
-{
-    sendToFocus("copy()");
-}
-void MainWindowController::paste()
-{
-    sendToFocus("paste()");
-}
-void MainWindowController::selectAll()
-{
-    sendToFocus("selectAll()");
+    const char* slot = focusSlot(command);
+    const QWidget* focus = focusWidget();
+    return slot && focus && focus->metaObject()->indexOfMethod(slot) >= 0;
 }
 
 // ---- Panel callbacks --------------------------------------------------------------------------
@@ -590,7 +457,7 @@ FilePanelView* MainWindowController::otherPanel(FilePanelView* panel)
 
 void MainWindowController::filePanelDidModifyFiles(FilePanelView* panel)
 {
-    reloadInPlace(otherPanel(panel));
+    otherPanel(panel)->reloadInPlace();
     updateStatus();
 }
 

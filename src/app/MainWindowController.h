@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "panel/Command.h"
 #include "panel/FilePanelDelegate.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -42,10 +42,13 @@ public:
     void setActive(FilePanelView* panel);
     void updateStatus();
 
-    /// Makes `menuBar` the window's menu and routes its items (by their action names) here.
+    /// Makes `menuBar` the window's menu and routes its items (by their commands) here.
     void installMainMenu(QMenuBar* menuBar);
     /// The enabled state of a menu item, and the check mark of "Show Hidden Files".
     bool validateMenuItem(QAction* item);
+    /// Carries out a command of the menus or the toolbar: the window's own here, the edit
+    /// commands in the focused widget, a panel's in the focused panel, else the active one.
+    void perform(Command command);
 
     // FilePanelDelegate
     void filePanelDidBecomeActive(FilePanelView* panel) override;
@@ -60,20 +63,6 @@ public Q_SLOTS:
     void swapPanels();
     void equalizePanels();
     void toggleHiddenFiles();
-    void refresh();
-    void goHome();
-    void goComputer();
-    void goUp();
-    void newFolder();
-    void connectToServer();
-    void connectFTP();
-    void renameSelected();
-    void revealInFinder();
-    void quickLook();
-    void copyToOtherPanel();
-    void moveToOtherPanel();
-    void moveSelectedToTrash();
-    void shareSelected();
     void showSettings();
     /// The "TandroSettingsChanged" notification: both panels list again with the stored
     /// "showHidden" (and a possibly new date format).
@@ -89,33 +78,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using Command = void (MainWindowController::*)();
-    static const QHash<QString, Command>& commands();
-
     void buildContent();
     void buildToolbar();
     /// The panel a command acts on: the one holding the keyboard focus, else the active one.
     FilePanelView* commandPanel() const;
-    /// Lists a panel again in its mode, keeping its selection by names.
-    void reloadInPlace(FilePanelView* panel);
     /// Stores the split ratio after a divider move, and moves the status bar's right column.
     void splitViewDidResizeSubviews(bool dividerMoved);
     void putDivider(double ratio);
     void linkKeyLoop();
-
-    // The platform's own items, routed through the focused widget or the window.
-    void hideWindow();
-    void performClose();
-    void performMiniaturize();
-    void performZoom();
-    void undo();
-    void redo();
-    void cut();
-    void copy();
-    void paste();
-    void selectAll();
-    void sendToFocus(const char* slot);
-    bool focusAnswers(const char* slot) const;
+    /// The edit commands go to the focused widget when it has the slot.
+    static const char* focusSlot(Command command);
+    bool focusAnswers(Command command) const;
 
     FilePanelView* active = nullptr;
     bool restored = false;

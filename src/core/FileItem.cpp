@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileItem.h"
 
+#include "core/Collation.h"
 #include "core/DateTimeStyle.h"
 #include "core/FileKinds.h"
 #include "core/FinderTagStorage.h"
 #include "core/Localization.h"
 #include "platform/NativePath.h"
 
-#include <QCollator>
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -68,27 +69,10 @@ QString lastComponent(const QString& path)
     return QString(std::move(tail));
 }
 
-QCollator& collator()
-{
-    // QCollator initialises lazily and is not safe to share between threads.
-    thread_local QCollator instance = [] {
-        QCollator c(Loc::isEnglish() ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                     : QLocale(QLocale::Czech, QLocale::Czechia));
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return instance;
-}
-
-int compareDates(const QDateTime& a, const QDateTime& b)
+qint64 dateNumber(const QDateTime& date)
 {
     // A missing date is the distant past: earlier than every real date.
-    if (!a.isValid() || !b.isValid())
-        return int(a.isValid()) - int(b.isValid());
-    const qint64 x = a.toMSecsSinceEpoch();
-    const qint64 y = b.toMSecsSinceEpoch();
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 QString dateText(const QDateTime& moment)
@@ -300,10 +284,10 @@ void FileItem::read(const QByteArray& native, const std::optional<QString>& disp
 }
 
 FileItem::FileItem(const RemoteFields& fields)
-    : name(fields.name), isDirectory(fields.isDirectory), isPackage(false),
-      isSymlink(fields.isSymlink), isFolderLike(fields.isDirectory), size(fields.size),
-      modified(fields.modified), kind(fields.kind), permissions(fields.permissions),
-      iconOverride(fields.icon), remotePath(fields.remotePath), remoteUrl(fields.url), lastOpenedLoaded(true)
+    : name(fields.name), isDirectory(fields.isDirectory), isPackage(false), isSymlink(fields.isSymlink),
+      isFolderLike(fields.isDirectory), size(fields.size), modified(fields.modified), kind(fields.kind),
+      permissions(fields.permissions), iconOverride(fields.icon), remotePath(fields.remotePath),
+      remoteUrl(fields.url), lastOpenedLoaded(true)
 {
 }
 
@@ -366,34 +350,40 @@ QString FileItem::text(ColumnID column) const
     return QString();
 }
 
-int FileItem::compare(const FileItem& a, const FileItem& b, ColumnID column)
+FileItem::SortKey FileItem::sortKey(ColumnID column) const
 {
     switch (column) {
     case ColumnID::name:
-        return collator().compare(a.name, b.name);
-    case ColumnID::size: {
-        const qint64 x = a.size.value_or(-1);
-        const qint64 y = b.size.value_or(-1);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
+        return {0, name};
+    case ColumnID::size:
+        // Items without a size go before empty files.
+        return {size.value_or(-1), QString()};
     case ColumnID::modified:
-        return compareDates(a.modified, b.modified);
-    case ColumnID::permissions: {
-        const int c = QString::compare(a.permissions, b.permissions, Qt::CaseSensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    case ColumnID::tags:
-        if (a.tags.isEmpty() || b.tags.isEmpty())
-            return int(a.tags.isEmpty()) - int(b.tags.isEmpty());
-        return collator().compare(a.tags.first().name, b.tags.first().name);
+        return {dateNumber(modified), QString()};
     case ColumnID::created:
-        return compareDates(a.created, b.created);
-    case ColumnID::kind:
-        return collator().compare(a.kind, b.kind);
+        return {dateNumber(created), QString()};
     case ColumnID::opened:
-        return compareDates(a.lastOpened(), b.lastOpened());
+        return {dateNumber(lastOpened()), QString()};
+    case ColumnID::permissions:
+        return {0, permissions};
+    case ColumnID::tags:
+        // Tagged items first, by the name of their first tag.
+        return tags.isEmpty() ? SortKey{1, QString()} : SortKey{0, tags.first().name};
+    case ColumnID::kind:
+        return {0, kind};
     }
-    return 0;
+    return {};
+}
+
+int FileItem::compare(const FileItem& a, const FileItem& b, ColumnID column)
+{
+    const SortKey x = a.sortKey(column);
+    const SortKey y = b.sortKey(column);
+    if (x.number != y.number)
+        return x.number < y.number ? -1 : 1;
+    const int c = collatesText(column) ? Collation::collator().compare(x.text, y.text)
+                                       : QString::compare(x.text, y.text, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 QString FileItem::permissionString(const QString& path, bool isDirectory, bool isSymlink)

@@ -17,7 +17,17 @@ class RemoteSession;
 struct RemoteEntry;
 
 /// The panel's columns; the raw value is the column id, sort key and stored hidden id.
-enum class ColumnID { name, size, modified, permissions, tags, created, kind, opened };
+enum class ColumnID
+{
+    name,
+    size,
+    modified,
+    permissions,
+    tags,
+    created,
+    kind,
+    opened
+};
 
 namespace Columns {
 QString rawValue(ColumnID column);
@@ -99,7 +109,18 @@ public:
     QDateTime lastOpened() const;
 
     QString text(ColumnID column) const;
-    /// <0 when a goes before b in ascending order, 0 when the same, >0 otherwise.
+
+    /// What a column sorts by: the number first, then the text, which collates as file
+    /// names do (Collation) except for literal columns (permissions: code unit by code unit).
+    struct SortKey
+    {
+        qint64 number = 0;
+        QString text;
+    };
+    SortKey sortKey(ColumnID column) const;
+    static bool collatesText(ColumnID column) { return column != ColumnID::permissions; }
+    /// <0 when a goes before b in ascending order, 0 when the same, >0 otherwise; the order
+    /// of the sort keys above.
     static int compare(const FileItem& a, const FileItem& b, ColumnID column);
     /// "drwxr-xr-x"; empty when the attributes cannot be read. Never follows links.
     static QString permissionString(const QString& path, bool isDirectory, bool isSymlink);

@@ -1,41 +1,230 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The panel's commands. Opening, copying paths and the navigation ones work here; the others
-// are wired to their buttons, keys and menu entries and wait for their work to arrive (copy,
-// move and the Trash live in FilePanelTransfers.cpp): rename, new folder, reveal and share with
-// the panel commands, Quick Look with the preview, tags with tag editing, SMB and FTP with the
-// connection dialogs. Each must stay safe to call (busy guard first) until it is filled in;
-// commandIsAvailable keeps their menu entries disabled meanwhile.
+// The panel's commands and menus. Every command comes through perform(), whatever carried it
+// (a menu item, a button, a key, the main window); the command table decides whether it runs.
+// Commands whose work is not part of the program yet (rename, new folder, reveal, share, the
+// preview, tags, the SMB and FTP connections) are wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
+
+#include "core/Error.h"
+#include "core/Localization.h"
+#include "operations/FileOperations.h"
+#include "panel/PanelColumns.h"
+#include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/NativePath.h"
+#include "platform/Prompt.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 
-bool FilePanelView::commandIsAvailable(Command command)
+PanelState FilePanelView::state() const
 {
-    switch (command) {
-    case Command::quickLook:
-    case Command::revealInFinder:
-    case Command::renameSelected:
-    case Command::tags:
-    case Command::shareSelected:
-    case Command::newFolder:
-        return false;
-    case Command::openSelected:
-    case Command::moveSelectedToTrash:
-    case Command::copyToOtherPanel:
-    case Command::moveToOtherPanel:
-    case Command::groupBy:
-    case Command::copyPath:
-    case Command::refresh:
+    PanelState s;
+    s.busyCount = busyLevel;
+    s.isComputerView = computerView;
+    s.isRemote = isRemote();
+    s.selectedRows = selectedRowCount();
+    if (FilePanelDelegate* d = delegate()) {
+        if (FilePanelView* other = d->otherPanel(const_cast<FilePanelView*>(this))) {
+            s.hasOtherPanel = true;
+            s.otherIsComputerView = other->isComputerView();
+            s.otherIsRemote = other->isRemote();
+        }
+    }
+    return s;
+}
+
+bool FilePanelView::isEnabled(Command command) const
+{
+    return Commands::isEnabled(command, state());
+}
+
+bool FilePanelView::mayRun(Command command) const
+{
+    switch (Commands::guard(command, state())) {
+    case Commands::Guard::run:
         return true;
+    case Commands::Guard::beep:
+        Prompt::instance().beep();
+        return false;
+    case Commands::Guard::ignore:
+        return false;
     }
     return false;
 }
+
+void FilePanelView::perform(Command command, const QVariant& argument)
+{
+    switch (command) {
+    case Command::goUp:
+        return goUp();
+    case Command::goHome:
+        return goHome();
+    case Command::goComputer:
+        return goComputer();
+    case Command::refresh:
+        return refresh();
+    case Command::openSelected:
+        return openSelected();
+    case Command::quickLook:
+        return quickLook();
+    case Command::revealInFinder:
+        return revealInFinder();
+    case Command::copyPath:
+        return copyPath();
+    case Command::shareSelected:
+        return shareSelected();
+    case Command::newFolder:
+        return newFolder();
+    case Command::renameSelected:
+        return renameSelected();
+    case Command::copyToOtherPanel:
+        return copyToOtherPanel();
+    case Command::moveToOtherPanel:
+        return moveToOtherPanel();
+    case Command::moveSelectedToTrash:
+        return moveSelectedToTrash();
+    case Command::connectToServer:
+        return connectToServer();
+    case Command::connectFTP:
+        return connectFTP();
+    case Command::setGrouping:
+        if (const std::optional<Grouping> mode = Groupings::fromRaw(argument.toString());
+            mode && mayRun(command))
+            setGrouping(*mode);
+        return;
+    case Command::toggleColumn:
+        if (const std::optional<ColumnID> column = Columns::fromRaw(argument.toString());
+            column && mayRun(command))
+            toggleColumn(*column);
+        return;
+    case Command::resetColumns:
+        if (mayRun(command))
+            resetColumns();
+        return;
+    case Command::toggleTag:
+    case Command::addTag:
+    case Command::editTags:
+    case Command::removeAllTags:
+        // Tag editing: mayRun refuses them until it is part of the program.
+        mayRun(command);
+        return;
+    default:
+        // Not a panel's command: the main window or the application carries it out.
+        return;
+    }
+}
+
+// ---- Menus -----------------------------------------------------------------------------------------
+
+void FilePanelView::setupMenus()
+{
+    columnMenu = new QMenu(L(u"Sloupce"), this);
+    connect(columnMenu, &QMenu::aboutToShow, this, &FilePanelView::buildColumnsMenu);
+    groupingMenu = new QMenu(L(u"Seskupit"), this);
+    connect(groupingMenu, &QMenu::aboutToShow, this, &FilePanelView::buildGroupMenu);
+    tagMenu = new QMenu(L(u"Značky"), this);
+    connect(tagMenu, &QMenu::aboutToShow, this, &FilePanelView::buildTagsMenu);
+
+    headerContextMenu = new QMenu(this);
+    headerContextMenu->addMenu(columnMenu);
+    headerContextMenu->addSeparator();
+    QAction* reset = headerContextMenu->addAction(Commands::title(Command::resetColumns));
+    connect(reset, &QAction::triggered, this, [this] { perform(Command::resetColumns); });
+    QHeaderView* tableHeader = table->horizontalHeader();
+    tableHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tableHeader, &QWidget::customContextMenuRequested, this, [this, tableHeader](const QPoint& pos) {
+        headerContextMenu->popup(tableHeader->mapToGlobal(pos));
+    });
+
+    rowContextMenu = new QMenu(this);
+    // std::nullopt marks a separator; the two submenus are placed where they stand.
+    const std::optional<Command> entries[] = {
+        Command::openSelected,
+        Command::quickLook,
+        Command::revealInFinder,
+        std::nullopt,
+        Command::renameSelected,
+        Command::moveSelectedToTrash,
+        std::nullopt,
+        Command::setGrouping,
+        Command::toggleTag,
+        std::nullopt,
+        Command::copyToOtherPanel,
+        Command::moveToOtherPanel,
+        Command::shareSelected,
+        std::nullopt,
+        Command::copyPath,
+        std::nullopt,
+        Command::newFolder,
+        Command::refresh,
+    };
+    for (const std::optional<Command>& command : entries) {
+        if (!command) {
+            rowContextMenu->addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (*command == Command::setGrouping) {
+            action = rowContextMenu->addMenu(groupingMenu);
+        } else if (*command == Command::toggleTag) {
+            action = rowContextMenu->addMenu(tagMenu);
+        } else {
+            action = rowContextMenu->addAction(Commands::title(*command));
+            connect(action, &QAction::triggered, this, [this, c = *command] { perform(c); });
+        }
+        action->setObjectName(Commands::name(*command));
+        action->setData(QVariant::fromValue(static_cast<int>(*command)));
+    }
+    connect(rowContextMenu, &QMenu::aboutToShow, this, [this] {
+        const PanelState now = state();
+        for (QAction* action : rowContextMenu->actions())
+            if (!action->isSeparator())
+                action->setEnabled(Commands::isEnabled(static_cast<Command>(action->data().toInt()), now));
+    });
+}
+
+void FilePanelView::buildColumnsMenu()
+{
+    columnMenu->clear();
+    for (ColumnID column : Columns::all()) {
+        QAction* action = columnMenu->addAction(PanelColumns::title(column));
+        action->setCheckable(true);
+        action->setChecked(!isColumnHidden(column));
+        action->setEnabled(column != ColumnID::name);
+        action->setData(Columns::rawValue(column));
+        connect(action, &QAction::triggered, this,
+                [this, column] { perform(Command::toggleColumn, Columns::rawValue(column)); });
+    }
+}
+
+void FilePanelView::buildGroupMenu()
+{
+    groupingMenu->clear();
+    const bool enabled = isEnabled(Command::setGrouping);
+    for (Grouping mode : Groupings::all()) {
+        QAction* action = groupingMenu->addAction(Groupings::title(mode));
+        action->setCheckable(true);
+        action->setChecked(mode == grouping());
+        action->setEnabled(enabled);
+        action->setData(Groupings::rawValue(mode));
+        connect(action, &QAction::triggered, this,
+                [this, mode] { perform(Command::setGrouping, Groupings::rawValue(mode)); });
+        if (mode == Grouping::none)
+            groupingMenu->addSeparator();
+    }
+}
+
+void FilePanelView::buildTagsMenu()
+{
+    // Filled by tag editing.
+    tagMenu->clear();
+}
+
+// ---- Opening -----------------------------------------------------------------------------------------
 
 void FilePanelView::open(const FileItemPtr& item)
 {
@@ -45,18 +234,13 @@ void FilePanelView::open(const FileItemPtr& item)
         QDesktopServices::openUrl(item->url());
         return;
     }
-    QString path = item->path();
-    if (item->isSymlink) {
-        const QString target = QFileInfo(path).canonicalFilePath();
-        if (!target.isEmpty())
-            path = target;
-    }
-    load(QUrl::fromLocalFile(QDir::cleanPath(path)), QSet<QString>());
+    // A link is entered as the folder it leads to.
+    listFolder(NativePath::absolute(item->nativePath()), QSet<QString>(), nullptr, item->isSymlink);
 }
 
 void FilePanelView::openSelected()
 {
-    if (busyLevel > 0)
+    if (!mayRun(Command::openSelected))
         return;
     const QList<FileItemPtr> selection = selectedItems();
     if (selection.size() == 1) {
@@ -71,62 +255,60 @@ void FilePanelView::openSelected()
 
 void FilePanelView::doubleClicked(int row)
 {
-    if (row < 0 || row >= panelRows.size())
+    const PanelRow* r = rowsModel->row(row);
+    if (!r)
         return;
-    if (panelRows[row].isGroup())
+    if (r->isGroup())
         toggleGroup(row);
     else
-        open(panelRows[row].item);
+        open(r->item);
 }
 
 void FilePanelView::copyPath()
 {
-    if (busyLevel > 0)
+    if (!mayRun(Command::copyPath))
         return;
     QStringList paths;
     for (const FileItemPtr& item : selectedItems())
         paths.append(item->path());
     if (paths.isEmpty())
-        paths.append(QDir::cleanPath(current.toLocalFile()));
+        paths.append(posixPath());
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
 }
 
-void FilePanelView::buildTagsMenu()
-{
-    // Filled by tag editing.
-    tagMenu->clear();
-}
+// ---- Commands whose work comes later -----------------------------------------------------------
 
 void FilePanelView::quickLook()
 {
-    if (busyLevel > 0)
-        return;
+    mayRun(Command::quickLook);
 }
 
 void FilePanelView::revealInFinder()
 {
-    if (busyLevel > 0 || isRemote())
-        return;
+    mayRun(Command::revealInFinder);
 }
 
 void FilePanelView::shareSelected()
 {
-    if (busyLevel > 0)
-        return;
+    mayRun(Command::shareSelected);
 }
 
 void FilePanelView::newFolder()
 {
-    if (busyLevel > 0)
-        return;
+    mayRun(Command::newFolder);
 }
 
 void FilePanelView::renameSelected()
 {
-    if (busyLevel > 0 || computerView)
-        return;
+    mayRun(Command::renameSelected);
 }
 
-void FilePanelView::connectToServer() {}
+void FilePanelView::connectToServer()
+{
+    mayRun(Command::connectToServer);
+}
 
-void FilePanelView::connectFTP() {}
+void FilePanelView::connectFTP()
+{
+    mayRun(Command::connectFTP);
+}

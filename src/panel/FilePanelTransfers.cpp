@@ -7,7 +7,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
-#include "panel/PanelTableModel.h"
+#include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
@@ -21,32 +21,30 @@
 
 namespace {
 
-QString standardized(const QUrl& url) { return QDir::cleanPath(url.toLocalFile()); }
-
-// The root has no last component of its own; its path stands for it.
-QString lastComponent(const QString& path)
+// The name an item is shown by in messages; the root's path stands for its name.
+QString shownName(const QUrl& url)
 {
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
+    return NativePath::display(NativePath::fileName(NativePath::absolute(NativePath::fromUrl(url))));
 }
 
 QString itemsPhrase(qsizetype count)
 {
-    return czechPlural(count, QStringLiteral("položku"), QStringLiteral("položky"), QStringLiteral("položek"));
+    return czechPlural(count, QStringLiteral("položku"), QStringLiteral("položky"),
+                       QStringLiteral("položek"));
 }
 
 } // namespace
 
 void FilePanelView::copyToOtherPanel()
 {
-    if (busyLevel > 0)
+    if (!mayRun(Command::copyToOtherPanel))
         return;
     transferToOtherPanel(TransferOperation::copy);
 }
 
 void FilePanelView::moveToOtherPanel()
 {
-    if (busyLevel > 0)
+    if (!mayRun(Command::moveToOtherPanel))
         return;
     transferToOtherPanel(TransferOperation::move);
 }
@@ -62,10 +60,11 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
             return;
         }
         if (isRemote() && other->isRemote()) {
-            FileOperations::showErrors({Error::withMessage(L(u"Kopírování přímo mezi dvěma servery zatím není "
-                                                             u"podporováno. Zkopírujte soubory nejdřív do místní "
-                                                             u"složky."))},
-                                       window());
+            FileOperations::showErrors(
+                {Error::withMessage(L(u"Kopírování přímo mezi dvěma servery zatím není "
+                                      u"podporováno. Zkopírujte soubory nejdřív do místní "
+                                      u"složky."))},
+                window());
             return;
         }
         if (selectedItems().isEmpty())
@@ -89,11 +88,9 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
 
     const QUrl destination = other->currentURL();
     for (const QUrl& url : urls) {
-        const QString sourcePath = standardized(url);
         if (FileIdentity::landsInsideItself(NativePath::fromUrl(url), NativePath::fromUrl(destination))) {
             FileOperations::showErrors(
-                {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", lastComponent(sourcePath)))},
-                window());
+                {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", shownName(url)))}, window());
             return;
         }
     }
@@ -117,25 +114,26 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
             if (otherPanel)
                 otherPanel->setBusy(std::nullopt);
             FileOperations::showErrors(errors, window());
-            reloadAfterJob();
+            reloadInPlace();
             if (FilePanelDelegate* d = delegate())
                 d->filePanelDidModifyFiles(this);
         });
 }
 
-QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& destination, TransferOperation operation)
+QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& destination,
+                                       TransferOperation operation)
 {
     const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
     // The Czech quotation marks stand in both languages, as the message is built.
     const QString object = urls.size() == 1
-                               ? QStringLiteral("„") + lastComponent(standardized(urls.first())) + QStringLiteral("“")
+                               ? QStringLiteral("„") + shownName(urls.first()) + QStringLiteral("“")
                                : itemsPhrase(urls.size());
-    return L(u"%@ %@ do „%@“…", verb, object, lastComponent(standardized(destination)));
+    return L(u"%@ %@ do „%@“…", verb, object, shownName(destination));
 }
 
 void FilePanelView::moveSelectedToTrash()
 {
-    if (busyLevel > 0 || computerView)
+    if (!mayRun(Command::moveSelectedToTrash))
         return;
     if (isRemote()) {
         // Deleting on the server (deleteOnRemote) belongs to the panel's remote mode.
@@ -150,15 +148,16 @@ void FilePanelView::moveSelectedToTrash()
 
     // The table's own lowest selected row, header rows included (select all takes them).
     int nextRow = -1;
-    for (const QItemSelectionRange& range : table->selectionModel()->selection())
+    for (const QItemSelectionRange& range : rowsModel->selectionModel()->selection())
         if (nextRow < 0 || range.top() < nextRow)
             nextRow = range.top();
     nextRow = std::max(nextRow, 0);
 
-    setBusy(urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", lastComponent(standardized(urls.first())))
+    setBusy(urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(urls.first()))
                              : L(u"Přesouvám %@ do koše…", itemsPhrase(urls.size())));
     FileOperations::trash(
-        urls, this, [this](std::optional<double> fraction, const QString& text) { setProgress(fraction, text); },
+        urls, this,
+        [this](std::optional<double> fraction, const QString& text) { setProgress(fraction, text); },
         [this, nextRow](const QList<Error>& errors) { didRecycle(errors, nextRow); });
 }
 
@@ -166,27 +165,17 @@ void FilePanelView::didRecycle(const QList<Error>& errors, int nextRow)
 {
     setBusy(std::nullopt);
     FileOperations::showErrors(errors, window());
-    reloadAfterJob();
-
     // The item that followed the deleted ones now sits at their index; after deleting at the
     // end, the new last item. A header there gives way to the nearest item above it.
-    for (int row = std::min(nextRow, static_cast<int>(panelRows.size()) - 1); row >= 0; --row) {
-        if (panelRows[row].isGroup())
-            continue;
-        selectRows({row});
-        table->scrollTo(model->index(row, 0));
-        break;
-    }
-
+    reloadInPlace(std::nullopt, [this, nextRow] {
+        for (int row = std::min(nextRow, static_cast<int>(rows().size()) - 1); row >= 0; --row) {
+            if (rows()[row].isGroup())
+                continue;
+            rowsModel->selectRows({row});
+            table->scrollTo(rowsModel->index(row, 0));
+            break;
+        }
+    });
     if (FilePanelDelegate* d = delegate())
         d->filePanelDidModifyFiles(this);
-}
-
-void FilePanelView::reloadAfterJob()
-{
-    // Remote mode reloads its remote path with the same session here.
-    if (computerView)
-        showComputer();
-    else
-        load(current);
 }

@@ -5,71 +5,149 @@
 #include "core/Preferences.h"
 #include "operations/FileOperations.h"
 #include "panel/BusyOverlayView.h"
-#include "panel/PanelTableModel.h"
+#include "panel/ListingRunner.h"
+#include "panel/PanelColumns.h"
+#include "panel/PanelHeaderBar.h"
+#include "panel/PanelItemDelegate.h"
+#include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
-#include "platform/FolderListing.h"
+#include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QEvent>
+#include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace {
 
 const QString computerMarker = QStringLiteral("::computer");
 
-QString standardized(const QUrl& url)
+QByteArray homeFolder()
 {
-    return QDir::cleanPath(url.toLocalFile());
-}
-
-QString parentPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return NativePath::absolute(QFile::encodeName(QDir::homePath()));
 }
 
 } // namespace
 
 FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(parent), panelKey(key)
 {
-    const std::optional<QString> stored = Preferences::panelPath(key);
-    const bool reopenLast = StartupFolders::current() == StartupFolder::last;
-    current = QUrl::fromLocalFile(QDir::cleanPath(QDir::homePath()));
-    if (reopenLast && stored && *stored != computerMarker && QFileInfo::exists(*stored))
-        current = QUrl::fromLocalFile(QDir::cleanPath(*stored));
-
     ensureIconTheme();
     resize(500, 400);
+    current = NativePath::toUrl(homeFolder());
     folderWatcher = new DirectoryWatcher(this);
+    lister = new ListingRunner(this);
     setupUI();
-    setupColumns();
     // Restoring the mode is not a grouping change: nothing is stored or collapsed.
-    groupingMode = Groupings::fromRaw(Preferences::panelGrouping(key)).value_or(Grouping::none);
+    rowsModel->restoreGrouping(Groupings::fromRaw(Preferences::panelGrouping(key)).value_or(Grouping::none));
     setupMenus();
     connect(folderWatcher, &DirectoryWatcher::changed, this, &FilePanelView::folderDidChange);
 
-    if (reopenLast && stored && *stored == computerMarker)
+    // The start: the stored folder (or the computer view) when the panel reopens where it
+    // was, else the home folder. A stored folder that is gone gives way to the home folder.
+    const std::optional<QString> stored = Preferences::panelPath(key);
+    const bool reopenLast = StartupFolders::current() == StartupFolder::last;
+    if (reopenLast && stored && *stored == computerMarker) {
         showComputer();
-    else
+    } else if (reopenLast && stored) {
+        const QByteArray path = NativePath::absolute(QFile::encodeName(*stored));
+        list(PanelLocation::folder(path),
+             PanelListing::folder(path, hiddenShown, PanelListing::Missing::home), std::nullopt);
+    } else {
         load(current);
+    }
 }
 
-FilePanelView::~FilePanelView()
+FilePanelView::~FilePanelView() = default;
+
+void FilePanelView::setupUI()
 {
-    // The table and its model read the rows this panel owns: they go before the rows do.
-    folderWatcher->disconnect(this);
-    delete table;
-    table = nullptr;
-    delete model;
-    model = nullptr;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    header = new PanelHeaderBar(this);
+    connect(header, &PanelHeaderBar::commandRequested, this, [this](Command command) { perform(command); });
+    connect(header->pathBar(), &PathBar::clicked, this, &FilePanelView::pathClicked);
+    outer->addWidget(header);
+
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(separator);
+
+    rowsModel = new PanelModel(this);
+    table = new PanelTableView(this);
+    table->setModel(rowsModel);
+    table->setSelectionModel(rowsModel->selectionModel());
+    auto* cells = new PanelItemDelegate(table);
+    connect(cells, &PanelItemDelegate::toggleRequested, this, [this](int row) {
+        // The toggle button waits while the panel is busy; a double-click (below) does not ask.
+        if (busyLevel == 0)
+            toggleGroup(row);
+    });
+    table->setItemDelegate(cells);
+    table->setFrameShape(QFrame::NoFrame);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setIconSize(QSize(16, 16));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->verticalHeader()->hide();
+    // Fixed row heights keep 100 000 rows cheap to lay out.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(20);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(table, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { doubleClicked(index.row()); });
+    connect(rowsModel, &PanelModel::selectionChanged, this, &FilePanelView::selectionDidChange);
+    // Rebuilding the rows (sorting, grouping, a refresh) leaves the scroll position alone.
+    connect(rowsModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { keptScroll = table->verticalScrollBar()->value(); });
+    connect(rowsModel, &QAbstractItemModel::modelReset, this,
+            [this] { table->verticalScrollBar()->setValue(keptScroll); });
+    outer->addWidget(table, 1);
+    setFocusProxy(table);
+
+    columns = new PanelColumns(table->horizontalHeader(), panelKey, this);
+    // Sorting follows the header's indicator, the restored one included.
+    table->setSortingEnabled(true);
+
+    overlay = new BusyOverlayView(this);
+    overlay->setGeometry(rect());
+
+    updateArrowImages();
+    updateActiveAppearance();
 }
+
+void FilePanelView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    overlay->setGeometry(rect());
+}
+
+void FilePanelView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        updateActiveAppearance();
+}
+
+// ---- The main window's link --------------------------------------------------------------------
 
 void FilePanelView::setDelegate(FilePanelDelegate* delegate)
 {
@@ -91,77 +169,109 @@ void FilePanelView::notifyStateChanged()
         d->filePanelDidChangeState(this);
 }
 
-// ---- Listing -------------------------------------------------------------------------------
+// ---- Listing -------------------------------------------------------------------------------------
 
 void FilePanelView::load(const QUrl& folder, const std::optional<QSet<QString>>& selecting)
 {
-    const QString path = standardized(folder);
-    // The bytes of the path, so folders whose names are no valid UTF-8 can be listed too.
-    const QByteArray native = NativePath::clean(NativePath::fromUrl(folder));
-    FolderListing listing = FolderListing::read(native, hiddenShown);
-    if (listing.error) {
-        if (!computerView && path == standardized(current)) {
-            // The shown folder vanished: move to the nearest existing ancestor, silently.
-            QString up = parentPath(path);
-            while (up != QLatin1String("/") && !QFileInfo::exists(up))
-                up = parentPath(up);
-            if (up != path)
-                load(QUrl::fromLocalFile(up));
-            return;
-        }
-        FileOperations::showErrors({*listing.error}, window());
-        return;
-    }
+    listFolder(NativePath::absolute(NativePath::fromUrl(folder)), selecting, {});
+}
 
-    const QSet<QString> names = selecting ? *selecting : selectedNames();
-    const bool folderChanged = computerView || path != standardized(current);
-    if (folderChanged)
-        expanded.clear();
-    computerView = false;
-    current = NativePath::toUrl(native);
-
-    listingInProgress = true;
-    sorted.assign(std::move(listing.items));
-    sortItems();
-    const QList<int> rowsToSelect = rowIndexes(names);
-    selectRows(rowsToSelect);
-    if (!rowsToSelect.isEmpty())
-        table->scrollTo(model->index(rowsToSelect.first(), 0));
-    else if (folderChanged)
-        table->scrollToTop();
-    listingInProgress = false;
-
-    pathControl->setPath(path);
-    folderWatcher->watch(path);
-    Preferences::setPanelPath(panelKey, path);
-    updateActionButtons();
-    notifyStateChanged();
-    Q_EMIT listed();
+void FilePanelView::listFolder(const QByteArray& path, const std::optional<QSet<QString>>& selecting,
+                               std::function<void()> then, bool followLink)
+{
+    // A failing refresh of the shown folder means it vanished: the panel moves up, silently.
+    const bool shown = !computerView && path == currentPath();
+    list(PanelLocation::folder(path),
+         PanelListing::folder(path, hiddenShown,
+                              shown ? PanelListing::Missing::nearestAncestor : PanelListing::Missing::fail,
+                              followLink),
+         selecting, std::move(then));
 }
 
 void FilePanelView::showComputer(const std::optional<QSet<QString>>& selecting)
 {
-    QList<FileItemPtr> volumes;
-    for (const Volume& volume : Volumes::mounted())
-        volumes.append(std::make_shared<const FileItem>(
-            QUrl::fromLocalFile(volume.mountPoint), volume.name,
-            volume.isNetwork ? L(u"Síťový svazek") : QStringLiteral("Disk"), volume.capacity));
-    if (const std::optional<QString> network = Volumes::networkFolder())
-        volumes.append(std::make_shared<const FileItem>(QUrl::fromLocalFile(*network), L(u"Síť"), L(u"Síť"),
-                                                        std::nullopt,
-                                                        themeIcon(QStringLiteral("network-workgroup"))));
+    listComputer(selecting, {});
+}
 
-    const QSet<QString> names = selecting ? *selecting : (computerView ? selectedNames() : QSet<QString>());
-    computerView = true;
-    listingInProgress = true;
-    sorted.assign(std::move(volumes));
-    sortItems();
-    selectRows(rowIndexes(names));
-    listingInProgress = false;
+void FilePanelView::listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
+{
+    // Entering the computer view selects what it is told to; only a refresh keeps names.
+    std::optional<QSet<QString>> names = selecting;
+    if (!names && !computerView)
+        names = QSet<QString>();
+    list(PanelLocation::computer(), PanelListing::computer(themeIcon(QStringLiteral("network-workgroup"))),
+         names, std::move(then));
+}
 
-    pathControl->setSingleItem(L(u"Počítač"), themeIcon(QStringLiteral("computer")));
-    folderWatcher->watchMountTable();
-    Preferences::setPanelPath(panelKey, computerMarker);
+void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
+{
+    // Remote mode lists its remote path again with the same session here.
+    if (computerView)
+        listComputer(selecting, std::move(then));
+    else
+        listFolder(currentPath(), selecting, std::move(then));
+}
+
+bool FilePanelView::isListing() const
+{
+    return lister->isRunning();
+}
+
+void FilePanelView::list(const PanelLocation&, ListingWork work, std::optional<QSet<QString>> selecting,
+                         std::function<void()> then)
+{
+    lister->start(std::move(work),
+                  [this, selecting = std::move(selecting), then = std::move(then)](ListingResult result) {
+                      const bool listedOk = result.outcome == ListingResult::Outcome::listed;
+                      applyListing(std::move(result), selecting);
+                      if (listedOk && then)
+                          then();
+                  });
+}
+
+void FilePanelView::applyListing(ListingResult result, const std::optional<QSet<QString>>& selecting)
+{
+    switch (result.outcome) {
+    case ListingResult::Outcome::unchanged:
+        return;
+    case ListingResult::Outcome::failed:
+        // The panel keeps showing what it showed before.
+        FileOperations::showErrors({*result.error}, window());
+        return;
+    case ListingResult::Outcome::listed:
+        break;
+    }
+
+    const PanelLocation& location = result.location;
+    const bool toComputer = location.kind == PanelLocation::Kind::computer;
+    const bool newLocation = toComputer ? !computerView : (computerView || location.path != currentPath());
+    const QSet<QString> names = selecting ? *selecting : selectedNames();
+    computerView = toComputer;
+    if (!toComputer)
+        current = NativePath::toUrl(location.path);
+
+    // One report for the whole listing, not one for its selection as well.
+    applying = true;
+    rowsModel->setListing(std::move(result.items), toComputer, newLocation, names);
+    applying = false;
+    const QList<int> selected = rowsModel->selectedRows();
+    if (!toComputer) {
+        if (!selected.isEmpty())
+            table->scrollTo(rowsModel->index(selected.first(), 0));
+        else if (newLocation)
+            table->scrollToTop();
+    }
+
+    if (toComputer) {
+        header->pathBar()->setSingleItem(L(u"Počítač"), themeIcon(QStringLiteral("computer")));
+        folderWatcher->watchMountTable();
+        Preferences::setPanelPath(panelKey, computerMarker);
+    } else {
+        const QString shown = NativePath::display(location.path);
+        header->pathBar()->setPath(shown);
+        folderWatcher->watch(shown);
+        Preferences::setPanelPath(panelKey, shown);
+    }
     updateActionButtons();
     notifyStateChanged();
     Q_EMIT listed();
@@ -173,34 +283,40 @@ void FilePanelView::folderDidChange()
         pendingReload = true;
         return;
     }
-    if (computerView)
-        showComputer();
-    else
-        load(current);
+    reloadInPlace();
 }
 
-// ---- Navigation ----------------------------------------------------------------------------
+void FilePanelView::setShowHidden(bool show)
+{
+    if (show == hiddenShown)
+        return;
+    hiddenShown = show;
+    reloadInPlace();
+}
+
+// ---- Navigation ----------------------------------------------------------------------------------
 
 void FilePanelView::goUp()
 {
-    if (busyLevel > 0 || computerView)
+    if (!mayRun(Command::goUp))
         return;
-    const QString path = standardized(current);
-    if (path == QLatin1String("/")) {
+    const QByteArray path = currentPath();
+    if (path == "/") {
         goComputer();
         return;
     }
-    load(QUrl::fromLocalFile(parentPath(path)), QSet<QString>{QFileInfo(path).fileName()});
+    load(NativePath::toUrl(FileIdentity::folderOf(path)),
+         QSet<QString>{NativePath::display(NativePath::fileName(path))});
     table->setFocus(Qt::OtherFocusReason);
 }
 
 void FilePanelView::goComputer()
 {
-    if (busyLevel > 0)
+    if (!mayRun(Command::goComputer))
         return;
     if (!computerView) {
         QSet<QString> names;
-        if (const std::optional<Volume> volume = Volumes::holding(standardized(current)))
+        if (const std::optional<Volume> volume = Volumes::holding(NativePath::display(currentPath())))
             names.insert(volume->name);
         showComputer(names);
     }
@@ -209,193 +325,113 @@ void FilePanelView::goComputer()
 
 void FilePanelView::goHome()
 {
-    if (busyLevel > 0)
+    if (!mayRun(Command::goHome))
         return;
-    load(QUrl::fromLocalFile(QDir::cleanPath(QDir::homePath())), QSet<QString>());
+    load(NativePath::toUrl(homeFolder()), QSet<QString>());
     table->setFocus(Qt::OtherFocusReason);
 }
 
 void FilePanelView::refresh()
 {
-    if (busyLevel > 0)
+    if (!mayRun(Command::refresh))
         return;
-    if (computerView)
-        showComputer();
-    else
-        load(current);
+    reloadInPlace();
 }
 
 void FilePanelView::pathClicked(const QString& path)
 {
     if (computerView || path.isEmpty())
         return;
-    load(QUrl::fromLocalFile(QDir::cleanPath(path)), QSet<QString>());
+    load(QUrl::fromLocalFile(path), QSet<QString>());
     table->setFocus(Qt::OtherFocusReason);
 }
 
-void FilePanelView::setShowHidden(bool show)
+// ---- Rows, grouping and selection ------------------------------------------------------------------
+
+const QList<FileItemPtr>& FilePanelView::items() const
 {
-    if (show == hiddenShown)
-        return;
-    hiddenShown = show;
-    if (computerView)
-        showComputer();
-    else
-        load(current);
+    return rowsModel->items();
 }
 
-// ---- Sorting, rows and selection ----------------------------------------------------------
-
-void FilePanelView::sortItems()
+const QList<PanelRow>& FilePanelView::rows() const
 {
-    const QHeaderView* header = table->horizontalHeader();
-    const int section = header->sortIndicatorSection();
-    const ColumnID column =
-        section >= 0 && section < model->columnCount() ? PanelTableModel::columnAt(section) : ColumnID::name;
-    sorted.sort(column, header->sortIndicatorOrder() == Qt::AscendingOrder);
-    buildRows();
+    return rowsModel->rows();
 }
 
-void FilePanelView::buildRows()
+Grouping FilePanelView::grouping() const
 {
-    QList<PanelRow> fresh =
-        sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime());
-    model->beginReset();
-    panelRows.swap(fresh);
-    model->endReset();
+    return rowsModel->grouping();
 }
 
-void FilePanelView::selectRows(const QList<int>& rowList)
+const QSet<QString>& FilePanelView::expandedGroups() const
 {
-    QItemSelection selection;
-    const int lastColumn = model->columnCount() - 1;
-    for (int i = 0; i < rowList.size();) {
-        int j = i;
-        while (j + 1 < rowList.size() && rowList[j + 1] == rowList[j] + 1)
-            ++j;
-        selection.select(model->index(rowList[i], 0), model->index(rowList[j], lastColumn));
-        i = j + 1;
-    }
-    QItemSelectionModel* selectionModel = table->selectionModel();
-    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!rowList.isEmpty())
-        selectionModel->setCurrentIndex(model->index(rowList.first(), 0), QItemSelectionModel::NoUpdate);
-}
-
-QList<int> FilePanelView::selectedRows() const
-{
-    // Ranges can include header rows (select all): only item rows count.
-    std::vector<char> marked(panelRows.size(), 0);
-    for (const QItemSelectionRange& range : table->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            if (row >= 0 && row < panelRows.size() && !panelRows[row].isGroup())
-                marked[row] = 1;
-    QList<int> rowList;
-    for (int row = 0; row < static_cast<int>(marked.size()); ++row)
-        if (marked[row])
-            rowList.append(row);
-    return rowList;
-}
-
-int FilePanelView::selectedRowCount() const
-{
-    return static_cast<int>(selectedRows().size());
+    return rowsModel->expandedGroups();
 }
 
 QList<FileItemPtr> FilePanelView::selectedItems() const
 {
-    QList<FileItemPtr> list;
-    for (int row : selectedRows())
-        list.append(panelRows[row].item);
-    return list;
+    return rowsModel->selectedItems();
 }
 
 QSet<QString> FilePanelView::selectedNames() const
 {
-    QSet<QString> names;
-    for (int row : selectedRows())
-        names.insert(panelRows[row].item->name);
-    return names;
+    return rowsModel->selectedNames();
 }
 
 QList<int> FilePanelView::rowIndexes(const QSet<QString>& names) const
 {
-    QList<int> indexes;
-    if (names.isEmpty())
-        return indexes;
-    for (int row = 0; row < panelRows.size(); ++row)
-        if (const FileItemPtr& item = panelRows[row].item; item && names.contains(item->name))
-            indexes.append(row);
-    return indexes;
+    return rowsModel->rowIndexes(names);
 }
 
 FileItemPtr FilePanelView::fileItem(int row) const
 {
-    if (row < 0 || row >= panelRows.size())
-        return nullptr;
-    return panelRows[row].item;
+    return rowsModel->fileItem(row);
+}
+
+int FilePanelView::selectedRowCount() const
+{
+    return static_cast<int>(rowsModel->selectedRows().size());
 }
 
 void FilePanelView::selectionDidChange()
 {
-    if (listingInProgress)
+    if (applying)
         return;
     updateActionButtons();
     notifyStateChanged();
 }
 
-void FilePanelView::sortDescriptorsDidChange()
-{
-    if (buildingColumns)
-        return;
-    const QSet<QString> names = selectedNames();
-    const int scroll = table->verticalScrollBar()->value();
-    sortItems();
-    selectRows(rowIndexes(names));
-    table->verticalScrollBar()->setValue(scroll);
-    saveColumnState();
-}
-
-// ---- Grouping --------------------------------------------------------------------------------
-
 void FilePanelView::setGrouping(Grouping mode)
 {
-    groupingMode = mode;
-    expanded.clear();
     Preferences::setPanelGrouping(panelKey, Groupings::rawValue(mode));
-    const QSet<QString> names = selectedNames();
-    sortItems();
-    selectRows(rowIndexes(names));
+    rowsModel->setGrouping(mode);
 }
 
 void FilePanelView::toggleGroup(int row)
 {
-    if (row < 0 || row >= panelRows.size() || !panelRows[row].isGroup())
-        return;
-    const QString title = panelRows[row].title;
-    const QSet<QString> names = selectedNames();
-    if (expanded.contains(title))
-        expanded.remove(title);
-    else
-        expanded.insert(title);
-    const int scroll = table->verticalScrollBar()->value();
-    buildRows();
-    selectRows(rowIndexes(names));
-    table->verticalScrollBar()->setValue(scroll);
+    rowsModel->toggleGroup(row);
 }
 
-void FilePanelView::toggleGroupFromButton(int row)
+void FilePanelView::toggleColumn(ColumnID column)
 {
-    if (busyLevel > 0)
-        return;
-    toggleGroup(row);
+    columns->toggle(column);
 }
 
-// ---- Status ----------------------------------------------------------------------------------
+void FilePanelView::resetColumns()
+{
+    columns->reset();
+}
+
+bool FilePanelView::isColumnHidden(ColumnID column) const
+{
+    return columns->isHidden(column);
+}
+
+// ---- Status ----------------------------------------------------------------------------------------
 
 QString FilePanelView::statusText() const
 {
-    const QList<FileItemPtr>& list = sorted.items();
+    const QList<FileItemPtr>& list = rowsModel->items();
     if (computerView)
         return L(u"Počítač: ") + czechPlural(list.size(), QStringLiteral("položka"),
                                              QStringLiteral("položky"), QStringLiteral("položek"));
@@ -425,11 +461,89 @@ QString FilePanelView::posixPath() const
 {
     if (computerView)
         return L(u"Počítač  (disky a síť)");
-    return standardized(current);
+    return NativePath::display(currentPath());
+}
+
+QByteArray FilePanelView::currentPath() const
+{
+    return NativePath::absolute(NativePath::fromUrl(current));
+}
+
+// ---- Controls -----------------------------------------------------------------------------------
+
+PathBar* FilePanelView::pathBar() const
+{
+    return header->pathBar();
 }
 
 void FilePanelView::becameActive()
 {
     if (FilePanelDelegate* d = delegate())
         d->filePanelDidBecomeActive(this);
+}
+
+void FilePanelView::setActive(bool isActive)
+{
+    active = isActive;
+    updateActiveAppearance();
+}
+
+void FilePanelView::updateActiveAppearance()
+{
+    if (header)
+        header->setActiveTint(active);
+}
+
+void FilePanelView::updateActionButtons()
+{
+    // The overlay keeps a busy panel's buttons out of reach; they keep their look meanwhile.
+    PanelState idle = state();
+    idle.busyCount = 0;
+    header->updateButtons([&idle](Command command) { return Commands::isEnabled(command, idle); });
+}
+
+void FilePanelView::updateArrowImages()
+{
+    header->setArrows(otherOnRight);
+}
+
+// ---- Busy state ----------------------------------------------------------------------------------
+
+void FilePanelView::setBusy(const std::optional<QString>& message)
+{
+    if (message) {
+        overlay->setMessage(*message);
+        if (busyLevel == 0) {
+            overlay->setGeometry(rect());
+            overlay->raise();
+            overlay->show();
+            overlay->startSpinner();
+            overlay->resetProgress();
+            // Keys typed on the busy panel must reach the overlay, which beeps.
+            QWidget* focus = window()->focusWidget();
+            if (focus && (focus == this || isAncestorOf(focus)))
+                overlay->setFocus(Qt::OtherFocusReason);
+        }
+        ++busyLevel;
+        if (isVisible())
+            repaint();
+        return;
+    }
+    if (busyLevel < 1)
+        return;
+    if (--busyLevel > 0)
+        return;
+    overlay->stopSpinner();
+    // Give the focus back before hiding, or Qt would pass it to the next widget in the chain.
+    if (window()->focusWidget() == overlay)
+        table->setFocus(Qt::OtherFocusReason);
+    overlay->hide();
+}
+
+void FilePanelView::setProgress(std::optional<double> fraction, const QString& detail)
+{
+    if (busyLevel == 0)
+        return;
+    overlay->setFraction(fraction);
+    overlay->setDetail(detail);
 }

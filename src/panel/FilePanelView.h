@@ -2,36 +2,41 @@
 #pragma once
 
 #include "core/FileItem.h"
+#include "panel/Command.h"
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
-#include "panel/PanelItems.h"
+#include "panel/PanelListing.h"
 #include "panel/PanelRow.h"
 
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include <optional>
 
 class BusyOverlayView;
 class DirectoryWatcher;
-struct Error;
-enum class TransferOperation;
-class PanelTableModel;
+class ListingRunner;
+class PanelColumns;
+class PanelHeaderBar;
+class PanelModel;
 class PanelTableView;
 class PathBar;
-class QAbstractButton;
-class QAction;
 class QMenu;
-class QToolButton;
+struct Error;
+enum class TransferOperation;
 
 /// One file panel: a local folder or the computer view (disks and network) in a sortable,
 /// groupable table, with its navigation and action buttons above and a busy overlay.
 ///
-/// Made with the key "panelA" or "panelB", under which it stores its folder, grouping and
-/// columns; it lists its start folder at once. It talks to the main window only through
-/// FilePanelDelegate. Everything runs on the GUI thread; listing is synchronous.
+/// The panel is the controller that joins its parts: the model (items, rows, sorting,
+/// grouping, selection by names), the table, the header bar, the columns, the listings and
+/// the jobs. It is made with the key "panelA" or "panelB", under which it stores its folder,
+/// grouping and columns, and lists its start folder at once. It talks to the main window
+/// only through FilePanelDelegate. Every command goes through perform(), which asks the
+/// command table whether it may run in the panel's state.
 class FilePanelView : public QWidget
 {
     Q_OBJECT
@@ -51,11 +56,11 @@ public:
     /// Remote mode arrives with the remote panel work; until then a panel is never remote.
     bool isRemote() const { return false; }
     /// The listed entries in their sorted order.
-    const QList<FileItemPtr>& items() const { return sorted.items(); }
+    const QList<FileItemPtr>& items() const;
     /// The displayed rows: group headers and items.
-    const QList<PanelRow>& rows() const { return panelRows; }
-    Grouping grouping() const { return groupingMode; }
-    const QSet<QString>& expandedGroups() const { return expanded; }
+    const QList<PanelRow>& rows() const;
+    Grouping grouping() const;
+    const QSet<QString>& expandedGroups() const;
 
     /// Set by the main window; tints the header bar.
     bool isActive() const { return active; }
@@ -81,6 +86,12 @@ public:
     /// Shows the mounted volumes and the Network entry. `selecting` absent keeps the selection
     /// by names when the computer view is already shown.
     void showComputer(const std::optional<QSet<QString>>& selecting = std::nullopt);
+    /// Lists the panel again in its mode; `selecting` absent keeps the selection by names.
+    /// `then` runs once the new listing is shown (not when it failed or was superseded).
+    void reloadInPlace(const std::optional<QSet<QString>>& selecting = std::nullopt,
+                       std::function<void()> then = {});
+    /// A listing has been asked for and has not arrived yet.
+    bool isListing() const;
 
     // ---- Queries ----------------------------------------------------------------------------
     /// Items of the selected rows, in row order.
@@ -107,6 +118,16 @@ public:
     void resetColumns();
     bool isColumnHidden(ColumnID column) const;
 
+    // ---- Commands ---------------------------------------------------------------------------
+    /// Runs a command of this panel if the command table lets it run in the panel's state
+    /// (a refused command does nothing, some with the system beep). `argument` carries the
+    /// grouping mode, column or tag name of the commands that take one.
+    void perform(Command command, const QVariant& argument = {});
+    /// Whether the panel's menu item or button of a command is enabled now.
+    bool isEnabled(Command command) const;
+    /// What decides the panel's commands at this moment.
+    PanelState state() const;
+
     // ---- Busy state -------------------------------------------------------------------------
     /// With a message: enter (or nest) the busy state and show the message. Without: leave
     /// one level; the last leave hides the overlay and gives focus back to the table if the
@@ -124,34 +145,26 @@ public:
     /// Called by the table when it takes the focus.
     void becameActive();
 
+    // ---- Parts --------------------------------------------------------------------------------
+    PanelModel* model() const { return rowsModel; }
     PanelTableView* tableView() const { return table; }
+    PanelHeaderBar* headerBar() const { return header; }
+    PathBar* pathBar() const;
     BusyOverlayView* busyOverlay() const { return overlay; }
     DirectoryWatcher* watcher() const { return folderWatcher; }
-    PathBar* pathBar() const { return pathControl; }
     QMenu* rowMenu() const { return rowContextMenu; }
     QMenu* headerMenu() const { return headerContextMenu; }
     QMenu* groupMenu() const { return groupingMenu; }
     QMenu* columnsMenu() const { return columnMenu; }
     QMenu* tagsMenu() const { return tagMenu; }
-    QAbstractButton* copyButton() const;
-    QAbstractButton* moveButton() const;
-    QAbstractButton* deleteButton() const;
-    QAbstractButton* renameButton() const;
-    QAbstractButton* shareButton() const;
-    /// Whether a row menu action may run now (busy, selection and mode rules).
-    bool validateAction(QAction* action) const;
-    /// The same rules for a main-menu command named by its action ("renameSelected", ...);
-    /// a name the panel does not know is enabled.
-    bool validateCommand(const QString& actionName) const;
 
 public Q_SLOTS:
     void goUp();
     void goHome();
     void goComputer();
     void refresh();
+    void pathClicked(const QString& path);
 
-    // Commands. Those whose work arrives with later parts of the program are wired and safe
-    // to call; see FilePanelCommands.cpp.
     void openSelected();
     void doubleClicked(int row);
     void quickLook();
@@ -175,86 +188,58 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class PanelTableView;
-
-    /// The row menu's commands; each action carries one in its data.
-    enum class Command
-    {
-        openSelected,
-        quickLook,
-        revealInFinder,
-        renameSelected,
-        moveSelectedToTrash,
-        groupBy,
-        tags,
-        copyToOtherPanel,
-        moveToOtherPanel,
-        shareSelected,
-        copyPath,
-        newFolder,
-        refresh,
-    };
-    /// False for commands whose work has not arrived yet: their entries stay disabled.
-    static bool commandIsAvailable(Command command);
-    void pathClicked(const QString& path);
-    void toggleGroupFromButton(int row);
-
-    // FilePanelLayout.cpp
+    // FilePanelView.cpp
     void setupUI();
-    QToolButton* makeButton(const QString& iconName, const QString& toolTip, void (FilePanelView::*action)());
+    /// Starts a listing of `location`; its result is applied with `selecting` (absent: the
+    /// selection by names at that moment), then `then` runs.
+    void list(const PanelLocation& location, ListingWork work, std::optional<QSet<QString>> selecting,
+              std::function<void()> then = {});
+    void listFolder(const QByteArray& path, const std::optional<QSet<QString>>& selecting,
+                    std::function<void()> then, bool followLink = false);
+    /// The shown local folder in the file system's bytes.
+    QByteArray currentPath() const;
+    void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
+    void applyListing(ListingResult result, const std::optional<QSet<QString>>& selecting);
+    void folderDidChange();
+    void selectionDidChange();
+    void notifyStateChanged();
+    QSet<QString> selectedNames() const;
 
-    // FilePanelColumns.cpp
-    void setupColumns();
+    // FilePanelCommands.cpp
     void setupMenus();
     void buildColumnsMenu();
     void buildGroupMenu();
     void buildTagsMenu();
-    void saveHiddenColumns();
-    void saveColumnState();
-    void sortDescriptorsDidChange();
+    /// Asks the command table whether `command` may run now; beeps when it says so.
+    bool mayRun(Command command) const;
+    void open(const FileItemPtr& item);
 
     // FilePanelTransfers.cpp
     void transferToOtherPanel(TransferOperation operation);
-    static QString transferMessage(const QList<QUrl>& urls, const QUrl& destination, TransferOperation operation);
+    static QString transferMessage(const QList<QUrl>& urls, const QUrl& destination,
+                                   TransferOperation operation);
     void didRecycle(const QList<Error>& errors, int nextRow);
-    /// Lists the panel again in its mode after a job, keeping the selection by names.
-    void reloadAfterJob();
-
-    // FilePanelView.cpp
-    void sortItems();
-    void buildRows();
-    void reloadTable();
-    void selectRows(const QList<int>& rows);
-    void selectionDidChange();
-    void folderDidChange();
-    void notifyStateChanged();
-    QSet<QString> selectedNames() const;
-    QList<int> selectedRows() const;
-    void open(const FileItemPtr& item);
 
     QString panelKey;
     QPointer<QObject> delegateObject; // notices the delegate's destruction when it is a QObject
     FilePanelDelegate* panelDelegate = nullptr;
+    bool delegateIsObject = false;
     QUrl current;
-    PanelItems sorted;
-    QList<PanelRow> panelRows;
-    QSet<QString> expanded;
-    Grouping groupingMode = Grouping::none;
     bool computerView = false;
     bool hiddenShown = false;
     bool active = false;
     bool otherOnRight = true;
     bool renaming = false;
     bool pendingReload = false;
-    bool buildingColumns = false;
-    bool listingInProgress = false;
-    bool delegateIsObject = false;
     int busyLevel = 0;
+    int keptScroll = 0;
+    bool applying = false;
 
-    PanelTableModel* model = nullptr;
+    PanelModel* rowsModel = nullptr;
     PanelTableView* table = nullptr;
-    QWidget* headerBar = nullptr;
-    PathBar* pathControl = nullptr;
+    PanelHeaderBar* header = nullptr;
+    PanelColumns* columns = nullptr;
+    ListingRunner* lister = nullptr;
     BusyOverlayView* overlay = nullptr;
     DirectoryWatcher* folderWatcher = nullptr;
     QMenu* rowContextMenu = nullptr;
@@ -262,9 +247,4 @@ private:
     QMenu* groupingMenu = nullptr;
     QMenu* columnMenu = nullptr;
     QMenu* tagMenu = nullptr;
-    QToolButton* copyBtn = nullptr;
-    QToolButton* moveBtn = nullptr;
-    QToolButton* deleteBtn = nullptr;
-    QToolButton* renameBtn = nullptr;
-    QToolButton* shareBtn = nullptr;
 };

@@ -3,8 +3,8 @@
 
 #include "core/FinderTag.h"
 #include "core/Localization.h"
+#include "panel/PanelModel.h"
 #include "panel/PanelRow.h"
-#include "panel/PanelTableModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,9 +17,21 @@
 
 namespace {
 
+const PanelModel* modelOf(const QModelIndex& index)
+{
+    return qobject_cast<const PanelModel*>(index.model());
+}
+
 const PanelRow* rowAt(const QModelIndex& index)
 {
-    return static_cast<const PanelRow*>(index.data(PanelTableModel::RowRole).value<const void*>());
+    const PanelModel* model = modelOf(index);
+    return model ? model->row(index.row()) : nullptr;
+}
+
+bool isExpanded(const QModelIndex& index)
+{
+    const PanelRow* row = rowAt(index);
+    return row && modelOf(index)->expandedGroups().contains(row->title);
 }
 
 bool isGroup(const QModelIndex& index)
@@ -74,7 +86,7 @@ void PanelItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         paintGroup(painter, option, index);
         return;
     }
-    if (PanelTableModel::columnAt(index.column()) == ColumnID::tags) {
+    if (PanelModel::columnAt(index.column()) == ColumnID::tags) {
         paintTags(painter, option, index);
         return;
     }
@@ -96,7 +108,7 @@ void PanelItemDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem
 
     // The toggle: a blue disc with a white plus or minus.
     const PanelRow* row = rowAt(index);
-    const bool isOpen = isExpanded && isExpanded(row->title);
+    const bool isOpen = isExpanded(index);
     const QRectF disc = QRectF(toggleRect(rect)).adjusted(1, 1, -1, -1);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -191,7 +203,7 @@ bool PanelItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 {
     if (event->type() == QEvent::ToolTip && isGroup(index)) {
         if (toggleRect(fullRowRect(option)).contains(event->pos())) {
-            const bool isOpen = isExpanded && isExpanded(rowAt(index)->title);
+            const bool isOpen = isExpanded(index);
             QToolTip::showText(event->globalPos(), isOpen ? L(u"Sbalit") : L(u"Rozbalit"), view);
         } else {
             QToolTip::hideText();

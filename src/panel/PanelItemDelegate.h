@@ -3,8 +3,6 @@
 
 #include <QStyledItemDelegate>
 
-#include <functional>
-
 /// Paints a panel's cells: group header rows across the table with their +/- toggle and
 /// "Title  (N items)", the tags cell as coloured dots, every other cell as Qt does.
 class PanelItemDelegate : public QStyledItemDelegate
@@ -12,9 +10,6 @@ class PanelItemDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     explicit PanelItemDelegate(QObject* parent = nullptr);
-
-    /// Whether the group of a title is expanded; set by the panel.
-    std::function<bool(const QString& title)> isExpanded;
 
     /// Where the toggle of a header row painted in `rowRect` sits.
     static QRect toggleRect(const QRect& rowRect);

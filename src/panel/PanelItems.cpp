@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/PanelItems.h"
 
-#include "core/Localization.h"
+#include "core/Collation.h"
 
 #include <QHash>
 #include <QLocale>
@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <unicode/coll.h>
+#include <unicode/sortkey.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,31 +19,13 @@
 
 namespace {
 
-QCollator makeCollator()
-{
-    QCollator c(QLocale(Loc::isEnglish() ? QStringLiteral("en_US") : QStringLiteral("cs_CZ")));
-    c.setNumericMode(true);
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-}
-
-} // namespace
-
-const QCollator& panelCollator()
-{
-    static const QCollator collator = makeCollator();
-    return collator;
-}
-
-namespace {
-
 // Ranks of the distinct texts under the collator: few distinct kinds or tag names, so the
 // collator runs on them only.
 QHash<QString, qint64> collationRanks(QList<QString> texts)
 {
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    const QCollator& collator = panelCollator();
+    const QCollator& collator = Collation::collator();
     std::vector<QCollatorSortKey> keys;
     keys.reserve(texts.size());
     for (const QString& t : texts)
@@ -61,10 +44,21 @@ QHash<QString, qint64> collationRanks(QList<QString> texts)
     return rank;
 }
 
+// Ranks in plain code-unit order, no locale (permissions).
+QHash<QString, qint64> literalRanks(QList<QString> texts)
+{
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    QHash<QString, qint64> rank;
+    rank.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rank.insert(texts[i], i);
+    return rank;
+}
+
 // ICU sort keys of all names, packed into one buffer per thread: comparing keys is then a
 // memcmp on nearby memory, and the collator runs once per name instead of once per
-// comparison. The collator is set up as QCollator sets up its own (numeric, secondary
-// strength = case-insensitive), so the order is the one of panelCollator().
+// comparison.
 std::vector<int> rankNames(const QList<FileItemPtr>& list)
 {
     const int n = static_cast<int>(list.size());
@@ -72,14 +66,12 @@ std::vector<int> rankNames(const QList<FileItemPtr>& list)
     if (n == 0)
         return rank;
 
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(Loc::isEnglish() ? "en_US" : "cs_CZ");
-    std::unique_ptr<icu::Collator> prototype(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status) || !prototype) {
+    const std::unique_ptr<icu::Collator> prototype = Collation::makeIcuCollator();
+    if (!prototype) {
         // Without ICU's collator the Qt one still gives the right order, only slower.
         std::vector<int> order(n);
         std::iota(order.begin(), order.end(), 0);
-        const QCollator& collator = panelCollator();
+        const QCollator& collator = Collation::collator();
         std::sort(order.begin(), order.end(),
                   [&](int a, int b) { return collator.compare(list[a]->name, list[b]->name) < 0; });
         for (int i = 1; i < n; ++i)
@@ -87,9 +79,6 @@ std::vector<int> rankNames(const QList<FileItemPtr>& list)
                              (collator.compare(list[order[i - 1]]->name, list[order[i]]->name) != 0 ? 1 : 0);
         return rank;
     }
-    prototype->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    prototype->setAttribute(UCOL_STRENGTH, UCOL_SECONDARY, status);
-    prototype->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
 
     struct Key
     {
@@ -154,12 +143,6 @@ std::vector<int> rankNames(const QList<FileItemPtr>& list)
     return rank;
 }
 
-qint64 dateValue(const QDateTime& date)
-{
-    // A missing date is earlier than every real one.
-    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-}
-
 } // namespace
 
 void PanelItems::assign(QList<FileItemPtr> items)
@@ -177,68 +160,24 @@ void PanelItems::clear()
 void PanelItems::sort(ColumnID column, bool ascending)
 {
     const int n = size();
-    // The column's value per item as an integer; the name column needs none (the name rank
-    // decides).
-    std::vector<qint64> primary;
-    if (column != ColumnID::name) {
-        primary.resize(n);
-        switch (column) {
-        case ColumnID::size:
-            for (int i = 0; i < n; ++i)
-                primary[i] = list[i]->size.value_or(-1);
-            break;
-        case ColumnID::modified:
-            for (int i = 0; i < n; ++i)
-                primary[i] = dateValue(list[i]->modified);
-            break;
-        case ColumnID::created:
-            for (int i = 0; i < n; ++i)
-                primary[i] = dateValue(list[i]->created);
-            break;
-        case ColumnID::opened:
-            for (int i = 0; i < n; ++i)
-                primary[i] = dateValue(list[i]->lastOpened());
-            break;
-        case ColumnID::kind: {
-            QList<QString> kinds;
-            kinds.reserve(n);
-            for (const FileItemPtr& item : std::as_const(list))
-                kinds.append(item->kind);
-            const QHash<QString, qint64> rank = collationRanks(kinds);
-            for (int i = 0; i < n; ++i)
-                primary[i] = rank.value(list[i]->kind);
-            break;
+    // Each item's sort key, its text turned into a rank once, so the sort compares integers.
+    // The name column's ranks are the ones made from the names at assignment.
+    std::vector<qint64> number(n);
+    std::vector<qint64> textRank;
+    if (column == ColumnID::name) {
+        textRank.assign(nameRank.begin(), nameRank.end());
+    } else {
+        QList<QString> texts(n);
+        for (int i = 0; i < n; ++i) {
+            FileItem::SortKey key = list[i]->sortKey(column);
+            number[i] = key.number;
+            texts[i] = std::move(key.text);
         }
-        case ColumnID::tags: {
-            QList<QString> names;
-            for (const FileItemPtr& item : std::as_const(list))
-                if (!item->tags.isEmpty())
-                    names.append(item->tags.first().name);
-            const QHash<QString, qint64> rank = collationRanks(names);
-            // Tagged items go before untagged ones.
-            for (int i = 0; i < n; ++i)
-                primary[i] = list[i]->tags.isEmpty() ? std::numeric_limits<qint64>::max()
-                                                     : rank.value(list[i]->tags.first().name);
-            break;
-        }
-        case ColumnID::permissions: {
-            // A literal comparison: plain code-unit order, no locale.
-            QList<QString> perms;
-            perms.reserve(n);
-            for (const FileItemPtr& item : std::as_const(list))
-                perms.append(item->permissions);
-            std::sort(perms.begin(), perms.end());
-            perms.erase(std::unique(perms.begin(), perms.end()), perms.end());
-            QHash<QString, qint64> rank;
-            for (qsizetype i = 0; i < perms.size(); ++i)
-                rank.insert(perms[i], i);
-            for (int i = 0; i < n; ++i)
-                primary[i] = rank.value(list[i]->permissions);
-            break;
-        }
-        case ColumnID::name:
-            break;
-        }
+        const QHash<QString, qint64> rank =
+            FileItem::collatesText(column) ? collationRanks(texts) : literalRanks(texts);
+        textRank.resize(n);
+        for (int i = 0; i < n; ++i)
+            textRank[i] = rank.value(texts[i]);
     }
 
     std::vector<char> folder(n);
@@ -247,14 +186,15 @@ void PanelItems::sort(ColumnID column, bool ascending)
 
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    const bool hasPrimary = !primary.empty();
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         if (folder[a] != folder[b])
             return folder[a] > folder[b];
         int r = 0;
-        if (hasPrimary && primary[a] != primary[b])
-            r = primary[a] < primary[b] ? -1 : 1;
-        if (r == 0 && nameRank[a] != nameRank[b])
+        if (number[a] != number[b])
+            r = number[a] < number[b] ? -1 : 1;
+        else if (textRank[a] != textRank[b])
+            r = textRank[a] < textRank[b] ? -1 : 1;
+        else if (nameRank[a] != nameRank[b])
             r = nameRank[a] < nameRank[b] ? -1 : 1;
         return ascending ? r < 0 : r > 0;
     });
@@ -302,7 +242,7 @@ QList<PanelRow> PanelItems::buildRows(Grouping grouping, bool isComputerView,
         groups[g].members.push_back(i);
     }
 
-    const QCollator& collator = panelCollator();
+    const QCollator& collator = Collation::collator();
     std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
         if (a.key.order != b.key.order)
             return a.key.order < b.key.order;

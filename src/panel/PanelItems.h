@@ -5,15 +5,10 @@
 #include "panel/Grouping.h"
 #include "panel/PanelRow.h"
 
-#include <QCollator>
 #include <QList>
 #include <QSet>
 
 #include <vector>
-
-/// The file browser's order of names: ICU collation, numeric, case-insensitive, in the
-/// language in force. GUI thread only.
-const QCollator& panelCollator();
 
 /// A panel's listed items in their sorted order, and the rows built from them.
 ///
@@ -26,8 +21,8 @@ public:
     void assign(QList<FileItemPtr> items);
     void clear();
 
-    /// Stable sort: folder-like items first in both directions, then the column, then the
-    /// name in the same direction.
+    /// Stable sort: folder-like items first in both directions, then the column's sort key
+    /// (FileItem::compare's order), then the name in the same direction.
     void sort(ColumnID column, bool ascending);
 
     /// Header and item rows. Without grouping (or in the computer view) one row per item;

@@ -50,24 +50,21 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        owner->openSelected();
+        owner->perform(Command::openSelected);
         return;
     case Qt::Key_Space:
         if (mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier))
             break;
-        owner->quickLook();
+        owner->perform(Command::quickLook);
         return;
     case Qt::Key_Backspace:
-        if (mods & Qt::ControlModifier)
-            owner->moveSelectedToTrash();
-        else
-            owner->goUp();
+        owner->perform((mods & Qt::ControlModifier) ? Command::moveSelectedToTrash : Command::goUp);
         return;
     case Qt::Key_Delete:
-        owner->moveSelectedToTrash();
+        owner->perform(Command::moveSelectedToTrash);
         return;
     case Qt::Key_F2:
-        owner->renameSelected();
+        owner->perform(Command::renameSelected);
         return;
     default:
         break;

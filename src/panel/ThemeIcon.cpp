@@ -5,14 +5,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+// The resources live in a static library: naming them here makes the linker keep them.
 static void initResources()
 {
-    // The resources live in a static library: make sure the linker keeps them.
     static const bool done = [] {
         Q_INIT_RESOURCE(tandro);
         return true;
     }();
     Q_UNUSED(done);
+}
+
+QIcon appIcon()
+{
+    initResources();
+    return QIcon(QStringLiteral(":/icons/tandro.svg"));
 }
 
 QIcon themeIcon(const QString& name)
@@ -32,8 +38,7 @@ void ensureIconTheme()
     if (checked)
         return;
     checked = true;
-    const QString current = QIcon::themeName();
-    if (!current.isEmpty() && current != QLatin1String("hicolor"))
+    if (QIcon::hasThemeIcon(QStringLiteral("folder")))
         return;
     QStringList dataDirs;
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");

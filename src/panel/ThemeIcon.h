@@ -8,7 +8,10 @@
 /// icon never leaves a blank button.
 QIcon themeIcon(const QString& name);
 
-/// When the platform names no icon theme (bare X sessions, the offscreen platform), looks for
-/// the desktop's themes in the XDG data folders and uses Adwaita (or breeze, or hicolor), so
-/// file-type icons are not blank. Does nothing when a theme is in force. GUI thread.
+/// Tandro's own icon (windows, the desktop entry).
+QIcon appIcon();
+
+/// When the icon theme in force has no file-type icons (bare X sessions, the offscreen
+/// platform), looks for the desktop's themes in the XDG data folders and uses Adwaita (or
+/// breeze, or hicolor), so file-type icons are not blank. Once per process; GUI thread.
 void ensureIconTheme();

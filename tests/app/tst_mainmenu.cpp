@@ -2,13 +2,19 @@
 // tandro-test: bilingual
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
+#include "app/PanelSplitView.h"
+#include "core/Preferences.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "platform/Trash.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/WindowFixture.h"
 
 #include <QMenuBar>
-#include <QSettings>
 #include <QSignalSpy>
+#include <cmath>
 
 namespace {
 
@@ -33,6 +39,8 @@ QStringList describe(const QMenu* menu)
 
 } // namespace
 
+using namespace paneltest;
+
 class TestMainMenu : public QObject
 {
     Q_OBJECT
@@ -40,13 +48,8 @@ class TestMainMenu : public QObject
     std::unique_ptr<AppDelegate> app;
 
 private Q_SLOTS:
-    void init()
-    {
-        // Every case starts with the layout of a first launch (a swap must not carry over).
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs);
-        for (const char* key : {"panelsSwapped", "splitRatio", "showHidden", "MainWindow"})
-            settings.remove(QString::fromLatin1(key));
-    }
+    // Every case starts from a first launch (a swap must not carry over).
+    void init() { windowtest::forgetPreferences(); }
 
     void cleanup() { app.reset(); }
 
@@ -146,59 +149,134 @@ private Q_SLOTS:
         QCOMPARE(describe(menu), items);
     }
 
-    void shortcutsReachTheirActions_data()
+    void shortcutsReachTheirCommands_data()
     {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         const int ctrl = Qt::ControlModifier;
         const int shift = Qt::ShiftModifier;
         const int alt = Qt::AltModifier;
-        QTest::newRow("F5 alone copies") << u"copyToOtherPanel"_qs << int(Qt::Key_F5) << 0;
-        QTest::newRow("F6 alone moves") << u"moveToOtherPanel"_qs << int(Qt::Key_F6) << 0;
+        QTest::newRow("F5 alone copies") << Command::copyToOtherPanel << int(Qt::Key_F5) << 0;
+        QTest::newRow("F6 alone moves") << Command::moveToOtherPanel << int(Qt::Key_F6) << 0;
         QTest::newRow("Ctrl+Backspace to the Trash")
-            << u"moveSelectedToTrash"_qs << int(Qt::Key_Backspace) << ctrl;
-        QTest::newRow("Ctrl+Up enclosing folder") << u"goUp"_qs << int(Qt::Key_Up) << ctrl;
-        QTest::newRow("Ctrl+K SMB") << u"connectToServer"_qs << int(Qt::Key_K) << ctrl;
-        QTest::newRow("Ctrl+Shift+K FTP") << u"connectFTP"_qs << int(Qt::Key_K) << (ctrl | shift);
-        QTest::newRow("Ctrl+Shift+N") << u"newFolder"_qs << int(Qt::Key_N) << (ctrl | shift);
-        QTest::newRow("Ctrl+Alt+R") << u"revealInFinder"_qs << int(Qt::Key_R) << (ctrl | alt);
-        QTest::newRow("Ctrl+Y") << u"quickLook"_qs << int(Qt::Key_Y) << ctrl;
-        QTest::newRow("Ctrl+W") << u"performClose"_qs << int(Qt::Key_W) << ctrl;
-        QTest::newRow("Ctrl+Z") << u"undo"_qs << int(Qt::Key_Z) << ctrl;
-        QTest::newRow("Ctrl+Shift+Z") << u"redo"_qs << int(Qt::Key_Z) << (ctrl | shift);
-        QTest::newRow("Ctrl+X") << u"cut"_qs << int(Qt::Key_X) << ctrl;
-        QTest::newRow("Ctrl+C") << u"copy"_qs << int(Qt::Key_C) << ctrl;
-        QTest::newRow("Ctrl+V") << u"paste"_qs << int(Qt::Key_V) << ctrl;
-        QTest::newRow("Ctrl+A") << u"selectAll"_qs << int(Qt::Key_A) << ctrl;
-        QTest::newRow("Ctrl+U") << u"swapPanels"_qs << int(Qt::Key_U) << ctrl;
-        QTest::newRow("Ctrl+=") << u"equalizePanels"_qs << int(Qt::Key_Equal) << ctrl;
-        QTest::newRow("Ctrl+Shift+.") << u"toggleHiddenFiles"_qs << int(Qt::Key_Period) << (ctrl | shift);
-        QTest::newRow("Ctrl+R") << u"refresh"_qs << int(Qt::Key_R) << ctrl;
-        QTest::newRow("Ctrl+Shift+H") << u"goHome"_qs << int(Qt::Key_H) << (ctrl | shift);
-        QTest::newRow("Ctrl+Shift+C") << u"goComputer"_qs << int(Qt::Key_C) << (ctrl | shift);
-        QTest::newRow("Ctrl+,") << u"showSettings"_qs << int(Qt::Key_Comma) << ctrl;
-        QTest::newRow("Ctrl+H") << u"hide"_qs << int(Qt::Key_H) << ctrl;
-        QTest::newRow("Ctrl+M") << u"performMiniaturize"_qs << int(Qt::Key_M) << ctrl;
-        QTest::newRow("Ctrl+Q") << u"terminate"_qs << int(Qt::Key_Q) << ctrl;
+            << Command::moveSelectedToTrash << int(Qt::Key_Backspace) << ctrl;
+        QTest::newRow("Ctrl+Up enclosing folder") << Command::goUp << int(Qt::Key_Up) << ctrl;
+        QTest::newRow("Ctrl+K SMB") << Command::connectToServer << int(Qt::Key_K) << ctrl;
+        QTest::newRow("Ctrl+Shift+K FTP") << Command::connectFTP << int(Qt::Key_K) << (ctrl | shift);
+        QTest::newRow("Ctrl+Shift+N") << Command::newFolder << int(Qt::Key_N) << (ctrl | shift);
+        QTest::newRow("Ctrl+Alt+R") << Command::revealInFinder << int(Qt::Key_R) << (ctrl | alt);
+        QTest::newRow("Ctrl+Y") << Command::quickLook << int(Qt::Key_Y) << ctrl;
+        QTest::newRow("Ctrl+W") << Command::performClose << int(Qt::Key_W) << ctrl;
+        QTest::newRow("Ctrl+Z") << Command::undo << int(Qt::Key_Z) << ctrl;
+        QTest::newRow("Ctrl+Shift+Z") << Command::redo << int(Qt::Key_Z) << (ctrl | shift);
+        QTest::newRow("Ctrl+X") << Command::cut << int(Qt::Key_X) << ctrl;
+        QTest::newRow("Ctrl+C") << Command::copy << int(Qt::Key_C) << ctrl;
+        QTest::newRow("Ctrl+V") << Command::paste << int(Qt::Key_V) << ctrl;
+        QTest::newRow("Ctrl+A") << Command::selectAll << int(Qt::Key_A) << ctrl;
+        QTest::newRow("Ctrl+U") << Command::swapPanels << int(Qt::Key_U) << ctrl;
+        QTest::newRow("Ctrl+=") << Command::equalizePanels << int(Qt::Key_Equal) << ctrl;
+        QTest::newRow("Ctrl+Shift+.") << Command::toggleHiddenFiles << int(Qt::Key_Period) << (ctrl | shift);
+        QTest::newRow("Ctrl+R") << Command::refresh << int(Qt::Key_R) << ctrl;
+        QTest::newRow("Ctrl+Shift+H") << Command::goHome << int(Qt::Key_H) << (ctrl | shift);
+        QTest::newRow("Ctrl+Shift+C") << Command::goComputer << int(Qt::Key_C) << (ctrl | shift);
+        QTest::newRow("Ctrl+,") << Command::showSettings << int(Qt::Key_Comma) << ctrl;
+        QTest::newRow("Ctrl+H") << Command::hide << int(Qt::Key_H) << ctrl;
+        QTest::newRow("Ctrl+M") << Command::performMiniaturize << int(Qt::Key_M) << ctrl;
+        QTest::newRow("Ctrl+Q") << Command::terminate << int(Qt::Key_Q) << ctrl;
     }
 
-    void shortcutsReachTheirActions()
+    void shortcutsReachTheirCommands()
     {
-        QFETCH(QString, action);
+        QFETCH(Command, command);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        app = std::make_unique<AppDelegate>();
-        app->applicationDidFinishLaunching();
+        QTemporaryDir fixture;
+        const QString left = fixture.filePath(u"left"_qs);
+        const QString right = fixture.filePath(u"right"_qs);
+        QVERIFY(QDir().mkpath(left + u"/sub"_qs));
+        QVERIFY(QDir().mkpath(right));
+        QVERIFY(QFile(left + u"/a.txt"_qs).open(QIODevice::WriteOnly));
+        QDir(Trash::homeTrash()).removeRecursively();
+        ScriptedPrompt prompt;
+        windowtest::launch(app, left, right);
         MainWindowController* window = app->windowController();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QTRY_VERIFY(window->panelA->tableView()->hasFocus());
-        auto* item = window->menuBar()->findChild<QAction*>(action);
+        FilePanelView* panel = window->panelA;
+        select(*panel, {u"a.txt"_qs});
+        window->splitView->setDividerPosition(300);
+        QVERIFY(QFile(left + u"/late.txt"_qs).open(QIODevice::WriteOnly)); // for a refresh to find
+
+        auto* item = window->menuBar()->findChild<QAction*>(Commands::name(command));
         QVERIFY(item);
+        QCOMPARE(item->data().toInt(), int(command));
         QSignalSpy triggered(item, &QAction::triggered);
         // Typed into the focused table, as the user would.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(triggered.count(), 1);
+
+        // What the command does, seen from outside.
+        switch (command) {
+        case Command::copyToOtherPanel:
+            QTRY_VERIFY(QFile::exists(right + u"/a.txt"_qs));
+            QVERIFY(QFile::exists(left + u"/a.txt"_qs));
+            break;
+        case Command::moveToOtherPanel:
+            QTRY_VERIFY(QFile::exists(right + u"/a.txt"_qs));
+            QVERIFY(!QFile::exists(left + u"/a.txt"_qs));
+            break;
+        case Command::moveSelectedToTrash:
+            QTRY_VERIFY(QFile::exists(Trash::homeTrash() + u"/files/a.txt"_qs));
+            QVERIFY(!QFile::exists(left + u"/a.txt"_qs));
+            break;
+        case Command::goUp:
+            QTRY_COMPARE(localPath(*panel), fixture.path());
+            QCOMPARE(selectedNames(*panel), QStringList{u"left"_qs});
+            break;
+        case Command::selectAll:
+            QCOMPARE(selectedNames(*panel), (QStringList{u"sub"_qs, u"a.txt"_qs}));
+            break;
+        case Command::swapPanels:
+            QCOMPARE(window->orderedPanels().first(), window->panelB);
+            break;
+        case Command::equalizePanels:
+            QCOMPARE(window->splitView->dividerPosition(),
+                     int(std::lround(window->splitView->availableWidth() * 0.5)));
+            break;
+        case Command::toggleHiddenFiles:
+            QVERIFY(Preferences::showHidden());
+            QVERIFY(panel->showHidden());
+            break;
+        case Command::refresh:
+            QTRY_VERIFY(itemNames(*panel).contains(u"late.txt"_qs));
+            break;
+        case Command::goHome:
+            QTRY_COMPARE(localPath(*panel), QDir::cleanPath(QDir::homePath()));
+            break;
+        case Command::goComputer:
+            QTRY_VERIFY(panel->isComputerView());
+            break;
+        case Command::performClose:
+            QVERIFY(!window->isVisible());
+            break;
+        case Command::hide:
+        case Command::performMiniaturize:
+            QTRY_VERIFY(window->isMinimized());
+            break;
+        default:
+            // Commands whose work is not part of the program yet, the edit commands a table
+            // has no use for, and Quit (it ends a running event loop, and none runs here):
+            // nothing changes.
+            QVERIFY(!Commands::isAvailable(command) || Commands::target(command) == Commands::Target::focus ||
+                    command == Command::terminate);
+            QCOMPARE(localPath(*panel), left);
+            QCOMPARE(selectedNames(*panel), QStringList{u"a.txt"_qs});
+            QCOMPARE(panel->busyCount(), 0);
+            QVERIFY(QFile::exists(left + u"/a.txt"_qs));
+            QVERIFY(window->isVisible() && !window->isMinimized());
+            break;
+        }
+        QVERIFY(prompt.alerts.isEmpty());
+        QTRY_VERIFY(panel->busyCount() == 0 && window->panelB->busyCount() == 0);
     }
 };
 

@@ -9,6 +9,9 @@
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "support/TestMain.h"
+#include "support/WindowFixture.h"
+
+using windowtest::rawPreferences;
 
 #include <QMenuBar>
 #include <QSettings>
@@ -17,11 +20,6 @@
 #include <QToolBar>
 
 namespace {
-
-QSettings rawPreferences()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs);
-}
 
 void touchFile(const QString& path)
 {
@@ -59,12 +57,7 @@ class TestMainWindow : public QObject
     // Starts the application with a window whose split view is `splitWidth` wide.
     void launch(int splitWidth = 1000)
     {
-        Preferences::setPanelPath(u"panelA"_qs, left);
-        Preferences::setPanelPath(u"panelB"_qs, right);
-        Preferences::sync();
-        app = std::make_unique<AppDelegate>();
-        app->applicationDidFinishLaunching();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        windowtest::launch(app, left, right);
         resizeSplitView(splitWidth);
     }
 
@@ -97,16 +90,7 @@ private Q_SLOTS:
         touchFile(right + u"/b.txt"_qs);
     }
 
-    void init()
-    {
-        // Each case starts from a first launch, in the language the program runs in.
-        QSettings settings = rawPreferences();
-        const QVariant language = settings.value(u"appLanguage"_qs);
-        settings.clear();
-        if (language.isValid())
-            settings.setValue(u"appLanguage"_qs, language);
-        settings.sync();
-    }
+    void init() { windowtest::forgetPreferences(); }
 
     void cleanup() { app.reset(); }
 
@@ -288,12 +272,12 @@ private Q_SLOTS:
         FilePanelView* panel = window()->panelA;
         touchFile(left + u"/new.txt"_qs);
         panel->setBusy(u"Kopíruji…"_qs);
-        window()->refresh();
-        window()->goHome();
+        window()->perform(Command::refresh);
+        window()->perform(Command::goHome);
         QVERIFY(!listedNames(panel).contains(u"new.txt"_qs));
         QCOMPARE(panel->currentURL().toLocalFile(), left);
         panel->setBusy(std::nullopt);
-        window()->refresh();
+        window()->perform(Command::refresh);
         QVERIFY(listedNames(panel).contains(u"new.txt"_qs));
         QVERIFY(QFile::remove(left + u"/new.txt"_qs));
     }
@@ -326,12 +310,13 @@ private Q_SLOTS:
         PanelTableView* table = panel->tableView();
         QTRY_VERIFY(table->hasFocus());
         table->selectRow(panel->rowIndexes({u"a.txt"_qs}).first());
-        if (!panel->validateCommand(u"copyToOtherPanel"_qs))
-            QSKIP("the panel does not copy to the other panel yet");
+        QVERIFY(panel->isEnabled(Command::copyToOtherPanel));
 
         panel->setBusy(u"Pracuji…"_qs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-        QTest::qWait(200);
+        // A transfer would have made the other panel busy before the key returned.
+        QCOMPARE(panel->busyCount(), 1);
+        QCOMPARE(window()->panelB->busyCount(), 0);
         QVERIFY(!QFile::exists(right + u"/a.txt"_qs));
         panel->setBusy(std::nullopt);
 
@@ -348,7 +333,7 @@ private Q_SLOTS:
         FilePanelView* panel = window()->panelB;
         QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
         QTRY_COMPARE(window()->activePanel(), panel);
-        if (!panel->validateCommand(u"newFolder"_qs))
+        if (!Commands::isAvailable(Command::newFolder))
             QSKIP("the panel does not create folders yet");
         const QSet<QString> before(listedNames(panel).cbegin(), listedNames(panel).cend());
 

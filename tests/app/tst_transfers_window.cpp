@@ -4,12 +4,13 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
-#include "operations/TreeFixture.h"
 #include "panel/BusyOverlayView.h"
-#include "panel/PanelTestSupport.h"
 #include "platform/Trash.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QSemaphore>
 #include <QSettings>
@@ -30,16 +31,7 @@ class TestTransfersWindow : public QObject
     FilePanelView* panelA() const { return window()->panelA; }
     FilePanelView* panelB() const { return window()->panelB; }
 
-    void launch()
-    {
-        Preferences::setPanelPath(u"panelA"_qs, left);
-        Preferences::setPanelPath(u"panelB"_qs, right);
-        Preferences::sync();
-        app = std::make_unique<AppDelegate>();
-        app->applicationDidFinishLaunching();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        QTRY_VERIFY(panelA()->tableView()->hasFocus());
-    }
+    void launch() { windowtest::launch(app, left, right); }
 
     void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
@@ -54,15 +46,10 @@ private Q_SLOTS:
         right = fixture->filePath(u"right"_qs);
         QVERIFY(QDir().mkpath(left));
         QVERIFY(QDir().mkpath(right));
-        QVERIFY(tree::make(left, {u"a.txt=alpha"_qs, u"b.txt=beta"_qs, u"c.txt=gamma"_qs, u"d/e.txt=epsilon"_qs}));
+        QVERIFY(tree::make(left,
+                           {u"a.txt=alpha"_qs, u"b.txt=beta"_qs, u"c.txt=gamma"_qs, u"d/e.txt=epsilon"_qs}));
         QDir(Trash::homeTrash()).removeRecursively();
-        // Each case starts from a first launch, in the language the program runs in.
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs);
-        const QVariant language = settings.value(u"appLanguage"_qs);
-        settings.clear();
-        if (language.isValid())
-            settings.setValue(u"appLanguage"_qs, language);
-        settings.sync();
+        windowtest::forgetPreferences();
     }
 
     void cleanup()

@@ -3,6 +3,7 @@
 #include "core/DateTimeStyle.h"
 #include "core/FileItem.h"
 #include "core/FileKinds.h"
+#include "support/ItemFixture.h"
 #include "support/TestMain.h"
 
 #include <QMimeDatabase>
@@ -32,32 +33,14 @@ public:
     }
 };
 
-FileItem remote(const QString& name, std::optional<qint64> size = std::nullopt, QDateTime modified = {},
-                bool directory = false, const QString& kind = {}, const QString& permissions = {})
-{
-    FileItem::RemoteFields f;
-    f.url = QUrl(QStringLiteral("sftp://host/") + name);
-    f.name = name;
-    f.remotePath = name;
-    f.isDirectory = directory;
-    f.size = size;
-    f.modified = modified;
-    f.kind = kind;
-    f.permissions = permissions;
-    return FileItem(f);
-}
-
 QDateTime at(int day)
 {
     return QDateTime(QDate(2024, 3, day), QTime(10, 0), Qt::UTC);
 }
 
-int sign(int v)
-{
-    return v < 0 ? -1 : (v > 0 ? 1 : 0);
-}
-
 } // namespace
+
+using itemtest::remote;
 
 class TestFileItem : public QObject
 {
@@ -255,54 +238,6 @@ private Q_SLOTS:
         QCOMPARE(folder.text(ColumnID::permissions), QStringLiteral("drwxr-xr-x"));
         QVERIFY(folder.text(ColumnID::modified) != QStringLiteral("--"));
         QCOMPARE(local(QStringLiteral("empty.txt")).text(ColumnID::size), tr2("Nula bajtů", "Zero bytes"));
-    }
-
-    void compareColumns_data()
-    {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("a"); // index into the fixture list below
-        QTest::addColumn<int>("b");
-        QTest::addColumn<int>("expected");
-        // 0 "file2" 0 bytes, 1 "File10" 7 bytes, 2 "folder" no size, 3 "file2" no date
-        const int size = int(ColumnID::size), name = int(ColumnID::name), mod = int(ColumnID::modified);
-        QTest::newRow("name: digits by value") << name << 0 << 1 << -1;
-        QTest::newRow("name: case ignored") << name << 3 << 0 << 0;
-        QTest::newRow("size: missing before empty file") << size << 2 << 0 << -1;
-        QTest::newRow("size: empty before bytes") << size << 0 << 1 << -1;
-        QTest::newRow("size: both missing") << size << 2 << 3 << 0;
-        QTest::newRow("modified: missing is the distant past") << mod << 3 << 0 << -1;
-        QTest::newRow("modified: chronological") << mod << 1 << 0 << 1;
-        QTest::newRow("modified: both missing") << mod << 3 << 3 << 0;
-        QTest::newRow("created: missing both") << int(ColumnID::created) << 0 << 1 << 0;
-        QTest::newRow("permissions: literal") << int(ColumnID::permissions) << 0 << 2 << -1;
-        QTest::newRow("permissions: upper before lower") << int(ColumnID::permissions) << 1 << 0 << -1;
-        QTest::newRow("kind: localized") << int(ColumnID::kind) << 0 << 1 << -1;
-        QTest::newRow("tags: tagged before untagged") << int(ColumnID::tags) << 1 << 2 << -1;
-        QTest::newRow("tags: untagged same") << int(ColumnID::tags) << 2 << 3 << 0;
-        QTest::newRow("tags: first names") << int(ColumnID::tags) << 0 << 1 << 1;
-        QTest::newRow("opened: remote has none") << int(ColumnID::opened) << 0 << 1 << 0;
-    }
-    void compareColumns()
-    {
-        QFETCH(int, column);
-        QFETCH(int, a);
-        QFETCH(int, b);
-        QFETCH(int, expected);
-        std::vector<FileItem> items{
-            remote(QStringLiteral("file2"), 0, at(3), false, QStringLiteral("čtení"),
-                   QStringLiteral("-rw-r--r--")),
-            remote(QStringLiteral("File10"), 7, at(9), false, QStringLiteral("dopis"),
-                   QStringLiteral("-RW-------")),
-            remote(QStringLiteral("folder"), std::nullopt, at(1), true, QStringLiteral("Složka"),
-                   QStringLiteral("drwx------")),
-            remote(QStringLiteral("FILE2"), std::nullopt, {}, false, QStringLiteral("x"),
-                   QStringLiteral("-r--------")),
-        };
-        items[0].tags = {FinderTag{QStringLiteral("zelená"), 2}};
-        items[1].tags = {FinderTag{QStringLiteral("Červená"), 6}, FinderTag{QStringLiteral("A"), 0}};
-        const auto c = ColumnID(column);
-        QCOMPARE(sign(FileItem::compare(items[a], items[b], c)), expected);
-        QCOMPARE(sign(FileItem::compare(items[b], items[a], c)), -expected);
     }
 
     void sizeFormatter_data()

@@ -2,7 +2,7 @@
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
 #include "operations/TransferWorker.h"
-#include "TreeFixture.h"
+#include "support/TreeFixture.h"
 #include "support/TestMain.h"
 
 #include <fcntl.h>

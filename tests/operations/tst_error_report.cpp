@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/FileOperations.h"
 // tandro-test: bilingual
-#include "ScriptedPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 class TestErrorReport : public QObject

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptedPrompt.h"
-#include "TreeFixture.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "operations/FileOperations.h"
 #include "platform/Trash.h"
 #include "support/TestMain.h"

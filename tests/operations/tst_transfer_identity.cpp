@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "The same item" and "inside itself" through bind mounts and links to folders: decided by
 // device and inode, never by path strings.
-#include "ScriptedPrompt.h"
-#include "TreeFixture.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "operations/FileOperations.h"
 #include "platform/FileIdentity.h"
 #include "platform/Trash.h"

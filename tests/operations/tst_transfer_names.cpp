@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Names that are not valid UTF-8 keep their bytes from the listing to every system call.
-#include "ScriptedPrompt.h"
-#include "TreeFixture.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "core/FileItem.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"

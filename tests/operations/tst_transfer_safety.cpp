@@ -2,8 +2,8 @@
 // Nothing is lost on real volumes: Replace when the Trash refuses, metadata that does not
 // arrive, a folder that changes during a move, and the parts of cp -a that keep data
 // (holes, hard links, a file that grows while it is read).
-#include "ScriptedPrompt.h"
-#include "TreeFixture.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"

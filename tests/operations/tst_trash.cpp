@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/FileOperations.h"
 #include "platform/Trash.h"
-#include "ScriptedPrompt.h"
-#include "TreeFixture.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "support/TestMain.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Entering a folder the user may not read. CI runs as root, who may read everything, so the
 // panel runs in a child process of this program as the unprivileged user "nobody".
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "platform/DirectoryWatcher.h"
 #include "support/TestMain.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The busy state: nesting, the overlay swallowing input, and where the focus goes afterwards.
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "panel/BusyOverlayView.h"
 #include "support/TestMain.h"
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // The panel's columns, header sorting and menus.
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
-#include "panel/PanelTableModel.h"
+#include "panel/PanelColumns.h"
+#include "panel/PanelModel.h"
 #include "support/TestMain.h"
 
 #include <QHeaderView>
@@ -23,7 +24,7 @@ QString tr2(const char16_t* cs, const char16_t* en)
 }
 int section(ColumnID c)
 {
-    return PanelTableModel::columnOf(c);
+    return PanelModel::columnOf(c);
 }
 } // namespace
 
@@ -152,14 +153,14 @@ private Q_SLOTS:
         int lastVisible = -1;
         for (ColumnID c : Columns::all()) {
             QCOMPARE(header->visualIndex(section(c)), section(c));
-            QCOMPARE(panel.isColumnHidden(c), !PanelTableModel::visibleByDefault(c));
+            QCOMPARE(panel.isColumnHidden(c), !PanelColumns::visibleByDefault(c));
             if (!panel.isColumnHidden(c))
                 lastVisible = section(c);
         }
         // The last visible column stretches to the table's edge.
         for (ColumnID c : Columns::all())
             if (!panel.isColumnHidden(c) && section(c) != lastVisible)
-                QCOMPARE(header->sectionSize(section(c)), PanelTableModel::defaultWidth(c));
+                QCOMPARE(header->sectionSize(section(c)), PanelColumns::defaultWidth(c));
         QCOMPARE(storedHidden(u"panelA"_qs), (QStringList{u"created"_qs, u"kind"_qs, u"opened"_qs}));
     }
 
@@ -202,7 +203,8 @@ private Q_SLOTS:
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
         FilePanelView other(u"panelB"_qs);
-        delegate.other = &other;
+        delegate.a = &panel;
+        delegate.b = &other;
         panel.setDelegate(&delegate);
         panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs});
         Q_EMIT panel.rowMenu()->aboutToShow();

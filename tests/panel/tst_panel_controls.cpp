@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's keys, buttons, right-click selection, double-click and painted cells.
-#include "PanelTestSupport.h"
 #include "core/FinderTag.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
-#include "panel/PanelTableModel.h"
+#include "panel/PanelColumns.h"
+#include "panel/PanelHeaderBar.h"
+#include "panel/PanelModel.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 #include <QAbstractButton>
@@ -22,8 +24,6 @@ class TestPanelControls : public QObject
     Q_OBJECT
 
     QTemporaryDir tmp;
-
-    static bool enabled(QAbstractButton* b) { return b->isEnabled(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -103,7 +103,7 @@ private Q_SLOTS:
         PanelTableView* table = panel.tableView();
         // The toggle sits 6 points from the row's leading edge, whatever column comes first.
         QHeaderView* header = table->horizontalHeader();
-        header->moveSection(header->visualIndex(PanelTableModel::columnOf(ColumnID::name)), 2);
+        header->moveSection(header->visualIndex(PanelModel::columnOf(ColumnID::name)), 2);
         const QRect row = table->visualRect(table->model()->index(0, header->logicalIndex(0)));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           QPoint(row.left() + 6 + 8, row.center().y()));
@@ -151,45 +151,59 @@ private Q_SLOTS:
         FilePanelView other(u"panelB"_qs);
         panel.setDelegate(&delegate);
         panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        const QList<Command> commands{Command::copyToOtherPanel, Command::moveToOtherPanel,
+                                      Command::moveSelectedToTrash, Command::renameSelected,
+                                      Command::shareSelected};
+        // The buttons, and the row menu's entries of the same commands, which must agree.
         auto states = [&] {
-            return QList<bool>{enabled(panel.copyButton()), enabled(panel.moveButton()),
-                               enabled(panel.deleteButton()), enabled(panel.renameButton()),
-                               enabled(panel.shareButton())};
+            QList<bool> buttons;
+            for (Command c : commands)
+                buttons.append(panel.headerBar()->button(c)->isEnabled());
+            Q_EMIT panel.rowMenu()->aboutToShow();
+            QList<bool> entries;
+            for (Command c : commands)
+                entries.append(panel.rowMenu()->findChild<QAction*>(Commands::name(c))->isEnabled());
+            [&] { QCOMPARE(entries, buttons); }();
+            return buttons;
         };
+        // Rename and Share stay disabled until their work is part of the program.
         QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
         select(panel, {u"a.txt"_qs});
         // Without an other panel, no transfer.
-        QCOMPARE(states(), (QList<bool>{false, false, true, true, true}));
-        delegate.other = &other;
+        QCOMPARE(states(), (QList<bool>{false, false, true, false, false}));
+        delegate.a = &panel;
+        delegate.b = &other;
         panel.updateActionButtons();
-        QCOMPARE(states(), (QList<bool>{true, true, true, true, true}));
+        QCOMPARE(states(), (QList<bool>{true, true, true, false, false}));
         select(panel, {u"a.txt"_qs, u"b.txt"_qs});
-        QCOMPARE(states(), (QList<bool>{true, true, true, false, true}));
+        QCOMPARE(states(), (QList<bool>{true, true, true, false, false}));
         other.showComputer();
         panel.updateActionButtons();
-        QCOMPARE(states(), (QList<bool>{false, false, true, false, true}));
+        QCOMPARE(states(), (QList<bool>{false, false, true, false, false}));
         panel.showComputer();
         select(panel, {panel.items().first()->name});
         QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
 
-        // The buttons of later commands can be pressed safely.
-        for (QAbstractButton* b : {panel.copyButton(), panel.moveButton(), panel.deleteButton(),
-                                   panel.renameButton(), panel.shareButton()}) {
+        // Forced on, the buttons still only ask: nothing happens in the computer view.
+        for (Command c : commands) {
+            QAbstractButton* b = panel.headerBar()->button(c);
             b->setEnabled(true);
             b->click();
         }
         QVERIFY(panel.isComputerView());
+        QCOMPARE(panel.busyCount(), 0);
     }
 
     void arrowsPointToTheOtherPanel()
     {
         FilePanelView panel(u"panelA"_qs);
-        QCOMPARE(panel.copyButton()->layoutDirection(), Qt::RightToLeft); // arrow after the title
+        QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(),
+                 Qt::RightToLeft); // arrow after the title
         panel.setOtherPanelIsOnRight(false);
         panel.updateArrowImages();
-        QCOMPARE(panel.copyButton()->layoutDirection(), Qt::LeftToRight);
-        QCOMPARE(panel.moveButton()->layoutDirection(), Qt::LeftToRight);
-        QVERIFY(!panel.copyButton()->icon().isNull());
+        QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(panel.headerBar()->button(Command::moveToOtherPanel)->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(!panel.headerBar()->button(Command::copyToOtherPanel)->icon().isNull());
     }
 
     void lastOpenedIsReadOnlyForPaintedRows()
@@ -237,7 +251,7 @@ private Q_SLOTS:
         PanelTableView* table = panel.tableView();
         const QAbstractItemModel* model = table->model();
         const int tagged = panel.rowIndexes({u"a.txt"_qs}).first();
-        const QModelIndex cell = model->index(tagged, PanelTableModel::columnOf(ColumnID::tags));
+        const QModelIndex cell = model->index(tagged, PanelModel::columnOf(ColumnID::tags));
         QCOMPARE(cell.data(Qt::ToolTipRole).toString(), u"Urgent"_qs);
         const QImage image = table->viewport()->grab(table->visualRect(cell)).toImage();
         bool red = false;
@@ -247,7 +261,7 @@ private Q_SLOTS:
                 red = c.red() > 200 && c.green() < 120 && c.blue() < 120;
             }
         QVERIFY2(red, "the tag's red dot is painted in its cell");
-        const QModelIndex name = model->index(tagged, PanelTableModel::columnOf(ColumnID::name));
+        const QModelIndex name = model->index(tagged, PanelModel::columnOf(ColumnID::name));
         QCOMPARE(name.data(Qt::DecorationRole).value<QIcon>().isNull(), false);
         QCOMPARE(table->iconSize(), QSize(16, 16));
     }

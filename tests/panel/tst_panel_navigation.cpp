@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // A panel on real folders: listing, navigation, start-up rules, failures and the status line.
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/Volumes.h"
 #include "support/TestMain.h"

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // Sorting, group keys and rows of a panel, on real files with a fixed "now".
+#include "core/Collation.h"
 #include "core/FinderTag.h"
 #include "core/Localization.h"
 #include "panel/Grouping.h"
 #include "panel/PanelItems.h"
+#include "support/ItemFixture.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -248,7 +250,7 @@ private Q_SLOTS:
             list.append(file(name));
         QList<FileItemPtr> expected = list;
         std::stable_sort(expected.begin(), expected.end(), [](const FileItemPtr& a, const FileItemPtr& b) {
-            return panelCollator().compare(a->name, b->name) < 0;
+            return Collation::collator().compare(a->name, b->name) < 0;
         });
         PanelItems items;
         items.assign(list);
@@ -261,6 +263,64 @@ private Q_SLOTS:
             QVERIFY(got.indexOf(u"hrad"_qs) < got.indexOf(u"Chata"_qs));
         } else {
             QVERIFY(got.indexOf(u"čaj"_qs) < got.indexOf(u"cukr"_qs));
+        }
+    }
+
+    void columnOrder_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("expected");
+        // Server entries, so each value is exactly as given (see columnItems below).
+        const int name = int(ColumnID::name), size = int(ColumnID::size);
+        QTest::newRow("name: digits by value")
+            << name << true << QStringList{u"a.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs, u"c.txt"_qs};
+        QTest::newRow("size: missing before the empty file")
+            << size << true << QStringList{u"a.txt"_qs, u"c.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs};
+        QTest::newRow("size descending: ties by name, descending too")
+            << size << false << QStringList{u"b10.txt"_qs, u"b9.txt"_qs, u"c.txt"_qs, u"a.txt"_qs};
+        QTest::newRow("modified: a missing date is the distant past")
+            << int(ColumnID::modified) << true
+            << QStringList{u"c.txt"_qs, u"a.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs};
+        QTest::newRow("permissions: code units, upper case first")
+            << int(ColumnID::permissions) << true
+            << QStringList{u"b10.txt"_qs, u"c.txt"_qs, u"a.txt"_qs, u"b9.txt"_qs};
+        // In Czech "č" is a letter of its own after "c"; in English an accented "c".
+        QTest::newRow("kind: the language's collation")
+            << int(ColumnID::kind) << true
+            << (english() ? QStringList{u"b9.txt"_qs, u"c.txt"_qs, u"b10.txt"_qs, u"a.txt"_qs}
+                          : QStringList{u"c.txt"_qs, u"b9.txt"_qs, u"b10.txt"_qs, u"a.txt"_qs});
+        QTest::newRow("tags: tagged first, by the first tag")
+            << int(ColumnID::tags) << true
+            << QStringList{u"b10.txt"_qs, u"b9.txt"_qs, u"a.txt"_qs, u"c.txt"_qs};
+    }
+    void columnOrder()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, expected);
+        auto entry = [](const QString& name, std::optional<qint64> size, const QDateTime& modified,
+                        const QString& kind, const QString& permissions, const QList<FinderTag>& tags) {
+            auto item =
+                std::make_shared<FileItem>(itemtest::remote(name, size, modified, false, kind, permissions));
+            item->tags = tags;
+            return FileItemPtr(item);
+        };
+        const QDateTime march(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
+        QList<FileItemPtr> list{
+            entry(u"b10.txt"_qs, 7, march.addDays(8), u"dopis"_qs, u"-RW-------"_qs,
+                  {{u"Červená"_qs, 6}, {u"A"_qs, 0}}),
+            entry(u"c.txt"_qs, std::nullopt, {}, u"cukr"_qs, u"-r--------"_qs, {}),
+            entry(u"b9.txt"_qs, 0, march.addDays(2), u"čtení"_qs, u"-rw-r--r--"_qs, {{u"zelená"_qs, 2}}),
+            entry(u"a.txt"_qs, std::nullopt, march, u"x"_qs, u"-rw-r--r--"_qs, {}),
+        };
+        PanelItems items;
+        for (int round = 0; round < 2; ++round) {
+            // Whatever order the entries arrive in.
+            items.assign(list);
+            items.sort(ColumnID(column), ascending);
+            QCOMPARE(names(items.items()), expected);
+            std::reverse(list.begin(), list.end());
         }
     }
 
@@ -340,7 +400,7 @@ private Q_SLOTS:
             // The three kinds without order among themselves sort by their (language-dependent) titles.
             QStringList kinds = want.mid(1);
             std::sort(kinds.begin(), kinds.end(), [](const QString& a, const QString& b) {
-                return panelCollator().compare(a.section(u'#', 0, 0), b.section(u'#', 0, 0)) < 0;
+                return Collation::collator().compare(a.section(u'#', 0, 0), b.section(u'#', 0, 0)) < 0;
             });
             want = want.mid(0, 1) + kinds;
         }

@@ -2,58 +2,30 @@
 // Copy, move and Trash from a panel: the refusals, the busy messages on both panels, a folder
 // into itself, and the row selected after a deletion.
 // tandro-test: bilingual
-#include "PanelTestSupport.h"
 #include "core/Preferences.h"
-#include "operations/ScriptedPrompt.h"
-#include "operations/TreeFixture.h"
+#include "operations/FileCopy.h"
 #include "panel/BusyOverlayView.h"
 #include "platform/Trash.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
+
+#include <fcntl.h>
 
 using namespace paneltest;
 
 namespace {
 
-bool english() { return testsupport::testLanguage() == u"en"; }
-
-/// Stands in for the main window: links two panels, mirrors progress and reloads the other
-/// panel after a change as the window does, and records those calls.
-class LinkingRecorder : public QObject, public FilePanelDelegate
+bool english()
 {
-public:
-    FilePanelView* a = nullptr;
-    FilePanelView* b = nullptr;
-    struct Mirror
-    {
-        std::optional<double> fraction;
-        QString text;
-    };
-    QList<Mirror> mirrored;
-    int modified = 0;
+    return testsupport::testLanguage() == u"en";
+}
 
-    void filePanelDidBecomeActive(FilePanelView*) override {}
-    void filePanelDidChangeState(FilePanelView*) override {}
-    FilePanelView* otherPanel(FilePanelView* panel) override { return panel == a ? b : a; }
-    void filePanelDidModifyFiles(FilePanelView* panel) override
-    {
-        ++modified;
-        FilePanelView* other = otherPanel(panel);
-        if (other->isComputerView())
-            other->showComputer();
-        else
-            other->load(other->currentURL());
-    }
-    void filePanelSetOtherPanelProgress(FilePanelView* panel, std::optional<double> fraction,
-                                        const QString& detail) override
-    {
-        mirrored.append({fraction, detail});
-        if (FilePanelView* other = otherPanel(panel); other->busyCount() > 0)
-            other->setProgress(fraction, detail);
-    }
-    void filePanelRequestsFocusSwitch(FilePanelView*) override {}
-};
-
-QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
+QUrl url(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
 
 } // namespace
 
@@ -66,7 +38,7 @@ class TestPanelTransfers : public QObject
     QString right;
     std::unique_ptr<FilePanelView> panelA;
     std::unique_ptr<FilePanelView> panelB;
-    LinkingRecorder links;
+    RecordingDelegate links;
 
     QString trashFiles() const { return Trash::homeTrash() + u"/files"_qs; }
 
@@ -236,9 +208,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("destinationMessage");
 
         const bool en = english();
-        QTest::newRow("move one item") << true << QStringList{u"a.txt"_qs}
-                                       << (en ? u"Moving „a.txt“ to “Archiv”…"_qs : u"Přesouvám „a.txt“ do „Archiv“…"_qs)
-                                       << (en ? u"Moving into this folder…"_qs : u"Přesouvá se do této složky…"_qs);
+        QTest::newRow("move one item")
+            << true << QStringList{u"a.txt"_qs}
+            << (en ? u"Moving „a.txt“ to “Archiv”…"_qs : u"Přesouvám „a.txt“ do „Archiv“…"_qs)
+            << (en ? u"Moving into this folder…"_qs : u"Přesouvá se do této složky…"_qs);
         QTest::newRow("copy three items")
             << false << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c"_qs}
             << (en ? u"Copying 3 items to “Archiv”…"_qs : u"Kopíruji 3 položky do „Archiv“…"_qs)
@@ -317,7 +290,8 @@ private Q_SLOTS:
         QTRY_COMPARE(panelA->busyCount(), 0);
         QCOMPARE(panelB->busyCount(), 0);
         QCOMPARE(prompt.alerts.size(), 1);
-        QVERIFY2(prompt.alerts.first().title.contains(u"gone.txt"_qs), qPrintable(prompt.alerts.first().title));
+        QVERIFY2(prompt.alerts.first().title.contains(u"gone.txt"_qs),
+                 qPrintable(prompt.alerts.first().title));
         QCOMPARE(prompt.alertWindows.first(), panelA->window());
         QCOMPARE(itemNames(*panelB), (QStringList{u"a.txt"_qs, u"z.txt"_qs}));
         QCOMPARE(itemNames(*panelA), (QStringList{u"a.txt"_qs, u"z.txt"_qs}));
@@ -327,7 +301,7 @@ private Q_SLOTS:
 
     void selectionAfterTrash_data()
     {
-        QTest::addColumn<bool>("grouped");         // by kind, every group expanded
+        QTest::addColumn<bool>("grouped"); // by kind, every group expanded
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<int>("headerAt");          // a row that must be a group header before; -1 none
         QTest::addColumn<QString>("selectedAfter"); // empty: nothing selected
@@ -338,14 +312,15 @@ private Q_SLOTS:
         QTest::newRow("the last three rows")
             << false << QStringList{u"c.txt"_qs, u"d.txt"_qs, u"e.txt"_qs} << -1 << u"b.txt"_qs
             << (en ? u"Moving 3 items to Trash…"_qs : u"Přesouvám 3 položky do koše…"_qs);
-        QTest::newRow("the first row") << false << QStringList{u"a.txt"_qs} << -1 << u"b.txt"_qs
-                                       << (en ? u"Moving “a.txt” to Trash…"_qs : u"Přesouvám „a.txt“ do koše…"_qs);
+        QTest::newRow("the first row")
+            << false << QStringList{u"a.txt"_qs} << -1 << u"b.txt"_qs
+            << (en ? u"Moving “a.txt” to Trash…"_qs : u"Přesouvám „a.txt“ do koše…"_qs);
         QTest::newRow("two rows in the middle")
             << false << QStringList{u"b.txt"_qs, u"d.txt"_qs} << -1 << u"c.txt"_qs
             << (en ? u"Moving 2 items to Trash…"_qs : u"Přesouvám 2 položky do koše…"_qs);
-        QTest::newRow("every row") << false << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs, u"d.txt"_qs, u"e.txt"_qs}
-                                   << -1 << QString()
-                                   << (en ? u"Moving 5 items to Trash…"_qs : u"Přesouvám 5 položek do koše…"_qs);
+        QTest::newRow("every row")
+            << false << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs, u"d.txt"_qs, u"e.txt"_qs} << -1
+            << QString() << (en ? u"Moving 5 items to Trash…"_qs : u"Přesouvám 5 položek do koše…"_qs);
         // Grouped rows: [folders] dirA dirB [text] a.txt … e.txt; without dirB the text header
         // moves up to index 2, so dirA above it is chosen.
         QTest::newRow("a group header at the index")
@@ -387,7 +362,8 @@ private Q_SLOTS:
 
         QTRY_COMPARE(panelA->busyCount(), 0);
         QVERIFY(prompt.alerts.isEmpty());
-        QCOMPARE(selectedNames(*panelA), selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
+        QCOMPARE(selectedNames(*panelA),
+                 selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
         for (const QString& name : selected) {
             QVERIFY(!QFileInfo::exists(left + u'/' + name));
             QVERIFY(QFileInfo::exists(trashFiles() + u'/' + name));
@@ -397,6 +373,62 @@ private Q_SLOTS:
         QVERIFY(links.mirrored.isEmpty());
         if (grouped)
             QCOMPARE(panelA->rows().at(2).isGroup(), true);
+    }
+
+    // Names that are not valid UTF-8: listed with their attributes, opened, copied, moved and
+    // trashed from the panel by their bytes.
+    void namesThatAreNotUtf8()
+    {
+        ScriptedPrompt prompt;
+        const QByteArray l = QFile::encodeName(left);
+        const QByteArray r = QFile::encodeName(right);
+        const QByteArray file("caf\xe9.txt");
+        const QByteArray folder("dir\xff");
+        QVERIFY(::mkdir((l + '/' + folder).constData(), 0755) == 0);
+        const auto write = [](const QByteArray& path, const QByteArray& content) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            return fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
+                   ::close(fd) == 0;
+        };
+        QVERIFY(write(l + '/' + file, "coffee"));
+        QVERIFY(write(l + '/' + folder + "/inner.txt", "inner"));
+        const QString shownFile = u"caf\uFFFD.txt"_qs;
+        const QString shownFolder = u"dir\uFFFD"_qs;
+        panelA->load(url(left), QSet<QString>{shownFolder});
+        panelB->load(url(right), QSet<QString>());
+        const FileItemPtr folderItem = panelA->selectedItems().value(0);
+        QVERIFY(folderItem && folderItem->isFolderLike);
+
+        panelA->openSelected();
+        QCOMPARE(itemNames(*panelA), QStringList{u"inner.txt"_qs});
+        QCOMPARE(panelA->selectedItems().size(), 0);
+
+        panelA->load(url(left), QSet<QString>{shownFile});
+        QCOMPARE(panelA->selectedItems().value(0)->size, 6);
+        panelA->copyToOtherPanel();
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        select(*panelA, {shownFolder});
+        panelA->moveToOtherPanel();
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QVERIFY(prompt.alerts.isEmpty());
+        struct stat st;
+        QCOMPARE(::lstat((r + '/' + file).constData(), &st), 0);
+        QCOMPARE(st.st_size, 6);
+        QCOMPARE(::lstat((r + '/' + folder + "/inner.txt").constData(), &st), 0);
+        QVERIFY(::lstat((l + '/' + folder).constData(), &st) != 0);
+
+        select(*panelA, {shownFile});
+        panelA->moveSelectedToTrash();
+        QTRY_COMPARE(panelA->busyCount(), 0);
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(::lstat((l + '/' + file).constData(), &st) != 0);
+        QCOMPARE(::lstat((QFile::encodeName(trashFiles()) + '/' + file).constData(), &st), 0);
+        QCOMPARE(itemNames(*panelA), QStringList{});
+
+        // QTemporaryDir cannot remove names it cannot encode.
+        QByteArray failed;
+        QCOMPARE(FileCopy::removeTree(QFile::encodeName(tmp->path()), &failed), 0);
+        QCOMPARE(FileCopy::removeTree(QFile::encodeName(trashFiles()), &failed), 0);
     }
 
     void trashKeys()

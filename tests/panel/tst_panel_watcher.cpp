@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Folder watching: bursts coalesce into one reload, subfolders are not watched, a rename in
 // progress defers the reload, and the computer view follows the mount table.
-#include "PanelTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "core/Preferences.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/Volumes.h"

@@ -46,9 +46,9 @@ private:
 
 /// Fails the test (never skips it) when the servers are not running: a server test that
 /// silently skips proves nothing in CI.
-#define REQUIRE_SERVERS()                                                                              \
-    do {                                                                                               \
-        if (!testsupport::ServerEnvironment::instance().available())                                  \
-            QFAIL("test servers are not running: start them with tests/servers/services start "       \
-                  "(scripts/test does)");                                                              \
+#define REQUIRE_SERVERS()                                                                                    \
+    do {                                                                                                     \
+        if (!testsupport::ServerEnvironment::instance().available())                                         \
+            QFAIL("test servers are not running: start them with tests/servers/services start "              \
+                  "(scripts/test does)");                                                                    \
     } while (false)

@@ -48,13 +48,13 @@ inline QString testLanguage()
 } // namespace testsupport
 
 /// QTEST_MAIN with an isolated home; the language follows LANGUAGE unless a test sets it.
-#define TANDRO_TEST_MAIN(TestObject)                                                                   \
-    int main(int argc, char* argv[])                                                                   \
-    {                                                                                                  \
-        testsupport::isolateHome();                                                                    \
-        QApplication app(argc, argv);                                                                  \
-        QApplication::setOrganizationName(QStringLiteral("Tandro"));                                   \
-        QApplication::setApplicationName(QStringLiteral("Tandro"));                                    \
-        TestObject tc;                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                          \
+#define TANDRO_TEST_MAIN(TestObject)                                                                         \
+    int main(int argc, char* argv[])                                                                         \
+    {                                                                                                        \
+        testsupport::isolateHome();                                                                          \
+        QApplication app(argc, argv);                                                                        \
+        QApplication::setOrganizationName(QStringLiteral("Tandro"));                                         \
+        QApplication::setApplicationName(QStringLiteral("Tandro"));                                          \
+        TestObject tc;                                                                                       \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

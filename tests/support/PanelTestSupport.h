@@ -14,20 +14,41 @@
 
 namespace paneltest {
 
-/// Stands in for the main window: records the calls and links two panels.
+/// Stands in for the main window for the panels `a` and `b`: each is the other's other panel;
+/// after a change the other one lists again and progress is mirrored on it, as the window
+/// does; every call is recorded.
 class RecordingDelegate : public QObject, public FilePanelDelegate
 {
 public:
-    FilePanelView* other = nullptr;
+    FilePanelView* a = nullptr;
+    FilePanelView* b = nullptr;
     int stateChanges = 0;
     int becameActive = 0;
     int focusSwitches = 0;
+    int modified = 0;
+    struct Mirror
+    {
+        std::optional<double> fraction;
+        QString text;
+    };
+    QList<Mirror> mirrored;
 
     void filePanelDidBecomeActive(FilePanelView*) override { ++becameActive; }
     void filePanelDidChangeState(FilePanelView*) override { ++stateChanges; }
-    FilePanelView* otherPanel(FilePanelView*) override { return other; }
-    void filePanelDidModifyFiles(FilePanelView*) override {}
-    void filePanelSetOtherPanelProgress(FilePanelView*, std::optional<double>, const QString&) override {}
+    FilePanelView* otherPanel(FilePanelView* panel) override { return panel == a ? b : a; }
+    void filePanelDidModifyFiles(FilePanelView* panel) override
+    {
+        ++modified;
+        if (FilePanelView* other = otherPanel(panel))
+            other->reloadInPlace();
+    }
+    void filePanelSetOtherPanelProgress(FilePanelView* panel, std::optional<double> fraction,
+                                        const QString& detail) override
+    {
+        mirrored.append({fraction, detail});
+        if (FilePanelView* other = otherPanel(panel); other && other->busyCount() > 0)
+            other->setProgress(fraction, detail);
+    }
     void filePanelRequestsFocusSwitch(FilePanelView*) override { ++focusSwitches; }
 };
 

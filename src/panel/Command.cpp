@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "panel/Command.h"
+
+#include "core/Localization.h"
+
+#include <array>
+
+namespace {
+
+using Target = Commands::Target;
+
+struct Entry
+{
+    Command command;
+    const char16_t* name;
+    const char16_t* title; ///< Czech key; "%@" stands for the product name
+    Target target;
+    bool available;
+    bool mainMenuAsksPanel = false;
+};
+
+// In the order of the enumeration.
+constexpr Entry table[] = {
+    {Command::showAbout, u"showAbout", u"O aplikaci %@", Target::application, false},
+    {Command::showSettings, u"showSettings", u"Nastavení…", Target::application, false},
+    {Command::hide, u"hide", u"Skrýt %@", Target::window, true},
+    {Command::terminate, u"terminate", u"Ukončit %@", Target::application, true},
+    {Command::newFolder, u"newFolder", u"Nová složka", Target::panel, false},
+    {Command::copyToOtherPanel, u"copyToOtherPanel", u"Kopírovat do druhého panelu", Target::panel, true,
+     true},
+    {Command::moveToOtherPanel, u"moveToOtherPanel", u"Přesunout do druhého panelu", Target::panel, true,
+     true},
+    {Command::shareSelected, u"shareSelected", u"Sdílet…", Target::panel, false, true},
+    {Command::renameSelected, u"renameSelected", u"Přejmenovat", Target::panel, false, true},
+    {Command::moveSelectedToTrash, u"moveSelectedToTrash", u"Přesunout do koše", Target::panel, true, true},
+    {Command::revealInFinder, u"revealInFinder", u"Zobrazit ve správci souborů", Target::panel, false},
+    {Command::quickLook, u"quickLook", u"Rychlý náhled", Target::panel, false},
+    {Command::performClose, u"performClose", u"Zavřít okno", Target::window, true},
+    {Command::undo, u"undo", u"Zpět", Target::focus, true},
+    {Command::redo, u"redo", u"Znovu", Target::focus, true},
+    {Command::cut, u"cut", u"Vyjmout", Target::focus, true},
+    {Command::copy, u"copy", u"Kopírovat", Target::focus, true},
+    {Command::paste, u"paste", u"Vložit", Target::focus, true},
+    {Command::selectAll, u"selectAll", u"Vybrat vše", Target::focus, true},
+    {Command::swapPanels, u"swapPanels", u"Prohodit panely", Target::window, true},
+    {Command::equalizePanels, u"equalizePanels", u"Vyrovnat šířku panelů", Target::window, true},
+    {Command::toggleHiddenFiles, u"toggleHiddenFiles", u"Zobrazit skryté soubory", Target::window, true},
+    {Command::refresh, u"refresh", u"Obnovit", Target::panel, true},
+    {Command::goHome, u"goHome", u"Domovská složka", Target::panel, true},
+    {Command::goComputer, u"goComputer", u"Disky a síť", Target::panel, true},
+    {Command::connectToServer, u"connectToServer", u"Připojit k serveru SMB…", Target::panel, false},
+    {Command::connectFTP, u"connectFTP", u"Připojit k serveru FTP / SFTP…", Target::panel, false},
+    {Command::goUp, u"goUp", u"Nadřazená složka", Target::panel, true},
+    {Command::performMiniaturize, u"performMiniaturize", u"Minimalizovat", Target::window, true},
+    {Command::performZoom, u"performZoom", u"Zvětšit", Target::window, true},
+    {Command::openSelected, u"openSelected", u"Otevřít", Target::panel, true},
+    {Command::copyPath, u"copyPath", u"Kopírovat cestu", Target::panel, true},
+    {Command::setGrouping, u"setGrouping", u"Seskupit", Target::panel, true},
+    {Command::toggleTag, u"toggleTag", u"Značky", Target::panel, false},
+    {Command::addTag, u"addTag", u"Přidat značku…", Target::panel, false},
+    {Command::editTags, u"editTags", u"Upravit značky…", Target::panel, false},
+    {Command::removeAllTags, u"removeAllTags", u"Odstranit všechny značky", Target::panel, false},
+    {Command::toggleColumn, u"toggleColumn", u"Sloupce", Target::panel, true},
+    {Command::resetColumns, u"resetColumns", u"Obnovit výchozí sloupce", Target::panel, true},
+};
+
+constexpr bool inEnumerationOrder()
+{
+    for (size_t i = 0; i < std::size(table); ++i)
+        if (static_cast<size_t>(table[i].command) != i)
+            return false;
+    return true;
+}
+static_assert(inEnumerationOrder(), "the command table follows the enumeration");
+static_assert(std::size(table) == static_cast<size_t>(Command::resetColumns) + 1,
+              "every command is in the table");
+
+const Entry& entry(Command command)
+{
+    return table[static_cast<size_t>(command)];
+}
+
+bool canTransfer(const PanelState& s)
+{
+    return s.hasOtherPanel && !s.isComputerView && !s.otherIsComputerView && !(s.isRemote && s.otherIsRemote);
+}
+
+} // namespace
+
+namespace Commands {
+
+QString name(Command command)
+{
+    return QString::fromUtf16(entry(command).name);
+}
+
+QString title(Command command)
+{
+    // The product name is the same in every language.
+    return L(entry(command).title, u"Tandro");
+}
+
+Target target(Command command)
+{
+    return entry(command).target;
+}
+
+bool isAvailable(Command command)
+{
+    return entry(command).available;
+}
+
+bool mainMenuAsksPanel(Command command)
+{
+    return entry(command).mainMenuAsksPanel;
+}
+
+bool isEnabled(Command command, const PanelState& s)
+{
+    if (!isAvailable(command))
+        return false;
+    if (s.busyCount > 0)
+        return false;
+    const int n = s.selectedRows;
+    switch (command) {
+    case Command::moveSelectedToTrash:
+    case Command::renameSelected:
+    case Command::newFolder:
+        if (s.isComputerView)
+            return false;
+        break;
+    default:
+        break;
+    }
+    switch (command) {
+    case Command::quickLook:
+        return n > 0 || s.previewShown;
+    case Command::openSelected:
+    case Command::moveSelectedToTrash:
+        return n > 0;
+    case Command::renameSelected:
+        return n == 1;
+    case Command::copyToOtherPanel:
+    case Command::moveToOtherPanel:
+        return n > 0 && canTransfer(s);
+    case Command::shareSelected:
+        return n > 0 && !s.isComputerView && !s.isRemote;
+    case Command::revealInFinder:
+        return !s.isRemote;
+    case Command::setGrouping:
+        // The grouping submenu: the computer view is never grouped.
+        return !s.isComputerView;
+    case Command::toggleTag:
+    case Command::addTag:
+    case Command::editTags:
+    case Command::removeAllTags:
+        // Tags are edited on local items only.
+        return n > 0 && !s.isComputerView && !s.isRemote;
+    default:
+        return true;
+    }
+}
+
+Guard guard(Command command, const PanelState& s)
+{
+    if (!isAvailable(command))
+        return Guard::ignore;
+    switch (command) {
+    case Command::setGrouping:
+    case Command::toggleColumn:
+    case Command::resetColumns:
+        // Column and grouping changes touch no file; the overlay keeps them from a busy panel.
+        return Guard::run;
+    default:
+        break;
+    }
+    if (s.busyCount > 0)
+        return Guard::ignore;
+    switch (command) {
+    case Command::goUp:
+    case Command::moveSelectedToTrash:
+    case Command::renameSelected:
+        return s.isComputerView ? Guard::ignore : Guard::run;
+    case Command::newFolder:
+        return s.isComputerView ? Guard::beep : Guard::run;
+    case Command::revealInFinder:
+        return s.isRemote ? Guard::ignore : Guard::run;
+    default:
+        return Guard::run;
+    }
+}
+
+} // namespace Commands

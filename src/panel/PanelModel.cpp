@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "panel/PanelModel.h"
+
+#include "panel/PanelColumns.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QItemSelectionModel>
+#include <QPalette>
+
+namespace {
+
+QFont cellFont(ColumnID column)
+{
+    if (column == ColumnID::permissions) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(11);
+        return font;
+    }
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    return font;
+}
+
+// Secondary text: the text colour, faded, so it follows light and dark palettes.
+QColor secondaryText()
+{
+    QColor color = QApplication::palette().color(QPalette::Text);
+    color.setAlphaF(0.62f);
+    return color;
+}
+
+} // namespace
+
+PanelModel::PanelModel(QObject* parent)
+    : QAbstractTableModel(parent), selection(new QItemSelectionModel(this, this))
+{
+    connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!rebuilding)
+            Q_EMIT selectionChanged();
+    });
+}
+
+// ---- Content ---------------------------------------------------------------------------------
+
+void PanelModel::setListing(QList<FileItemPtr> items, bool isComputerView, bool newLocation,
+                            const QSet<QString>& selecting)
+{
+    if (newLocation)
+        expanded.clear();
+    computerView = isComputerView;
+    sorted.assign(std::move(items));
+    rebuild(true, selecting);
+}
+
+const PanelRow* PanelModel::row(int index) const
+{
+    return index >= 0 && index < panelRows.size() ? &panelRows[index] : nullptr;
+}
+
+FileItemPtr PanelModel::fileItem(int index) const
+{
+    const PanelRow* r = row(index);
+    return r ? r->item : nullptr;
+}
+
+void PanelModel::rebuild(bool sortFirst, const QSet<QString>& names)
+{
+    // A reset drops the selection without telling anyone; the one signal at the end does.
+    rebuilding = true;
+    if (sortFirst)
+        sortItems();
+    QList<PanelRow> fresh =
+        sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime());
+    beginResetModel();
+    panelRows.swap(fresh);
+    endResetModel();
+    selectRows(rowIndexes(names));
+    rebuilding = false;
+    Q_EMIT selectionChanged();
+}
+
+void PanelModel::sortItems()
+{
+    sorted.sort(sortBy, order == Qt::AscendingOrder);
+}
+
+// ---- Sorting and grouping ------------------------------------------------------------------------
+
+void PanelModel::sort(int column, Qt::SortOrder sortOrder)
+{
+    sortBy = column >= 0 && column < columnCount() ? columnAt(column) : ColumnID::name;
+    order = sortOrder;
+    rebuild(true, selectedNames());
+}
+
+void PanelModel::setGrouping(Grouping mode)
+{
+    groupingMode = mode;
+    expanded.clear();
+    rebuild(true, selectedNames());
+}
+
+void PanelModel::toggleGroup(int index)
+{
+    const PanelRow* header = row(index);
+    if (!header || !header->isGroup())
+        return;
+    const QString title = header->title;
+    const QSet<QString> names = selectedNames();
+    if (expanded.contains(title))
+        expanded.remove(title);
+    else
+        expanded.insert(title);
+    rebuild(false, names);
+}
+
+// ---- Selection -----------------------------------------------------------------------------------
+
+QList<int> PanelModel::selectedRows() const
+{
+    std::vector<char> marked(panelRows.size(), 0);
+    for (const QItemSelectionRange& range : selection->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (r >= 0 && r < panelRows.size() && !panelRows[r].isGroup())
+                marked[r] = 1;
+    QList<int> list;
+    for (int r = 0; r < static_cast<int>(marked.size()); ++r)
+        if (marked[r])
+            list.append(r);
+    return list;
+}
+
+QList<FileItemPtr> PanelModel::selectedItems() const
+{
+    QList<FileItemPtr> list;
+    for (int r : selectedRows())
+        list.append(panelRows[r].item);
+    return list;
+}
+
+QSet<QString> PanelModel::selectedNames() const
+{
+    QSet<QString> names;
+    for (int r : selectedRows())
+        names.insert(panelRows[r].item->name);
+    return names;
+}
+
+QList<int> PanelModel::rowIndexes(const QSet<QString>& names) const
+{
+    QList<int> indexes;
+    if (names.isEmpty())
+        return indexes;
+    for (int r = 0; r < panelRows.size(); ++r)
+        if (const FileItemPtr& item = panelRows[r].item; item && names.contains(item->name))
+            indexes.append(r);
+    return indexes;
+}
+
+void PanelModel::selectRows(const QList<int>& list)
+{
+    QItemSelection ranges;
+    const int lastColumn = columnCount() - 1;
+    for (int i = 0; i < list.size();) {
+        int j = i;
+        while (j + 1 < list.size() && list[j + 1] == list[j] + 1)
+            ++j;
+        ranges.select(index(list[i], 0), index(list[j], lastColumn));
+        i = j + 1;
+    }
+    selection->select(ranges, QItemSelectionModel::ClearAndSelect);
+    if (!list.isEmpty())
+        selection->setCurrentIndex(index(list.first(), 0), QItemSelectionModel::NoUpdate);
+}
+
+// ---- QAbstractTableModel ---------------------------------------------------------------------------
+
+int PanelModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(panelRows.size());
+}
+
+int PanelModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Columns::all().size());
+}
+
+QVariant PanelModel::data(const QModelIndex& index, int role) const
+{
+    const PanelRow* r = index.isValid() ? row(index.row()) : nullptr;
+    if (!r)
+        return {};
+    const ColumnID column = columnAt(index.column());
+    if (r->isGroup()) {
+        // The delegate paints the header across the row; the text is there for accessibility.
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return r->title;
+        return {};
+    }
+    const FileItem& item = *r->item;
+    switch (role) {
+    case Qt::DisplayRole:
+        // The tags cell is painted as coloured dots by the delegate.
+        return column == ColumnID::tags ? QVariant() : QVariant(item.text(column));
+    case Qt::AccessibleTextRole:
+        return item.text(column);
+    case Qt::DecorationRole:
+        if (column == ColumnID::name)
+            return item.icon();
+        return {};
+    case Qt::ToolTipRole:
+        if (column == ColumnID::name)
+            return item.remotePath ? *item.remotePath : item.path();
+        if (column == ColumnID::tags && !item.tags.isEmpty())
+            return item.text(ColumnID::tags);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == ColumnID::size)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::FontRole:
+        return cellFont(column);
+    case Qt::ForegroundRole:
+        if (column == ColumnID::name)
+            return QApplication::palette().color(QPalette::Text);
+        return secondaryText();
+    default:
+        return {};
+    }
+}
+
+QVariant PanelModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const ColumnID column = columnAt(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return PanelColumns::title(column);
+    case Qt::TextAlignmentRole:
+        if (column == ColumnID::size)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::InitialSortOrderRole:
+        // A click on another column sorts ascending; a second click reverses.
+        return static_cast<int>(Qt::AscendingOrder);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PanelModel::flags(const QModelIndex& index) const
+{
+    const PanelRow* r = index.isValid() ? row(index.row()) : nullptr;
+    if (!r)
+        return Qt::NoItemFlags;
+    if (r->isGroup())
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
