@@ -3,6 +3,7 @@
 // Downloads from the loopback sshd and vsftpd with password logins: a folder of 200 small
 // files and one 200 MiB file through RemoteTransfer, against the tools' own best (one sftp
 // batch, one curl run) in the same run; plus the cost of one login per file.
+#include "BenchSupport.h"
 #include "remote/engine/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using bench::median;
+using bench::timed;
 using testsupport::Server;
 using testsupport::ServerFolder;
 
@@ -22,20 +25,6 @@ namespace {
 constexpr int smallFiles = 200;
 constexpr int designedSample = 20;
 constexpr int rounds = 3;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename F> double timed(F&& f)
-{
-    QElapsedTimer clock;
-    clock.start();
-    f();
-    return clock.nsecsElapsed() / 1e9;
-}
 
 void runTool(const QString& program, const QStringList& args, const QByteArray& input,
              const QProcessEnvironment& env)

@@ -139,6 +139,27 @@ Error runFailure(const RemoteProcess::Outcome& outcome, bool merged)
     return RemoteSession::failure(shown);
 }
 
+/// One batch run: an sftp batch, or a curl run of the given configuration lines.
+struct BatchRun
+{
+    RemoteProcess::Outcome outcome;
+    std::optional<Error> failure; ///< the run as a whole did not happen (tool missing, login)
+};
+
+BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, const QByteArray& curlConfig,
+                  const QStringList& curlArguments, const RemoteProcess::Options& options)
+{
+    BatchRun run;
+    try {
+        run.outcome = session.config.proto == RemoteProtocol::sftp
+                          ? session.sftpBatch(sftpLines, options)
+                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options);
+    } catch (const Error& e) {
+        run.failure = e;
+    }
+    return run;
+}
+
 // ---- download ----------------------------------------------------------------------------
 
 struct Fetch
@@ -228,25 +249,19 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
     RemoteProcess::Options options;
     options.tick = [&](const QByteArray& output) { advanceTo(completedLines(output, sftpSession)); };
 
-    RemoteProcess::Outcome outcome;
-    std::optional<Error> runError;
-    try {
-        if (sftpSession) {
-            QStringList lines;
-            for (const Fetch& f : batch)
-                lines.append(QStringLiteral("-get ") + RemoteSession::batchQuote(f.remote) + u' ' +
-                             RemoteSession::batchQuote(f.part));
-            outcome = session.sftpBatch(lines, options);
-        } else {
-            QByteArray config;
-            for (const Fetch& f : batch)
-                config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
-                          "\noutput = " + configQuote(f.part) + '\n';
-            outcome = session.curlBatch(curlBatchArguments, config, options);
-        }
-    } catch (const Error& e) {
-        runError = e;
+    QStringList lines;
+    QByteArray config;
+    for (const Fetch& f : batch) {
+        if (sftpSession)
+            lines.append(QStringLiteral("-get ") + RemoteSession::batchQuote(f.remote) + u' ' +
+                         RemoteSession::batchQuote(f.part));
+        else
+            config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
+                      "\noutput = " + configQuote(f.part) + '\n';
     }
+    const BatchRun run = runBatch(session, lines, config, {}, options);
+    const RemoteProcess::Outcome& outcome = run.outcome;
+    const std::optional<Error>& runError = run.failure;
     advanceTo(batch.size());
 
     const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
@@ -408,26 +423,19 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     RemoteProcess::Options options;
     options.tick = [&](const QByteArray& output) { countTo(completedLines(output, sftpSession)); };
 
-    RemoteProcess::Outcome outcome;
-    std::optional<Error> runError;
-    try {
-        if (sftpSession) {
-            QStringList lines;
-            for (const Send& s : batch)
-                lines.append(QStringLiteral("-put ") + RemoteSession::batchQuote(s.local) + u' ' +
-                             RemoteSession::batchQuote(s.remote));
-            outcome = session.sftpBatch(lines, options);
-        } else {
-            QByteArray config;
-            for (const Send& s : batch)
-                config += "upload-file = " + configQuote(s.local) +
-                          "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
-            outcome = session.curlBatch(QStringList{QStringLiteral("--ftp-create-dirs")} + curlBatchArguments,
-                                        config, options);
-        }
-    } catch (const Error& e) {
-        runError = e;
+    QStringList lines;
+    QByteArray config;
+    for (const Send& s : batch) {
+        if (sftpSession)
+            lines.append(QStringLiteral("-put ") + RemoteSession::batchQuote(s.local) + u' ' +
+                         RemoteSession::batchQuote(s.remote));
+        else
+            config += "upload-file = " + configQuote(s.local) +
+                      "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
     }
+    const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options);
+    const RemoteProcess::Outcome& outcome = run.outcome;
+    const std::optional<Error>& runError = run.failure;
     countTo(batch.size());
 
     if (runError) {
