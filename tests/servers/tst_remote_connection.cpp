@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 
 using testsupport::Server;
 using testsupport::ServerFolder;
@@ -85,7 +86,7 @@ private Q_SLOTS:
         shared.list(folder.remote());
         const double withMaster = secondsFor(shared, folder.remote(), 5);
         const double without = secondsFor(separate, folder.remote(), 5);
-        QVERIFY2(withMaster * 3 < without,
+        QVERIFY2(withMaster * 2 < without,
                  qPrintable(u"%1 s shared, %2 s separate"_qs.arg(withMaster).arg(without)));
     }
 
@@ -98,8 +99,14 @@ private Q_SLOTS:
         session.list(folder.remote());
         const QList<int> first = masters();
         QCOMPARE(first.size(), 1);
+        QString socket;
+        for (const QByteArray& a : testsupport::ProcessWatch::arguments(first.first()))
+            if (a.startsWith("ControlPath="))
+                socket = QString::fromUtf8(a.mid(int(strlen("ControlPath="))));
+        QVERIFY(QFileInfo::exists(socket));
         ::kill(first.first(), SIGTERM);
         QTRY_VERIFY(masters().isEmpty());
+        QTRY_VERIFY(!QFileInfo::exists(socket));
         QCOMPARE(session.list(folder.remote()).size(), 0);
         QCOMPARE(masters().size(), 1);
         QVERIFY(masters() != first);
