@@ -5,6 +5,7 @@
 //
 //   scripts/bench copy [folder]     (default: a temporary folder under /var/tmp)
 
+#include "BenchSupport.h"
 #include "operations/FileOperations.h"
 
 #include <QCoreApplication>
