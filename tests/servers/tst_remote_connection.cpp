@@ -90,7 +90,7 @@ private Q_SLOTS:
                  qPrintable(u"%1 s shared, %2 s separate"_qs.arg(withMaster).arg(without)));
     }
 
-    // The master gone (killed, idle timeout): the next operation starts a new one.
+    // The master gone without a word (crashed, killed): the next operation starts a new one.
     void lostConnectionIsReplaced()
     {
         const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
@@ -104,9 +104,9 @@ private Q_SLOTS:
             if (a.startsWith("ControlPath="))
                 socket = QString::fromUtf8(a.mid(int(strlen("ControlPath="))));
         QVERIFY(QFileInfo::exists(socket));
-        ::kill(first.first(), SIGTERM);
+        ::kill(first.first(), SIGKILL);
         QTRY_VERIFY(masters().isEmpty());
-        QTRY_VERIFY(!QFileInfo::exists(socket));
+        QVERIFY(QFileInfo::exists(socket)); // left behind: nobody listens there any more
         QCOMPARE(session.list(folder.remote()).size(), 0);
         QCOMPARE(masters().size(), 1);
         QVERIFY(masters() != first);

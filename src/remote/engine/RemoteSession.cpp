@@ -10,11 +10,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -82,6 +86,24 @@ private:
 
 // A socket path must fit into sockaddr_un.
 constexpr qsizetype maxSocketPath = 100;
+
+// A master that died without cleaning up leaves its socket file behind: only a connection
+// tells whether someone still listens there.
+bool masterAnswers(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answered;
+}
 
 } // namespace
 
@@ -302,11 +324,11 @@ void RemoteSession::ensureConnection() const
         return;
     std::lock_guard guard(connectionLock);
     if (!controlPath.isEmpty()) {
-        struct stat st;
-        if (::stat(QFile::encodeName(controlPath).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+        if (masterAnswers(controlPath))
             return;
-        // The master went away (idle timeout, network): start a new one.
+        // The master went away (idle timeout, network, killed): start a new one.
         OpenConnections::instance().remove(controlPath);
+        QFile::remove(controlPath);
         controlPath.clear();
     }
     const TempFolder::Result folder = TempFolder::path();
