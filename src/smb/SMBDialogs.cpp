@@ -23,6 +23,7 @@ namespace {
 
 constexpr int addressWidth = 340;
 constexpr int credentialsWidth = 300;
+constexpr int textWidth = 380;
 
 QLineEdit* lineEdit(const QString& placeholder, int width, QWidget* parent)
 {
@@ -63,7 +64,7 @@ SMBAlertDialog::SMBAlertDialog(QWidget* parent, const QString& message, const QS
     setModal(true);
     auto* icon = new QLabel(this);
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size, size));
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(size, size));
     icon->setAlignment(Qt::AlignTop);
 
     messageLabel = new QLabel(message, this);
@@ -75,6 +76,8 @@ SMBAlertDialog::SMBAlertDialog(QWidget* parent, const QString& message, const QS
     informativeLabel = new QLabel(informative, this);
     informativeLabel->setTextFormat(Qt::PlainText);
     informativeLabel->setWordWrap(true);
+    // Wide enough that "… smb://host" stays on one line for usual host names.
+    informativeLabel->setMinimumWidth(textWidth);
 
     controls = new QVBoxLayout;
     auto* buttons = new QDialogButtonBox(this);

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
-/// The look of the SMB flow's questions: a warning icon, a bold message, an informative
+/// The look of the SMB flow's questions: a question icon, a bold message, an informative
 /// text, the question's own controls and the buttons "Připojit" (default) and "Zrušit".
 class SMBAlertDialog : public QDialog
 {
