@@ -71,13 +71,16 @@ QMenuBar* AppDelegate::buildMainMenu()
             &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* file = addMenu(bar, L(u"Soubor"));
-    addItem(file, Command::newFolder, QKeySequence(ctrl | shift | Qt::Key_N));
+    // F7 and F8 besides: the keys two-pane file managers have always had for these.
+    addItem(file, Command::newFolder, QKeySequence(ctrl | shift | Qt::Key_N))
+        ->setShortcuts({QKeySequence(ctrl | shift | Qt::Key_N), QKeySequence(Qt::Key_F7)});
     addItem(file, Command::copyToOtherPanel, QKeySequence(Qt::Key_F5));
     addItem(file, Command::moveToOtherPanel, QKeySequence(Qt::Key_F6));
     addItem(file, Command::shareSelected);
     file->addSeparator();
     addItem(file, Command::renameSelected);
-    addItem(file, Command::moveSelectedToTrash, QKeySequence(ctrl | Qt::Key_Backspace));
+    addItem(file, Command::moveSelectedToTrash, QKeySequence(ctrl | Qt::Key_Backspace))
+        ->setShortcuts({QKeySequence(ctrl | Qt::Key_Backspace), QKeySequence(Qt::Key_F8)});
     file->addSeparator();
     addItem(file, Command::revealInFinder, QKeySequence(ctrl | alt | Qt::Key_R));
     addItem(file, Command::quickLook, QKeySequence(ctrl | Qt::Key_Y));

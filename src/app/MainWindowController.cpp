@@ -362,6 +362,9 @@ bool MainWindowController::validateMenuItem(QAction* item)
         return false;
     switch (Commands::target(command)) {
     case Commands::Target::focus:
+        // In a panel's table the edit commands are the files clipboard: the panel decides.
+        if (auto* table = qobject_cast<PanelTableView*>(focusWidget()))
+            return table->panel() && table->panel()->isEnabled(command);
         return focusAnswers(command);
     case Commands::Target::panel:
         return !Commands::mainMenuAsksPanel(command) || commandPanel()->isEnabled(command);

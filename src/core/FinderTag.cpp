@@ -299,7 +299,12 @@ QList<FinderTag> FinderTag::read(const QString& path)
 
 std::optional<Error> FinderTag::write(const QList<FinderTag>& tags, const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    return write(tags, QFile::encodeName(path));
+}
+
+std::optional<Error> FinderTag::write(const QList<FinderTag>& tags, const QByteArray& native)
+{
+    const QString path = QFile::decodeName(native);
     if (tags.isEmpty()) {
         if (const int err = ExtendedAttributes::remove(native.constData(), FinderTagStorage::attributeName))
             return Error::fromErrno(err, path);

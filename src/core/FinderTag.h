@@ -26,6 +26,8 @@ struct FinderTag
     static QList<FinderTag> read(const QString& path);
     /// Replaces the stored tags (empty list removes them). Writes user.xdg.tags too.
     static std::optional<Error> write(const QList<FinderTag>& tags, const QString& path);
+    /// The same for a path in the file system's bytes (a name that is no UTF-8 keeps them).
+    static std::optional<Error> write(const QList<FinderTag>& tags, const QByteArray& nativePath);
 
     /// The seven standard tags, named in the system's language.
     static const QList<FinderTag>& standard();
@@ -35,7 +37,13 @@ struct FinderTag
     /// One piece of the Tags column's styled text.
     struct Run
     {
-        enum class Style { plain, dot, tertiaryDot, name };
+        enum class Style
+        {
+            plain,
+            dot,
+            tertiaryDot,
+            name
+        };
         QString text;
         Style style = Style::plain;
         QColor color; ///< the tag colour for Style::dot

@@ -25,15 +25,15 @@ constexpr Entry table[] = {
     {Command::showSettings, u"showSettings", u"Nastavení…", Target::application, false},
     {Command::hide, u"hide", u"Skrýt %@", Target::window, true},
     {Command::terminate, u"terminate", u"Ukončit %@", Target::application, true},
-    {Command::newFolder, u"newFolder", u"Nová složka", Target::panel, false},
+    {Command::newFolder, u"newFolder", u"Nová složka", Target::panel, true},
     {Command::copyToOtherPanel, u"copyToOtherPanel", u"Kopírovat do druhého panelu", Target::panel, true,
      true},
     {Command::moveToOtherPanel, u"moveToOtherPanel", u"Přesunout do druhého panelu", Target::panel, true,
      true},
-    {Command::shareSelected, u"shareSelected", u"Sdílet…", Target::panel, false, true},
-    {Command::renameSelected, u"renameSelected", u"Přejmenovat", Target::panel, false, true},
+    {Command::shareSelected, u"shareSelected", u"Sdílet…", Target::panel, true, true},
+    {Command::renameSelected, u"renameSelected", u"Přejmenovat", Target::panel, true, true},
     {Command::moveSelectedToTrash, u"moveSelectedToTrash", u"Přesunout do koše", Target::panel, true, true},
-    {Command::revealInFinder, u"revealInFinder", u"Zobrazit ve správci souborů", Target::panel, false},
+    {Command::revealInFinder, u"revealInFinder", u"Zobrazit ve správci souborů", Target::panel, true},
     {Command::quickLook, u"quickLook", u"Rychlý náhled", Target::panel, false},
     {Command::performClose, u"performClose", u"Zavřít okno", Target::window, true},
     {Command::undo, u"undo", u"Zpět", Target::focus, true},
@@ -56,10 +56,10 @@ constexpr Entry table[] = {
     {Command::openSelected, u"openSelected", u"Otevřít", Target::panel, true},
     {Command::copyPath, u"copyPath", u"Kopírovat cestu", Target::panel, true},
     {Command::setGrouping, u"setGrouping", u"Seskupit", Target::panel, true},
-    {Command::toggleTag, u"toggleTag", u"Značky", Target::panel, false},
-    {Command::addTag, u"addTag", u"Přidat značku…", Target::panel, false},
-    {Command::editTags, u"editTags", u"Upravit značky…", Target::panel, false},
-    {Command::removeAllTags, u"removeAllTags", u"Odstranit všechny značky", Target::panel, false},
+    {Command::toggleTag, u"toggleTag", u"Značky", Target::panel, true},
+    {Command::addTag, u"addTag", u"Přidat značku…", Target::panel, true},
+    {Command::editTags, u"editTags", u"Upravit značky…", Target::panel, true},
+    {Command::removeAllTags, u"removeAllTags", u"Odstranit všechny značky", Target::panel, true},
     {Command::toggleColumn, u"toggleColumn", u"Sloupce", Target::panel, true},
     {Command::resetColumns, u"resetColumns", u"Obnovit výchozí sloupce", Target::panel, true},
 };
@@ -151,11 +151,19 @@ bool isEnabled(Command command, const PanelState& s)
         // The grouping submenu: the computer view is never grouped.
         return !s.isComputerView;
     case Command::toggleTag:
+        // The Tags submenu opens also without targets, to say what it needs.
+        return true;
     case Command::addTag:
     case Command::editTags:
     case Command::removeAllTags:
         // Tags are edited on local items only.
         return n > 0 && !s.isComputerView && !s.isRemote;
+    case Command::cut:
+    case Command::copy:
+        // Files on the clipboard: local items, never whole volumes.
+        return n > 0 && !s.isComputerView && !s.isRemote;
+    case Command::paste:
+        return s.clipboardHasFiles && !s.isComputerView && !s.isRemote;
     default:
         return true;
     }
@@ -183,6 +191,10 @@ Guard guard(Command command, const PanelState& s)
         return s.isComputerView ? Guard::ignore : Guard::run;
     case Command::newFolder:
         return s.isComputerView ? Guard::beep : Guard::run;
+    case Command::cut:
+    case Command::copy:
+    case Command::paste:
+        return isEnabled(command, s) ? Guard::run : Guard::ignore;
     case Command::revealInFinder:
         return s.isRemote ? Guard::ignore : Guard::run;
     default:

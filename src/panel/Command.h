@@ -70,6 +70,8 @@ struct PanelState
     bool otherIsComputerView = false;
     bool otherIsRemote = false;
     bool previewShown = false;
+    /// The clipboard holds files (another file manager's Copy or Cut, or ours).
+    bool clipboardHasFiles = false;
 };
 
 /// The one table of commands: their names and titles, who carries them out, which are

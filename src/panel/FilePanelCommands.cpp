@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's commands and menus. Every command comes through perform(), whatever carried it
 // (a menu item, a button, a key, the main window); the command table decides whether it runs.
-// Commands whose work is not part of the program yet (rename, new folder, reveal, share, the
-// preview, tags, the SMB and FTP connections) are wired, disabled, and do nothing.
+// Commands whose work is not part of the program yet (the preview, the SMB and FTP
+// connections) are wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
 #include "panel/PanelColumns.h"
+#include "panel/PanelHeaderBar.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
+#include "platform/Workspace.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -27,6 +30,7 @@ PanelState FilePanelView::state() const
     s.isComputerView = computerView;
     s.isRemote = isRemote();
     s.selectedRows = selectedRowCount();
+    s.clipboardHasFiles = FilesClipboard::current().has_value();
     if (FilePanelDelegate* d = delegate()) {
         if (FilePanelView* other = d->otherPanel(const_cast<FilePanelView*>(this))) {
             s.hasOtherPanel = true;
@@ -105,13 +109,20 @@ void FilePanelView::perform(Command command, const QVariant& argument)
         if (mayRun(command))
             resetColumns();
         return;
+    case Command::cut:
+        return cutFiles();
+    case Command::copy:
+        return copyFiles();
+    case Command::paste:
+        return pasteFiles();
     case Command::toggleTag:
+        return toggleTag(argument.toString());
     case Command::addTag:
+        return addTag();
     case Command::editTags:
+        return editTags();
     case Command::removeAllTags:
-        // Tag editing: mayRun refuses them until it is part of the program.
-        mayRun(command);
-        return;
+        return removeAllTags();
     default:
         // Not a panel's command: the main window or the application carries it out.
         return;
@@ -175,6 +186,11 @@ void FilePanelView::setupMenus()
         } else {
             action = rowContextMenu->addAction(Commands::title(*command));
             connect(action, &QAction::triggered, this, [this, c = *command] { perform(c); });
+            // Shown for the user to learn; the table's keys carry it out.
+            if (*command == Command::copyPath) {
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+                action->setShortcutContext(Qt::WidgetShortcut);
+            }
         }
         action->setObjectName(Commands::name(*command));
         action->setData(QVariant::fromValue(static_cast<int>(*command)));
@@ -218,20 +234,19 @@ void FilePanelView::buildGroupMenu()
     }
 }
 
-void FilePanelView::buildTagsMenu()
-{
-    // Filled by tag editing.
-    tagMenu->clear();
-}
-
 // ---- Opening -----------------------------------------------------------------------------------------
 
 void FilePanelView::open(const FileItemPtr& item)
 {
     if (!item)
         return;
+    if (isRemote()) {
+        // A server's folder is entered with loadRemote, a file goes to downloadAndOpen: the
+        // panel's remote mode.
+        return;
+    }
     if (!item->isFolderLike) {
-        QDesktopServices::openUrl(item->url());
+        Workspace::open(item->nativePath());
         return;
     }
     // A link is entered as the folder it leads to.
@@ -250,7 +265,7 @@ void FilePanelView::openSelected()
     if (selection.size() > 1 && !isRemote())
         for (const FileItemPtr& item : selection)
             if (!item->isFolderLike)
-                QDesktopServices::openUrl(item->url());
+                Workspace::open(item->nativePath());
 }
 
 void FilePanelView::doubleClicked(int row)
@@ -270,37 +285,90 @@ void FilePanelView::copyPath()
         return;
     QStringList paths;
     for (const FileItemPtr& item : selectedItems())
-        paths.append(item->path());
+        paths.append(NativePath::display(item->nativePath()));
     if (paths.isEmpty())
         paths.append(posixPath());
+    QGuiApplication::clipboard()->clear();
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+}
+
+void FilePanelView::revealInFinder()
+{
+    if (!mayRun(Command::revealInFinder))
+        return;
+    QList<QByteArray> paths;
+    for (const FileItemPtr& item : selectedItems())
+        paths.append(item->nativePath());
+    if (paths.isEmpty())
+        paths.append(currentPath());
+    Workspace::reveal(paths);
+}
+
+void FilePanelView::shareSelected()
+{
+    if (!mayRun(Command::shareSelected))
+        return;
+    if (selectedItems().isEmpty() || computerView || isRemote())
+        return;
+    showShareMenu();
+}
+
+void FilePanelView::showShareMenu()
+{
+    // The desktop's ways of passing files on: a new e-mail with them attached (files only,
+    // as mail programs take no folders) and the clipboard, for any other application.
+    QList<QByteArray> all;
+    QList<QByteArray> files;
+    for (const FileItemPtr& item : selectedItems()) {
+        all.append(item->nativePath());
+        if (!item->isDirectory)
+            files.append(item->nativePath());
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("shareMenu"));
+    QAction* mail = menu->addAction(L(u"Poslat e-mailem"));
+    mail->setObjectName(QStringLiteral("shareByEmail"));
+    mail->setEnabled(!files.isEmpty());
+    connect(mail, &QAction::triggered, this, [files] { Workspace::email(files); });
+    QAction* clipboard = menu->addAction(L(u"Kopírovat soubory do schránky"));
+    clipboard->setObjectName(QStringLiteral("shareToClipboard"));
+    connect(clipboard, &QAction::triggered, this,
+            [all] { FilesClipboard::put(all, FilesClipboard::Operation::copy); });
+    // Below the panel's Share button, as the button's own menu would open.
+    QWidget* anchor = header->button(Command::shareSelected);
+    const QPoint at = anchor && anchor->isVisible() ? anchor->mapToGlobal(QPoint(0, anchor->height()))
+                                                    : table->mapToGlobal(QPoint(0, 0));
+    menu->popup(at);
+}
+
+void FilePanelView::copyFiles()
+{
+    if (!mayRun(Command::copy))
+        return;
+    QList<QByteArray> paths;
+    for (const FileItemPtr& item : selectedItems())
+        paths.append(item->nativePath());
+    FilesClipboard::put(paths, FilesClipboard::Operation::copy);
+}
+
+void FilePanelView::cutFiles()
+{
+    if (!mayRun(Command::cut))
+        return;
+    QList<QByteArray> paths;
+    for (const FileItemPtr& item : selectedItems())
+        paths.append(item->nativePath());
+    FilesClipboard::put(paths, FilesClipboard::Operation::cut);
 }
 
 // ---- Commands whose work comes later -----------------------------------------------------------
 
 void FilePanelView::quickLook()
 {
+    // The preview window (QuickLookController's toggle with this panel) is not part of the
+    // program yet: the command table keeps the command disabled until it is.
     mayRun(Command::quickLook);
-}
-
-void FilePanelView::revealInFinder()
-{
-    mayRun(Command::revealInFinder);
-}
-
-void FilePanelView::shareSelected()
-{
-    mayRun(Command::shareSelected);
-}
-
-void FilePanelView::newFolder()
-{
-    mayRun(Command::newFolder);
-}
-
-void FilePanelView::renameSelected()
-{
-    mayRun(Command::renameSelected);
 }
 
 void FilePanelView::connectToServer()

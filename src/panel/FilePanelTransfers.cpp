@@ -87,13 +87,11 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
         return;
 
     const QUrl destination = other->currentURL();
-    for (const QUrl& url : urls) {
-        if (FileIdentity::landsInsideItself(NativePath::fromUrl(url), NativePath::fromUrl(destination))) {
-            FileOperations::showErrors(
-                {Error::withMessage(L(u"Složku „%@“ nelze vložit samu do sebe.", shownName(url)))}, window());
-            return;
-        }
-    }
+    QList<QByteArray> paths;
+    for (const QUrl& url : urls)
+        paths.append(NativePath::fromUrl(url));
+    if (refusesIntoItself(paths, NativePath::fromUrl(destination)))
+        return;
 
     // Busy before anything else happens, so a second F5 finds the panel busy even before the
     // event loop turns again (the conflict questions come next, inside transfer).

@@ -94,6 +94,7 @@ void FilePanelView::setupUI()
             toggleGroup(row);
     });
     table->setItemDelegate(cells);
+    setupRename();
     table->setFrameShape(QFrame::NoFrame);
     table->setShowGrid(false);
     table->setAlternatingRowColors(true);
@@ -112,6 +113,11 @@ void FilePanelView::setupUI()
     table->verticalHeader()->setDefaultSectionSize(20);
     table->horizontalHeader()->setHighlightSections(false);
     table->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // Files are dragged out and dropped in; PanelTableView decides with the panel.
+    table->setDragEnabled(true);
+    table->setAcceptDrops(true);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDropIndicatorShown(false);
     connect(table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { doubleClicked(index.row()); });
     connect(rowsModel, &PanelModel::selectionChanged, this, &FilePanelView::selectionDidChange);

@@ -8,6 +8,7 @@
 #include "panel/PanelListing.h"
 #include "panel/PanelRow.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -24,7 +25,9 @@ class PanelHeaderBar;
 class PanelModel;
 class PanelTableView;
 class PathBar;
+class QLineEdit;
 class QMenu;
+class QMimeData;
 struct Error;
 enum class TransferOperation;
 
@@ -77,6 +80,34 @@ public:
     void setRenaming(bool isRenaming) { renaming = isRenaming; }
     bool reloadPending() const { return pendingReload; }
     void setReloadPending(bool pending) { pendingReload = pending; }
+    /// The item's name when the rename being edited began.
+    const QString& renamingOriginalName() const { return renamingOriginal; }
+    /// The field the new name is typed into while a rename is edited.
+    QLineEdit* renameEditor() const;
+    /// `name` itself when it is not in `existing`, else "name 2.ext", "name 3.ext"… (exact,
+    /// case-sensitive membership): the naming rule of the transfers, for a list of names.
+    static QString uniqueName(const QString& name, const QSet<QString>& existing);
+
+    // ---- Drag and drop ----------------------------------------------------------------------
+    /// What a drop would do: the operation (IgnoreAction when refused), the row it targets
+    /// (-1 for the panel as a whole) and the folder the items would go to.
+    struct DropProposal
+    {
+        Qt::DropAction action = Qt::IgnoreAction;
+        int row = -1;
+        QByteArray destination;
+    };
+    /// A drop of `data` onto `row` (-1: between rows or below them), the source allowing
+    /// `allowed`, with `modifiers` held (Ctrl asks for a copy).
+    DropProposal validateDrop(const QMimeData* data, int row, Qt::DropActions allowed,
+                              Qt::KeyboardModifiers modifiers) const;
+    /// Carries the drop out as a copy or move job of this panel alone; false when refused.
+    bool acceptDrop(const QMimeData* data, int row, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
+    /// What a drag of these rows carries: one file URI per item row; null when nothing can be
+    /// dragged from here (the computer view, a server, header rows only).
+    QMimeData* dragData(const QList<int>& rows) const;
+    /// The drag that started here ended with `action`: a move took items away.
+    void dragEnded(Qt::DropAction action);
 
     // ---- Listing and navigation -------------------------------------------------------------
     /// Lists a local folder. `selecting` absent keeps the current selection by names. A folder
@@ -178,6 +209,16 @@ public Q_SLOTS:
     void moveSelectedToTrash();
     void connectToServer();
     void connectFTP();
+    /// Files on the clipboard, for this or another file manager to paste.
+    void copyFiles();
+    void cutFiles();
+    /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
+    void pasteFiles();
+    /// Adds the tag to every selected item, or removes it from all when all carry it.
+    void toggleTag(const QString& name);
+    void addTag();
+    void editTags();
+    void removeAllTags();
 
 Q_SIGNALS:
     /// After every successful listing (local folder or computer view).
@@ -213,6 +254,25 @@ private:
     /// Asks the command table whether `command` may run now; beeps when it says so.
     bool mayRun(Command command) const;
     void open(const FileItemPtr& item);
+    void showShareMenu();
+
+    // FilePanelRename.cpp
+    void setupRename();
+    void beginRename(int row);
+    /// The rename editor closed with `text` in it.
+    void renameDidEnd(const QString& text);
+
+    // FilePanelTags.cpp
+    QList<FileItemPtr> tagTargets() const;
+    FinderTag knownTag(const QString& name) const;
+    void modifyTags(const std::function<void(QList<FinderTag>&)>& change);
+
+    // FilePanelDrops.cpp
+    /// Copies or moves items into a folder as a job of this panel alone, selecting them after.
+    void transferHere(const QList<QByteArray>& paths, const QByteArray& destination,
+                      TransferOperation operation, std::function<void()> done = {});
+    /// A folder would be put into itself: the alert, and true.
+    bool refusesIntoItself(const QList<QByteArray>& paths, const QByteArray& destination);
 
     // FilePanelTransfers.cpp
     void transferToOtherPanel(TransferOperation operation);
@@ -231,6 +291,9 @@ private:
     bool otherOnRight = true;
     bool renaming = false;
     bool pendingReload = false;
+    QString renamingOriginal;
+    FileItemPtr renamingItem;
+    QPersistentModelIndex renamingIndex;
     int busyLevel = 0;
     int keptScroll = 0;
     bool applying = false;

@@ -258,5 +258,8 @@ Qt::ItemFlags PanelModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     if (r->isGroup())
         return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    // Names are edited only when the panel opens a rename; the table has no edit triggers.
+    const Qt::ItemFlags editable =
+        columnAt(index.column()) == ColumnID::name ? Qt::ItemIsEditable : Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | editable;
 }

@@ -5,9 +5,13 @@
 #include "platform/Prompt.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 
 PanelTableView::PanelTableView(FilePanelView* panel) : QTableView(panel), owner(panel) {}
 
@@ -46,6 +50,18 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Keys the rename field passes on (Return ends the edit and then reaches the table).
+    if (owner->isRenaming()) {
+        event->accept();
+        return;
+    }
+    // Before the table's own handling, which would copy a cell's text.
+    if (event->matches(QKeySequence::Copy))
+        return copy();
+    if (event->matches(QKeySequence::Cut))
+        return cut();
+    if (event->matches(QKeySequence::Paste))
+        return paste();
     const Qt::KeyboardModifiers mods = event->modifiers();
     switch (event->key()) {
     case Qt::Key_Return:
@@ -66,10 +82,39 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_F2:
         owner->perform(Command::renameSelected);
         return;
+    case Qt::Key_Escape:
+        // Closes the preview when it is shown; the preview window arrives with Quick Look.
+        break;
+    case Qt::Key_C:
+        // Ctrl+C puts files on the clipboard; the path has a shortcut of its own.
+        if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
+            (Qt::ControlModifier | Qt::AltModifier)) {
+            owner->perform(Command::copyPath);
+            return;
+        }
+        break;
     default:
         break;
     }
     QTableView::keyPressEvent(event);
+}
+
+void PanelTableView::cut()
+{
+    if (owner)
+        owner->perform(Command::cut);
+}
+
+void PanelTableView::copy()
+{
+    if (owner)
+        owner->perform(Command::copy);
+}
+
+void PanelTableView::paste()
+{
+    if (owner)
+        owner->perform(Command::paste);
 }
 
 void PanelTableView::contextMenuEvent(QContextMenuEvent* event)
@@ -95,4 +140,117 @@ void PanelTableView::contextMenuEvent(QContextMenuEvent* event)
     if (QMenu* menu = owner->rowMenu())
         menu->popup(event->globalPos());
     event->accept();
+}
+
+// ---- Drag and drop ------------------------------------------------------------------------------
+
+void PanelTableView::startDrag(Qt::DropActions)
+{
+    if (!owner)
+        return;
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QMimeData* data = owner->dragData(rows);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QPointer<FilePanelView> panel = owner;
+    const Qt::DropAction result =
+        drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    if (panel)
+        panel->dragEnded(result);
+}
+
+int PanelTableView::dropRowAt(const QPoint& pos) const
+{
+    const int row = rowAt(pos.y());
+    if (row < 0)
+        return -1;
+    // Near a row's top or bottom edge the drop falls between two rows.
+    const QRect rect = visualRect(model()->index(row, 0));
+    if (pos.y() < rect.top() + 2 || pos.y() > rect.bottom() - 2)
+        return -1;
+    return row;
+}
+
+void PanelTableView::setDropFeedback(bool accepted, int row)
+{
+    if (dropping == accepted && dropRow == row)
+        return;
+    dropping = accepted;
+    dropRow = accepted ? row : -1;
+    viewport()->update();
+}
+
+void PanelTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void PanelTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!owner) {
+        event->ignore();
+        return;
+    }
+    // The base class scrolls near the edges; whether the drop is taken is the panel's call.
+    QTableView::dragMoveEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const FilePanelView::DropProposal proposal =
+        owner->validateDrop(event->mimeData(), dropRowAt(pos), event->possibleActions(), event->modifiers());
+    setDropFeedback(proposal.action != Qt::IgnoreAction, proposal.row);
+    if (proposal.action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(proposal.action);
+    event->accept();
+}
+
+void PanelTableView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTableView::dragLeaveEvent(event);
+    setDropFeedback(false, -1);
+}
+
+void PanelTableView::dropEvent(QDropEvent* event)
+{
+    setDropFeedback(false, -1);
+    stopAutoScroll();
+    setState(NoState);
+    if (!owner) {
+        event->ignore();
+        return;
+    }
+    const int row = dropRowAt(event->position().toPoint());
+    const FilePanelView::DropProposal proposal =
+        owner->validateDrop(event->mimeData(), row, event->possibleActions(), event->modifiers());
+    if (proposal.action == Qt::IgnoreAction ||
+        !owner->acceptDrop(event->mimeData(), row, event->possibleActions(), event->modifiers())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(proposal.action);
+    event->accept();
+}
+
+void PanelTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!dropping)
+        return;
+    // A folder row taking the drop is outlined; a drop on the panel outlines the whole table.
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QRect area = viewport()->rect();
+    if (dropRow >= 0) {
+        const QRect first = visualRect(model()->index(dropRow, 0));
+        area = QRect(0, first.top(), viewport()->width(), first.height());
+    }
+    painter.drawRect(area.adjusted(1, 1, -1, -1));
 }

@@ -6,8 +6,8 @@
 
 class FilePanelView;
 
-/// A panel's table: Qt's table view with the panel's keys, its right-click selection rule and
-/// the report that it took the focus.
+/// A panel's table: Qt's table view with the panel's keys, its right-click selection rule,
+/// the report that it took the focus, and files dragged out of it and dropped onto it.
 class PanelTableView : public QTableView
 {
     Q_OBJECT
@@ -15,12 +15,35 @@ public:
     explicit PanelTableView(FilePanelView* panel);
     FilePanelView* panel() const { return owner; }
 
+    /// The row a drag would drop onto now (-1 when none is highlighted).
+    int dropHighlightRow() const { return dropRow; }
+    /// A drag is over the table and would be accepted.
+    bool isDropTarget() const { return dropping; }
+
+public Q_SLOTS:
+    // The Edit menu's commands reach the focused widget: here they are the files clipboard.
+    void cut();
+    void copy();
+    void paste();
+
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The row under the point when the point lies on it rather than at its edge; -1 otherwise.
+    int dropRowAt(const QPoint& viewportPos) const;
+    void setDropFeedback(bool accepted, int row);
+
     QPointer<FilePanelView> owner;
+    int dropRow = -1;
+    bool dropping = false;
 };

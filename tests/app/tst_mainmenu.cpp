@@ -3,15 +3,20 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
 #include "app/PanelSplitView.h"
+#include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "platform/FilesClipboard.h"
 #include "platform/Trash.h"
+#include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
 
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <cmath>
@@ -48,8 +53,16 @@ class TestMainMenu : public QObject
     std::unique_ptr<AppDelegate> app;
 
 private Q_SLOTS:
+    // Without a session bus, Show in File Manager opens the folder through the desktop's
+    // opener, which the cases watch.
+    void initTestCase() { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
     // Every case starts from a first launch (a swap must not carry over).
-    void init() { windowtest::forgetPreferences(); }
+    void init()
+    {
+        windowtest::forgetPreferences();
+        QGuiApplication::clipboard()->clear();
+    }
 
     void cleanup() { app.reset(); }
 
@@ -165,6 +178,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+K SMB") << Command::connectToServer << int(Qt::Key_K) << ctrl;
         QTest::newRow("Ctrl+Shift+K FTP") << Command::connectFTP << int(Qt::Key_K) << (ctrl | shift);
         QTest::newRow("Ctrl+Shift+N") << Command::newFolder << int(Qt::Key_N) << (ctrl | shift);
+        QTest::newRow("F7 new folder too") << Command::newFolder << int(Qt::Key_F7) << 0;
+        QTest::newRow("F8 to the Trash too") << Command::moveSelectedToTrash << int(Qt::Key_F8) << 0;
         QTest::newRow("Ctrl+Alt+R") << Command::revealInFinder << int(Qt::Key_R) << (ctrl | alt);
         QTest::newRow("Ctrl+Y") << Command::quickLook << int(Qt::Key_Y) << ctrl;
         QTest::newRow("Ctrl+W") << Command::performClose << int(Qt::Key_W) << ctrl;
@@ -205,6 +220,11 @@ private Q_SLOTS:
         select(*panel, {u"a.txt"_qs});
         window->splitView->setDividerPosition(300);
         QVERIFY(QFile(left + u"/late.txt"_qs).open(QIODevice::WriteOnly)); // for a refresh to find
+        const QString elsewhere = fixture.filePath(u"elsewhere.txt"_qs);
+        QVERIFY(QFile(elsewhere).open(QIODevice::WriteOnly));
+        if (command == Command::paste) // another file manager's Copy
+            FilesClipboard::put({QFile::encodeName(elsewhere)}, FilesClipboard::Operation::copy);
+        testsupport::OpenedUrls opened;
 
         auto* item = window->menuBar()->findChild<QAction*>(Commands::name(command));
         QVERIFY(item);
@@ -227,6 +247,29 @@ private Q_SLOTS:
         case Command::moveSelectedToTrash:
             QTRY_VERIFY(QFile::exists(Trash::homeTrash() + u"/files/a.txt"_qs));
             QVERIFY(!QFile::exists(left + u"/a.txt"_qs));
+            break;
+        case Command::newFolder:
+            QTRY_VERIFY(panel->renameEditor());
+            QCOMPARE(panel->renameEditor()->text(), L(u"Nová složka"));
+            QVERIFY(QFileInfo(left + u'/' + L(u"Nová složka")).isDir());
+            break;
+        case Command::revealInFinder:
+            QTRY_COMPARE(opened.paths(), QStringList{left}); // the folder holding a.txt
+            break;
+        case Command::copy:
+        case Command::cut: {
+            const std::optional<FilesClipboard::Contents> files = FilesClipboard::current();
+            QVERIFY(files);
+            QCOMPARE(files->paths, QList<QByteArray>{QFile::encodeName(left + u"/a.txt"_qs)});
+            QCOMPARE(files->operation, command == Command::cut ? FilesClipboard::Operation::cut
+                                                               : FilesClipboard::Operation::copy);
+            QVERIFY(QFile::exists(left + u"/a.txt"_qs)); // nothing moves before the paste
+            break;
+        }
+        case Command::paste:
+            QTRY_VERIFY(QFile::exists(left + u"/elsewhere.txt"_qs));
+            QVERIFY(QFile::exists(elsewhere));
+            QTRY_COMPARE(selectedNames(*panel), QStringList{u"elsewhere.txt"_qs});
             break;
         case Command::goUp:
             QTRY_COMPARE(localPath(*panel), fixture.path());

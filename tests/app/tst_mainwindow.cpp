@@ -333,9 +333,8 @@ private Q_SLOTS:
         FilePanelView* panel = window()->panelB;
         QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
         QTRY_COMPARE(window()->activePanel(), panel);
-        if (!Commands::isAvailable(Command::newFolder))
-            QSKIP("the panel does not create folders yet");
-        const QSet<QString> before(listedNames(panel).cbegin(), listedNames(panel).cend());
+        const QStringList listed = listedNames(panel);
+        const QSet<QString> before(listed.cbegin(), listed.cend());
 
         // Not refused by the window while busy: the busy panel itself declines.
         panel->setBusy(u"Pracuji…"_qs);

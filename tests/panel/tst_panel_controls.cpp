@@ -67,12 +67,7 @@ private Q_SLOTS:
         QTest::keyClick(table, Qt::Key_Down);
         QCOMPARE(selectedNames(panel), QStringList{u"a.txt"_qs});
 
-        // Keys whose commands come later are harmless. (Delete and Ctrl+Backspace move the
-        // selection to the Trash: tst_panel_transfers.)
-        for (int key : {int(Qt::Key_F2), int(Qt::Key_Space)})
-            QTest::keyClick(table, Qt::Key(key));
-        QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
-        QCOMPARE(itemNames(panel).size(), 4);
+        // The other keys of the table: tst_panel_keys.
     }
 
     void doubleClickEntersFoldersAndTogglesGroups()
@@ -166,20 +161,20 @@ private Q_SLOTS:
             [&] { QCOMPARE(entries, buttons); }();
             return buttons;
         };
-        // Rename and Share stay disabled until their work is part of the program.
         QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
         select(panel, {u"a.txt"_qs});
         // Without an other panel, no transfer.
-        QCOMPARE(states(), (QList<bool>{false, false, true, false, false}));
+        QCOMPARE(states(), (QList<bool>{false, false, true, true, true}));
         delegate.a = &panel;
         delegate.b = &other;
         panel.updateActionButtons();
-        QCOMPARE(states(), (QList<bool>{true, true, true, false, false}));
+        QCOMPARE(states(), (QList<bool>{true, true, true, true, true}));
+        // Rename takes exactly one item.
         select(panel, {u"a.txt"_qs, u"b.txt"_qs});
-        QCOMPARE(states(), (QList<bool>{true, true, true, false, false}));
+        QCOMPARE(states(), (QList<bool>{true, true, true, false, true}));
         other.showComputer();
         panel.updateActionButtons();
-        QCOMPARE(states(), (QList<bool>{false, false, true, false, false}));
+        QCOMPARE(states(), (QList<bool>{false, false, true, false, true}));
         panel.showComputer();
         select(panel, {panel.items().first()->name});
         QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
