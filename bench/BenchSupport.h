@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -73,6 +74,13 @@ template <typename F> double timed(F&& f)
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+/// The middle of several rounds' figures.
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 /// The peer: `ls -l` of the same folder, unsorted, output discarded.

@@ -5,6 +5,7 @@
 //
 //   scripts/bench copy [folder]     (default: a temporary folder under /var/tmp)
 
+#include "BenchSupport.h"
 #include "operations/FileOperations.h"
 
 #include <QCoreApplication>
@@ -27,16 +28,12 @@
 
 namespace {
 
+using bench::median;
+
 constexpr qint64 largeSize = qint64(2) << 30;
 constexpr int folders = 200;
 constexpr int filesPerFolder = 100;
 constexpr int rounds = 5;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool makeLarge(const QString& path)
 {

@@ -40,5 +40,12 @@ const EnglishPair ownStrings[] = {
     {u"Složka „%@“ zůstala na původním místě, protože obsahuje položky, které se nepřesunuly.", u"The folder “%@” was left in place because it contains items that weren’t moved."},
     {u"Položku „%@“ nelze přesunout do koše, a tak byla nová položka uložena jako „%@“.", u"“%@” couldn’t be moved to the Trash, so the new item was saved as “%@”."},
     {u"„%@“ nelze nahradit: %@", u"“%@” couldn’t be replaced: %@"},
+    {u"Zadejte adresu serveru, například nas.local, 192.168.1.10 nebo smb://nas.local/sdileni.\nSeznam sdílených složek se pak zobrazí sám.", u"Enter the server address, for example nas.local, 192.168.1.10 or smb://nas.local/share.\nThe list of shared folders will then appear by itself."},
+    {u"např. nas.local nebo 192.168.1.10", u"e.g. nas.local or 192.168.1.10"},
+    {u"Název „%@“ obsahuje zalomení řádku a na serveru ho nelze použít.", u"The name “%@” contains a line break and can’t be used on the server."},
+    {u"Soubor „%@“ se nepodařilo stáhnout.", u"The file “%@” couldn’t be downloaded."},
+    {u"Soubor „%@“ se nepodařilo stáhnout celý.", u"The file “%@” couldn’t be downloaded completely."},
+    {u"Soubor „%@“ se nepodařilo nahrát celý.", u"The file “%@” couldn’t be uploaded completely."},
+    {u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", u"“%@” links to a folder it is in; skipped."},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -129,7 +129,8 @@ bool isBoundedBinaryPlist(const QByteArray& bytes)
     const int offsetSize = trailer[6];
     const int refSize = trailer[7];
     quint64 objectCount = 0, top = 0, tableOffset = 0;
-    if (!readInt(size - 24, 8, objectCount) || !readInt(size - 16, 8, top) || !readInt(size - 8, 8, tableOffset))
+    if (!readInt(size - 24, 8, objectCount) || !readInt(size - 16, 8, top) ||
+        !readInt(size - 8, 8, tableOffset))
         return false;
     if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0 ||
         objectCount > quint64(size) || top >= objectCount || tableOffset < 8 ||

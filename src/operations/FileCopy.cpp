@@ -13,7 +13,7 @@
 
 namespace FileCopy {
 
-std::function<int(const char* call)> metadataFaultForTests;
+std::function<int(const char* call, const QByteArray& path)> metadataFaultForTests;
 
 namespace {
 
@@ -21,9 +21,9 @@ namespace {
 constexpr size_t copyChunk = size_t(1) << 30;
 constexpr size_t bufferSize = 256 * 1024;
 
-int injected(const char* call)
+int injected(const char* call, const QByteArray& path)
 {
-    return metadataFaultForTests ? metadataFaultForTests(call) : 0;
+    return metadataFaultForTests ? metadataFaultForTests(call, path) : 0;
 }
 
 bool isUserAttribute(const char* name)
@@ -194,19 +194,20 @@ int copySparse(int in, int out, qint64 size, bool& kernelCopies)
     return ::ftruncate(out, std::max<off_t>(size, ::lseek(out, 0, SEEK_CUR))) == 0 ? 0 : errno;
 }
 
-void setTimes(int fd, const char* path, const struct stat& st, Metadata& result)
+void setTimes(int fd, const QByteArray& path, const struct stat& st, Metadata& result)
 {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (int err = injected("utimens"))
+    if (int err = injected("utimens", path))
         result.times = err;
-    else if ((fd >= 0 ? ::futimens(fd, times) : ::utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW)) != 0)
+    else if ((fd >= 0 ? ::futimens(fd, times)
+                      : ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW)) != 0)
         result.times = errno;
 }
 
 } // namespace
 
 Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
-                       const std::function<void(qint64)>& beforeData)
+                       const std::function<bool(const struct stat&)>& beforeData)
 {
     Result result;
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hang the job.
@@ -221,6 +222,11 @@ Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
         ::close(in);
         return result;
     }
+    if (!beforeData(st)) {
+        ::close(in);
+        result.skipped = true;
+        return result;
+    }
     ::fcntl(in, F_SETFL, 0); // back to blocking reads, which some FUSE file systems need
     // Created private and exclusively: an existing item is never overwritten, and nobody
     // else reads the copy before its own mode is set.
@@ -230,7 +236,6 @@ Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
         ::close(in);
         return result;
     }
-    beforeData(st.st_size);
     if (st.st_size > (qint64(1) << 20))
         ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -241,17 +246,17 @@ Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
     if (err == 0) {
         // Owner first: changing it clears set-id bits and file capabilities.
         if (needsChown(st)) {
-            if (int e = injected("chown"))
+            if (int e = injected("chown", dst))
                 result.metadata.owner = e;
             else if (::fchown(out, st.st_uid, st.st_gid) != 0)
                 result.metadata.owner = ownerFailure(errno);
         }
         copyAttributes(AttributeAccess{in, out, nullptr, nullptr}, result.metadata);
-        if (int e = injected("chmod"))
+        if (int e = injected("chmod", dst))
             result.metadata.mode = e;
         else if (::fchmod(out, st.st_mode & 07777) != 0)
             result.metadata.mode = errno;
-        setTimes(out, nullptr, st, result.metadata);
+        setTimes(out, dst, st, result.metadata);
     }
     ::close(in);
     if (::close(out) != 0 && err == 0)
@@ -274,7 +279,7 @@ Result copyLink(const QByteArray& src, const QByteArray& dst, const struct stat&
     if (needsChown(st) && ::lchown(dst.constData(), st.st_uid, st.st_gid) != 0)
         result.metadata.owner = ownerFailure(errno);
     copyAttributes(AttributeAccess{-1, -1, src.constData(), dst.constData()}, result.metadata);
-    setTimes(-1, dst.constData(), st, result.metadata);
+    setTimes(-1, dst, st, result.metadata);
     return result;
 }
 
@@ -292,17 +297,17 @@ Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct
 {
     Metadata result;
     if (needsChown(st)) {
-        if (int e = injected("chown"))
+        if (int e = injected("chown", dst))
             result.owner = e;
         else if (::lchown(dst.constData(), st.st_uid, st.st_gid) != 0)
             result.owner = ownerFailure(errno);
     }
     copyAttributes(AttributeAccess{-1, -1, src.constData(), dst.constData()}, result);
-    if (int e = injected("chmod"))
+    if (int e = injected("chmod", dst))
         result.mode = e;
     else if (::chmod(dst.constData(), st.st_mode & 07777) != 0)
         result.mode = errno;
-    setTimes(-1, dst.constData(), st, result);
+    setTimes(-1, dst, st, result);
     return result;
 }
 

@@ -29,15 +29,17 @@ struct Metadata
 struct Result
 {
     int error = 0; ///< the item itself (its data) could not be copied
+    bool skipped = false;
     Metadata metadata;
 };
 
 /// Copies a regular file's contents and metadata to `dst`, which must not exist yet. The
 /// destination grows on disk while it is written; holes stay holes; a file that grows
 /// meanwhile is read to its end. An incomplete destination is removed. `beforeData` runs
-/// once the source is open, with its size, just before the first byte.
+/// once the source is open, with its status, before anything is created; when it answers
+/// false nothing is copied and `skipped` is set (the caller links to an earlier copy).
 Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
-                       const std::function<void(qint64)>& beforeData);
+                       const std::function<bool(const struct stat&)>& beforeData);
 
 /// Copies a symbolic link as a link (with its owner and times).
 Result copyLink(const QByteArray& src, const QByteArray& dst, const struct stat& st);
@@ -52,8 +54,8 @@ Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct
 int removeTree(const QByteArray& path, QByteArray* failedPath);
 
 /// Test seam for failures no real volume can be made to show (mode and times as root):
-/// when set, it is asked before each metadata call ("chmod", "utimens", "chown") and a
-/// non-zero answer is taken as that call's errno.
-extern std::function<int(const char* call)> metadataFaultForTests;
+/// when set, it is asked before each metadata call ("chmod", "utimens", "chown") on the
+/// destination `path`, and a non-zero answer is taken as that call's errno.
+extern std::function<int(const char* call, const QByteArray& path)> metadataFaultForTests;
 
 } // namespace FileCopy

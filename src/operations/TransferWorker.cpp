@@ -90,7 +90,8 @@ void remember(CopyContext& context, const QByteArray& src, const struct stat& st
     context.record.copied.append({src, Identity{st.st_dev, st.st_ino}, S_ISDIR(st.st_mode)});
 }
 
-std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, CopyContext& context);
+std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
+                               CopyContext& context);
 
 std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, const struct stat& st,
                                 CopyContext& context)
@@ -114,7 +115,7 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         const QByteArray childName(name);
-        result = copyEntry(src + '/' + childName, dst + '/' + childName, context);
+        result = copyEntry(src + '/' + childName, dst + '/' + childName, entry->d_type, context);
         if (result)
             break;
     }
@@ -126,41 +127,58 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
     return result;
 }
 
-std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, const struct stat& st,
-                                 CopyContext& context)
+std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, CopyContext& context)
 {
-    const Identity identity{st.st_dev, st.st_ino};
-    if (st.st_nlink > 1) {
-        if (auto it = context.linked.find(identity);
-            it != context.linked.end() && ::link(it->second.constData(), dst.constData()) == 0) {
-            context.tracker.addDone(st.st_size);
-            remember(context, src, st);
-            return std::nullopt;
-        }
-    }
+    struct stat st;
+    QByteArray earlierCopy;
     bool begun = false;
-    const FileCopy::Result result = FileCopy::copyRegularFile(src, dst, [&](qint64 size) {
-        context.tracker.beginFile(NativePath::display(dst), size);
+    const FileCopy::Result result = FileCopy::copyRegularFile(src, dst, [&](const struct stat& status) {
+        st = status;
+        if (st.st_nlink > 1) {
+            if (auto it = context.linked.find(Identity{st.st_dev, st.st_ino}); it != context.linked.end()) {
+                earlierCopy = it->second;
+                return false;
+            }
+        }
+        context.tracker.beginFile(NativePath::display(dst), st.st_size);
         begun = true;
+        return true;
     });
     if (begun)
         context.tracker.endFile();
+    if (result.skipped) {
+        // Another name of a file already copied: the copy gets that name too.
+        if (::link(earlierCopy.constData(), dst.constData()) != 0)
+            return copyFailure(src, errno);
+        context.tracker.addDone(st.st_size);
+        remember(context, src, st);
+        return std::nullopt;
+    }
     if (result.error != 0)
         return copyFailure(src, result.error);
     note(context, src, result.metadata);
     remember(context, src, st);
     if (st.st_nlink > 1)
-        context.linked.emplace(identity, dst);
+        context.linked.emplace(Identity{st.st_dev, st.st_ino}, dst);
     return std::nullopt;
 }
 
-std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, CopyContext& context)
+std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, unsigned char type,
+                               CopyContext& context)
 {
+    // The listing already says "regular file" for most entries: opening it checks that
+    // again, so no separate look-up is needed.
+    if (type == DT_REG) {
+        auto result = copyRegular(src, dst, context);
+        // Replaced by something else since it was listed: look again.
+        if (!result || (result->code != ELOOP && result->code != EINVAL))
+            return result;
+    }
     struct stat st;
     if (::lstat(src.constData(), &st) != 0)
         return copyFailure(src, errno);
     if (S_ISREG(st.st_mode))
-        return copyRegular(src, dst, st, context);
+        return copyRegular(src, dst, context);
     if (S_ISDIR(st.st_mode))
         return copyFolder(src, dst, st, context);
     FileCopy::Result result;
@@ -264,6 +282,7 @@ struct TransferJob::Waiting
     QByteArray temporary;
     bool renamed = false; ///< the source itself was renamed there (a move within the volume)
     CopyRecord record;
+    RefusedTrash refusal;
     std::optional<RefusedTrashChoice> answer;
 };
 
@@ -293,7 +312,7 @@ std::optional<TransferJob::RefusedTrash> TransferJob::proceed()
     }
     if (waiting) {
         if (!waiting->answer)
-            return RefusedTrash{displayName(items[waiting->item]->dst), {}};
+            return waiting->refusal;
         finishReplacement(*waiting, *waiting->answer);
         waiting.reset();
         ++next;
@@ -314,7 +333,7 @@ void TransferJob::answer(RefusedTrashChoice choice)
 bool TransferJob::copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record)
 {
     CopyContext context{tracker, record, {}};
-    if (auto error = copyEntry(src, dst, context)) {
+    if (auto error = copyEntry(src, dst, DT_UNKNOWN, context)) {
         errorList.append(*error);
         return false;
     }
@@ -336,13 +355,17 @@ void TransferJob::removeSource(const CopyRecord& record)
     // The source stays whole unless all of its data arrived.
     if (!record.attributesLost.isEmpty())
         return;
-    // Only what was copied goes; whatever appeared in a folder meanwhile keeps it.
+    // Only what was copied goes; whatever appeared in a folder meanwhile keeps it. One error
+    // says so: the folders above it are not empty either.
+    bool reported = false;
     for (const CopyRecord::Entry& entry : record.copied) {
         struct stat st;
         if (::lstat(entry.path.constData(), &st) != 0 || !(Identity{st.st_dev, st.st_ino} == entry.identity))
             continue;
-        if ((entry.folder ? ::rmdir(entry.path.constData()) : ::unlink(entry.path.constData())) == 0)
+        if ((entry.folder ? ::rmdir(entry.path.constData()) : ::unlink(entry.path.constData())) == 0 ||
+            reported)
             continue;
+        reported = true;
         const int err = errno;
         if (err == ENOTEMPTY || err == EEXIST)
             errorList.append(Error{err, L(u"Složka „%@“ zůstala na původním místě, protože obsahuje položky, "
@@ -350,8 +373,6 @@ void TransferJob::removeSource(const CopyRecord& record)
                                           displayName(entry.path))});
         else
             errorList.append(failure(u"„%@“ nelze smazat: %@", entry.path, err));
-        // One error says it; the folders above are not empty either.
-        return;
     }
 }
 
@@ -405,8 +426,9 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
     if (auto refused = Trash::moveToTrash(item.dst)) {
         // Never deleted for good without the user's word: ask, and wait.
         const QString reason = refused->code ? Error::reason(refused->code) : L(u"tento svazek nemá koš");
+        state.refusal = RefusedTrash{displayName(item.dst), reason};
         waiting = std::make_unique<Waiting>(std::move(state));
-        return RefusedTrash{displayName(item.dst), reason};
+        return waiting->refusal;
     }
     placeReplacement(state, item.dst, false);
     return std::nullopt;
@@ -482,7 +504,7 @@ std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, Prog
 {
     CopyRecord record;
     CopyContext context{tracker, record, {}};
-    return copyEntry(src, dst, context);
+    return copyEntry(src, dst, DT_UNKNOWN, context);
 }
 
 qint64 treeSize(const QByteArray& path)

@@ -207,7 +207,9 @@ private Q_SLOTS:
                 QSKIP("the temporary folder keeps no large extended attributes");
         } else {
             const QByteArray call = fault.toLatin1();
-            FileCopy::metadataFaultForTests = [call](const char* c) { return call == c ? EPERM : 0; };
+            FileCopy::metadataFaultForTests = [call](const char* c, const QByteArray&) {
+                return call == c ? EPERM : 0;
+            };
         }
 
         const QList<Error> errors = runTransfer(folder, volume.path(), operation);
@@ -220,29 +222,31 @@ private Q_SLOTS:
     }
 
     // A file created in a folder while the folder is moved to another volume is not deleted
-    // unseen: only what was copied goes, and the folder stays with an error naming it.
+    // unseen: only what was copied goes, the folder stays with an error naming it, and
+    // everything else that was copied is removed.
     void moveRemovesOnlyWhatItCopied()
     {
         ScratchVolume volume("8m");
         REQUIRE_VOLUME(volume);
         QTemporaryDir root;
         const QString folder = root.filePath(u"Inbox"_qs);
-        QVERIFY(tree::make(folder, {u"a=1"_qs, u"sub/b=2"_qs}));
-        // Another program writes into the folder after the copy began (a seam times it).
+        QVERIFY(tree::make(folder, {u"a=1"_qs, u"sub/b=2"_qs, u"z/c=3"_qs}));
+        // Another program writes into "sub" once its contents were copied (the seam tells
+        // when: the copy of "sub" gets its mode after its contents).
         bool written = false;
-        FileCopy::metadataFaultForTests = [&](const char*) {
-            if (!written)
-                written = tree::make(folder, {u"late.txt=L"_qs});
+        FileCopy::metadataFaultForTests = [&](const char* call, const QByteArray& path) {
+            if (!written && qstrcmp(call, "chmod") == 0 && path.endsWith("/Inbox/sub"))
+                written = tree::make(folder, {u"sub/late.txt=L"_qs});
             return 0;
         };
         const QList<Error> errors = runTransfer(folder, volume.path(), TransferOperation::move);
         QVERIFY(written);
         QCOMPARE(messages(errors),
-                 QStringList{u"Složka „Inbox“ zůstala na původním místě, protože obsahuje položky, které se "
-                             u"nepřesunuly."_qs});
-        QCOMPARE(tree::list(folder), QStringList{u"late.txt=L"_qs});
-        const QStringList moved = tree::list(volume.path() + u"/Inbox"_qs);
-        QVERIFY(moved.contains(u"a=1"_qs) && moved.contains(u"sub/b=2"_qs));
+                 QStringList{u"Složka „sub“ zůstala na původním místě, protože obsahuje položky, "
+                             u"které se nepřesunuly."_qs});
+        QCOMPARE(tree::list(folder), (QStringList{u"sub/"_qs, u"sub/late.txt=L"_qs}));
+        QCOMPARE(tree::list(volume.path() + u"/Inbox"_qs),
+                 (QStringList{u"a=1"_qs, u"sub/"_qs, u"sub/b=2"_qs, u"z/"_qs, u"z/c=3"_qs}));
     }
 
     // 64 MiB with 2 MiB of data fits on a 16 MiB volume, as with cp -a; the bytes match.
@@ -310,9 +314,9 @@ private Q_SLOTS:
         QVERIFY(writeAt(file, 0, QByteArray(100000, 'x')));
         const QString copy = (otherVolume ? volume.path() : root.path()) + u"/copy.txt"_qs;
         const FileCopy::Result result =
-            FileCopy::copyRegularFile(native(file), native(copy), [&](qint64 size) {
-                QCOMPARE(size, 100000);
-                QVERIFY(writeAt(file, size, QByteArray(5000, 'y')));
+            FileCopy::copyRegularFile(native(file), native(copy), [&](const struct stat& st) {
+                // The size is read; the file grows before its first byte is copied.
+                return st.st_size == 100000 && writeAt(file, st.st_size, QByteArray(5000, 'y'));
             });
         QCOMPARE(result.error, 0);
         QCOMPARE(statOf(copy).st_size, 105000);

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-bench: servers
+// Downloads from the loopback sshd and vsftpd with password logins: a folder of 200 small
+// files and one 200 MiB file through RemoteTransfer, against the tools' own best (one sftp
+// batch, one curl run) in the same run; plus the cost of one login per file.
+#include "BenchSupport.h"
+#include "remote/engine/RemoteTransfer.h"
+#include "support/RemoteServers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using bench::median;
+using bench::timed;
+using testsupport::Server;
+using testsupport::ServerFolder;
+
+namespace {
+
+constexpr int smallFiles = 200;
+constexpr int designedSample = 20;
+constexpr int rounds = 3;
+
+void runTool(const QString& program, const QStringList& args, const QByteArray& input,
+             const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        std::exit(1);
+    }
+}
+
+QStringList peerSftpArguments(const RemoteConfig& c)
+{
+    return {u"-o"_qs,
+            u"BatchMode=no"_qs,
+            u"-o"_qs,
+            u"StrictHostKeyChecking=accept-new"_qs,
+            u"-P"_qs,
+            QString::number(c.port),
+            u"-b"_qs,
+            u"-"_qs,
+            c.user + u"@"_qs + c.host};
+}
+
+void freshFolder(QTemporaryDir& dir)
+{
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+}
+
+void expectNoErrors(const QList<Error>& errors)
+{
+    if (!errors.isEmpty()) {
+        std::fprintf(stderr, "transfer failed: %s (and %lld more)\n", qPrintable(errors.first().message),
+                     static_cast<long long>(errors.size() - 1));
+        std::exit(1);
+    }
+}
+
+void line(const char* name, const char* peer, double tandro, double other)
+{
+    std::printf("%s: tandro %.3f s, %s %.3f s, ratio %.2f\n", name, tandro, peer, other, tandro / other);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QDir().mkpath(home.path() + u"/runtime"_qs);
+    QFile::setPermissions(home.path() + u"/runtime"_qs,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home.path() + u"/runtime"_qs).toUtf8());
+    testsupport::isolateSshHome(home.path());
+    QCoreApplication app(argc, argv);
+    if (!testsupport::ServerEnvironment::instance().available()) {
+        std::fprintf(stderr, "the test servers are not running (scripts/bench starts them)\n");
+        return 1;
+    }
+
+    const RemoteConfig sftp = testsupport::serverConfig(Server::sftpPassword);
+    const RemoteConfig ftp = testsupport::serverConfig(Server::ftp);
+    ServerFolder sftpFolder(sftp);
+    ServerFolder ftpFolder(ftp);
+    const QByteArray block(4096, 'x');
+    for (int i = 0; i < smallFiles; ++i) {
+        sftpFolder.write(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0')), block);
+        ftpFolder.write(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0')), block);
+    }
+    sftpFolder.write(u"large.bin"_qs, QByteArray());
+    QFile::resize(sftpFolder.local(u"large.bin"_qs), 200ll * 1024 * 1024);
+
+    QTemporaryDir target;
+    const QUrl to = QUrl::fromLocalFile(target.path());
+    const QProcessEnvironment askpass = RemoteSession(sftp, false).sftpEnvironment();
+
+    // SFTP, 200 small files.
+    QList<double> ours, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        freshFolder(target);
+        ours.append(timed([&] {
+            const RemoteSession session(sftp); // a new connection each round: the login counts
+            ProgressTracker tracker;
+            expectNoErrors(RemoteTransfer::download(
+                {{sftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
+        }));
+        freshFolder(target);
+        QByteArray batch;
+        for (int i = 0; i < smallFiles; ++i)
+            batch += "get " +
+                     sftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))).toUtf8() + ' ' +
+                     target.path().toUtf8() + "/f" + QByteArray::number(i) + '\n';
+        theirs.append(
+            timed([&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), batch, askpass); }));
+    }
+    line("remote-small-files", "sftp batch", median(ours), median(theirs));
+
+    // FTP, 200 small files.
+    ours.clear();
+    theirs.clear();
+    for (int r = 0; r < rounds; ++r) {
+        freshFolder(target);
+        ours.append(timed([&] {
+            const RemoteSession session(ftp);
+            ProgressTracker tracker;
+            expectNoErrors(RemoteTransfer::download(
+                {{ftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
+        }));
+        freshFolder(target);
+        QByteArray config = RemoteSession(ftp).curlCredentials();
+        for (int i = 0; i < smallFiles; ++i)
+            config +=
+                "url = \"" +
+                RemoteSession(ftp)
+                    .ftpURL(ftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))), false)
+                    .toUtf8() +
+                "\"\noutput = \"" + target.path().toUtf8() + "/f" + QByteArray::number(i) + "\"\n";
+        theirs.append(timed([&] {
+            runTool(RemoteSession::curlPath(), {u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--ftp-pasv"_qs},
+                    config, QProcessEnvironment::systemEnvironment());
+        }));
+    }
+    line("remote-small-files-ftp", "curl", median(ours), median(theirs));
+
+    // One login per file, as each single download does on its own.
+    freshFolder(target);
+    const RemoteSession separateSftp(sftp, false);
+    const RemoteSession separateFtp(ftp);
+    const double designedSftp = timed([&] {
+        for (int i = 0; i < designedSample; ++i)
+            separateSftp.download(sftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))),
+                                  target.path() + u"/s%1"_qs.arg(i));
+    });
+    const double designedFtp = timed([&] {
+        for (int i = 0; i < designedSample; ++i)
+            separateFtp.download(ftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))),
+                                 target.path() + u"/f%1"_qs.arg(i));
+    });
+    const double scale = double(smallFiles) / designedSample;
+    std::printf("remote-small-files-one-login-each: sftp %.3f s, ftp %.3f s (%d files timed, scaled to %d)\n",
+                designedSftp * scale, designedFtp * scale, designedSample, smallFiles);
+
+    // SFTP, one 200 MiB file.
+    ours.clear();
+    theirs.clear();
+    for (int r = 0; r < rounds; ++r) {
+        freshFolder(target);
+        ours.append(timed([&] {
+            const RemoteSession session(sftp);
+            ProgressTracker tracker;
+            expectNoErrors(RemoteTransfer::download(
+                {{sftpFolder.remote(u"large.bin"_qs), u"large.bin"_qs, false, 200ll * 1024 * 1024, false}},
+                session, to, tracker));
+        }));
+        freshFolder(target);
+        const QByteArray get =
+            "get " + sftpFolder.remote(u"large.bin"_qs).toUtf8() + ' ' + target.path().toUtf8() + "/l\n";
+        theirs.append(
+            timed([&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), get, askpass); }));
+    }
+    line("remote-large-file", "sftp", median(ours), median(theirs));
+    return 0;
+}

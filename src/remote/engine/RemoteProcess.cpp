@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "remote/engine/RemoteProcess.h"
+
+#include "core/Error.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+extern char** environ;
+
+namespace RemoteProcess {
+
+namespace {
+
+struct Fd
+{
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { close(); }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+struct Pipe
+{
+    Fd read, write;
+    bool open()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        read.fd = fds[0];
+        write.fd = fds[1];
+        return true;
+    }
+};
+
+// Writing to a tool that has already exited must not kill us with SIGPIPE: the signal is
+// blocked on this thread while we talk to the child, and a pending one is swallowed.
+class SigpipeBlock
+{
+public:
+    SigpipeBlock()
+    {
+        sigemptyset(&pipeSet);
+        sigaddset(&pipeSet, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
+    }
+    ~SigpipeBlock()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) && !sigismember(&previous, SIGPIPE)) {
+            const timespec zero{0, 0};
+            sigtimedwait(&pipeSet, nullptr, &zero);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+
+private:
+    sigset_t pipeSet;
+    sigset_t previous;
+};
+
+std::vector<QByteArray> encodeAll(const QStringList& texts)
+{
+    std::vector<QByteArray> out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out.push_back(t.toUtf8());
+    return out;
+}
+
+std::vector<char*> pointers(std::vector<QByteArray>& texts)
+{
+    std::vector<char*> out;
+    for (QByteArray& t : texts)
+        out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+int statusOf(int waitStatus)
+{
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        return 128 + WTERMSIG(waitStatus);
+    return 255;
+}
+
+int reap(pid_t pid)
+{
+    int ws = 0;
+    while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+    }
+    return statusOf(ws);
+}
+
+void setNonBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+} // namespace
+
+namespace {
+std::mutex observerLock;
+std::function<void(const QString&, const QStringList&)> launchObserver;
+} // namespace
+
+void setLaunchObserver(std::function<void(const QString& executable, const QStringList& arguments)> observer)
+{
+    std::lock_guard guard(observerLock);
+    launchObserver = std::move(observer);
+}
+
+QString decode(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(bytes);
+}
+
+Outcome execute(const QString& executable, const QStringList& arguments, const QByteArray& input,
+                const std::optional<QProcessEnvironment>& environment, const Options& options)
+{
+    {
+        std::lock_guard guard(observerLock);
+        if (launchObserver)
+            launchObserver(executable, arguments);
+    }
+    const QByteArray program = QFile::encodeName(executable);
+    std::vector<QByteArray> argTexts = encodeAll(QStringList{executable} + arguments);
+    std::vector<char*> argv = pointers(argTexts);
+    std::vector<QByteArray> envTexts;
+    std::vector<char*> envp;
+    if (environment) {
+        envTexts = encodeAll(environment->toStringList());
+        envp = pointers(envTexts);
+    }
+
+    const bool toFile = !options.outputFile.isEmpty();
+    Pipe in, out, err;
+    Fd fileOut;
+    if (toFile) {
+        fileOut.fd = ::open(QFile::encodeName(options.outputFile).constData(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fileOut.fd < 0)
+            throw Error::fromErrno(errno, options.outputFile);
+    } else if (!in.open() || !out.open() || (!options.mergeErrors && !err.open())) {
+        throw Error::fromErrno(errno, executable);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (toFile) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fileOut.fd, 2);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, in.read.fd, 0);
+        posix_spawn_file_actions_adddup2(&actions, out.write.fd, 1);
+        posix_spawn_file_actions_adddup2(&actions, options.mergeErrors ? out.write.fd : err.write.fd, 2);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    SigpipeBlock noSigpipe;
+    pid_t pid = 0;
+    const int spawnError = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(),
+                                         environment ? envp.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError != 0)
+        throw Error::fromErrno(spawnError, executable);
+    if (options.started)
+        options.started(pid);
+
+    Outcome outcome;
+    if (toFile) {
+        outcome.status = reap(pid);
+        QFile file(options.outputFile);
+        if (file.open(QIODevice::ReadOnly))
+            outcome.errors = file.readAll();
+        return outcome;
+    }
+
+    in.read.close();
+    out.write.close();
+    err.write.close();
+    setNonBlocking(in.write.fd);
+    setNonBlocking(out.read.fd);
+    if (err.read.fd >= 0)
+        setNonBlocking(err.read.fd);
+
+    qsizetype written = 0;
+    if (input.isEmpty())
+        in.write.close();
+    char buffer[65536];
+    while (out.read.fd >= 0 || err.read.fd >= 0) {
+        pollfd fds[3];
+        int count = 0;
+        const auto watch = [&](Fd& fd, short events) {
+            if (fd.fd >= 0)
+                fds[count++] = pollfd{fd.fd, events, 0};
+        };
+        watch(in.write, POLLOUT);
+        watch(out.read, POLLIN);
+        watch(err.read, POLLIN);
+        const int ready = ::poll(fds, count, 100);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0) {
+            if (options.tick)
+                options.tick(outcome.output);
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == in.write.fd) {
+                const ssize_t n = ::write(in.write.fd, input.constData() + written, input.size() - written);
+                if (n > 0)
+                    written += n;
+                // A tool that stopped reading (or exited) simply gets no more input.
+                if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+                    in.write.close();
+                continue;
+            }
+            Fd& source = fds[i].fd == out.read.fd ? out.read : err.read;
+            QByteArray& sink = &source == &out.read ? outcome.output : outcome.errors;
+            const ssize_t n = ::read(source.fd, buffer, sizeof buffer);
+            if (n > 0)
+                sink.append(buffer, n);
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                source.close();
+        }
+        if (options.tick && ready > 0) {
+            // Busy output must not starve the progress poll.
+            static thread_local qint64 lastTick = 0;
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const qint64 ms = now.tv_sec * 1000 + now.tv_nsec / 1000000;
+            if (ms - lastTick >= 100) {
+                lastTick = ms;
+                options.tick(outcome.output);
+            }
+        }
+    }
+    in.write.close();
+    outcome.status = reap(pid);
+    return outcome;
+}
+
+} // namespace RemoteProcess

@@ -1,0 +1,520 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "remote/engine/RemoteSession.h"
+
+#include "core/Localization.h"
+#include "platform/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+QString randomHex(int bytes)
+{
+    QByteArray raw(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
+    return QString::fromLatin1(raw.toHex());
+}
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
+
+// The shared SSH connections still open, closed at exit if their sessions never were.
+class OpenConnections
+{
+public:
+    static OpenConnections& instance()
+    {
+        static OpenConnections* connections = [] {
+            auto* c = new OpenConnections;
+            std::atexit([] { OpenConnections::instance().closeAll(); });
+            return c;
+        }();
+        return *connections;
+    }
+    void add(const QString& controlPath, const QString& destination)
+    {
+        std::lock_guard guard(lock);
+        open[controlPath] = destination;
+    }
+    void remove(const QString& controlPath)
+    {
+        std::lock_guard guard(lock);
+        open.erase(controlPath);
+    }
+    static void close(const QString& controlPath, const QString& destination)
+    {
+        try {
+            RemoteProcess::execute(RemoteSession::sshPath(),
+                                   {QStringLiteral("-o"), QStringLiteral("ControlPath=") + controlPath,
+                                    QStringLiteral("-O"), QStringLiteral("exit"), destination},
+                                   QByteArray(), std::nullopt);
+        } catch (const Error&) {
+        }
+    }
+
+private:
+    void closeAll()
+    {
+        std::map<QString, QString> all;
+        {
+            std::lock_guard guard(lock);
+            all.swap(open);
+        }
+        for (const auto& [path, destination] : all)
+            close(path, destination);
+    }
+    std::mutex lock;
+    std::map<QString, QString> open;
+};
+
+// A socket path must fit into sockaddr_un.
+constexpr qsizetype maxSocketPath = 100;
+
+// A master that died without cleaning up leaves its socket file behind: only a connection
+// tells whether someone still listens there.
+bool masterAnswers(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answered;
+}
+
+} // namespace
+
+RemoteSession::RemoteSession(const RemoteConfig& config, bool sharedConnection)
+    : config(config), sharedConnection(sharedConnection && config.proto == RemoteProtocol::sftp)
+{
+}
+
+RemoteSession::~RemoteSession()
+{
+    closeConnection();
+}
+
+QString RemoteSession::curlPath()
+{
+    return QStringLiteral("/usr/bin/curl");
+}
+
+QString RemoteSession::sftpPath()
+{
+    return QStringLiteral("/usr/bin/sftp");
+}
+
+QString RemoteSession::sshPath()
+{
+    return QStringLiteral("/usr/bin/ssh");
+}
+
+QString RemoteSession::displayURL(const QString& path) const
+{
+    QString url = config.proto == RemoteProtocol::sftp ? QStringLiteral("sftp://") : QStringLiteral("ftp://");
+    if (!config.anonymous && !config.user.isEmpty())
+        url += config.user + u'@';
+    url += config.host;
+    if (config.port != RemoteProtocols::defaultPort(config.proto))
+        url += u':' + QString::number(config.port);
+    return url + u'/' + path;
+}
+
+QString RemoteSession::ftpURL(const QString& path, bool directory) const
+{
+    QString url = QStringLiteral("ftp://") + config.host + u':' + QString::number(config.port) + u'/';
+    QStringList encoded;
+    for (const QString& component : path.split(u'/', Qt::SkipEmptyParts))
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(component, "!$&'()*+,=:@")));
+    url += encoded.join(u'/');
+    if (directory && !encoded.isEmpty())
+        url += u'/';
+    return url;
+}
+
+QString RemoteSession::batchQuote(const QString& path)
+{
+    QString escaped = path;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    return u'"' + escaped + u'"';
+}
+
+void RemoteSession::requireSingleLine(const QString& path)
+{
+    if (path.contains(u'\n') || path.contains(u'\r')) {
+        QString shown = path;
+        shown.replace(u'\n', u' ').replace(u'\r', u' ');
+        throw RemoteError(L(u"Název „%@“ obsahuje zalomení řádku a na serveru ho nelze použít.", shown));
+    }
+}
+
+RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
+{
+    // ssh ends some of its lines with CR LF.
+    const QString text = RemoteProcess::decode(outcome.errors).replace(u"\r\n"_qs, u"\n"_qs).trimmed();
+    if (text.isEmpty())
+        return RemoteError(L(u"Operace na serveru selhala (kód %@).", outcome.status));
+    return RemoteError(text);
+}
+
+QString RemoteSession::run(const QString& executable, const QStringList& arguments, const QString& input,
+                           const std::optional<QProcessEnvironment>& environment,
+                           const RemoteProcess::Options& options)
+{
+    const RemoteProcess::Outcome outcome =
+        RemoteProcess::execute(executable, arguments, input.toUtf8(), environment, options);
+    if (outcome.status != 0)
+        throw failure(outcome);
+    return RemoteProcess::decode(outcome.output);
+}
+
+// ---- curl ------------------------------------------------------------------------------
+
+QStringList RemoteSession::curlArguments() const
+{
+    QStringList args{QStringLiteral("-K"),
+                     QStringLiteral("-"),
+                     QStringLiteral("-s"),
+                     QStringLiteral("-S"),
+                     QStringLiteral("--connect-timeout"),
+                     QStringLiteral("20")};
+    if (config.proto == RemoteProtocol::ftps) {
+        args << QStringLiteral("--ssl-reqd");
+        if (config.ignoreCertificate)
+            args << QStringLiteral("-k");
+    }
+    if (config.activeMode)
+        args << QStringLiteral("--ftp-port") << QStringLiteral("-");
+    else
+        args << QStringLiteral("--ftp-pasv");
+    return args;
+}
+
+QByteArray RemoteSession::curlCredentials() const
+{
+    QString credentials =
+        config.anonymous ? QStringLiteral("anonymous:guestuser@") : config.user + u':' + config.password;
+    credentials.replace(u'\\', QStringLiteral("\\\\"));
+    credentials.replace(u'"', QStringLiteral("\\\""));
+    // A line break would end the configuration line and let the rest pass for an option.
+    credentials.replace(u'\n', QStringLiteral("\\n"));
+    credentials.replace(u'\r', QStringLiteral("\\r"));
+    return "user = \"" + credentials.toUtf8() + "\"\n";
+}
+
+QString RemoteSession::curl(const QString& url, const QStringList& extraArguments) const
+{
+    return run(curlPath(), curlArguments() + extraArguments + QStringList{url},
+               QString::fromUtf8(curlCredentials()), std::nullopt);
+}
+
+QString RemoteSession::ftpCommands(const QStringList& commands) const
+{
+    QStringList args{QStringLiteral("-l")};
+    for (const QString& command : commands)
+        args << QStringLiteral("-Q") << command;
+    return curl(ftpURL(QString(), true), args);
+}
+
+RemoteProcess::Outcome RemoteSession::curlBatch(const QStringList& arguments, const QByteArray& configText,
+                                                const RemoteProcess::Options& options) const
+{
+    return RemoteProcess::execute(curlPath(), curlArguments() + arguments, curlCredentials() + configText,
+                                  std::nullopt, options);
+}
+
+// ---- sftp ------------------------------------------------------------------------------
+
+std::optional<QString> RemoteSession::askpassScript()
+{
+    const TempFolder::Result folder = TempFolder::path();
+    if (!folder.ok())
+        return std::nullopt;
+    const QString path = folder.path + QStringLiteral("/tandro-askpass.sh");
+    // Written anew each time into a fresh file that then takes the name: whatever stood
+    // there, even a link, is replaced and never written through.
+    QTemporaryFile file(folder.path + QStringLiteral("/.tandro-askpass-XXXXXX"));
+    if (!file.open())
+        return std::nullopt;
+    file.write("#!/bin/sh\nprintf '%s\\n' \"$TANDRO_REMOTE_SECRET\"\n");
+    if (!file.flush() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return std::nullopt;
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return std::nullopt;
+    file.setAutoRemove(false);
+    return path;
+}
+
+QProcessEnvironment RemoteSession::sftpEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!config.password.isEmpty()) {
+        if (const std::optional<QString> script = askpassScript()) {
+            env.insert(QStringLiteral("SSH_ASKPASS"), *script);
+            env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+            env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
+            env.insert(QStringLiteral("TANDRO_REMOTE_SECRET"), config.password);
+        }
+    }
+    return env;
+}
+
+QStringList RemoteSession::sshOptions() const
+{
+    return {QStringLiteral("-o"), QStringLiteral("BatchMode=no"),
+            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=accept-new"),
+            QStringLiteral("-o"), QStringLiteral("ConnectTimeout=20"),
+            QStringLiteral("-o"), QStringLiteral("NumberOfPasswordPrompts=1")};
+}
+
+namespace {
+
+QString expandedKeyPath(const QString& keyPath)
+{
+    return keyPath.startsWith(u'~') ? QDir::homePath() + keyPath.mid(1) : keyPath;
+}
+
+} // namespace
+
+QStringList RemoteSession::sftpArguments() const
+{
+    QStringList args = sshOptions();
+    args << QStringLiteral("-P") << QString::number(config.port);
+    if (!config.keyPath.isEmpty())
+        args << QStringLiteral("-i") << expandedKeyPath(config.keyPath);
+    {
+        std::lock_guard guard(connectionLock);
+        if (!controlPath.isEmpty())
+            args << QStringLiteral("-o") << QStringLiteral("ControlPath=") + controlPath
+                 << QStringLiteral("-o") << QStringLiteral("ControlMaster=no");
+    }
+    args << QStringLiteral("-b") << QStringLiteral("-") << config.user + u'@' + config.host;
+    return args;
+}
+
+void RemoteSession::ensureConnection() const
+{
+    if (!sharedConnection)
+        return;
+    std::lock_guard guard(connectionLock);
+    if (!controlPath.isEmpty()) {
+        if (masterAnswers(controlPath))
+            return;
+        // The master went away (idle timeout, network, killed): start a new one.
+        OpenConnections::instance().remove(controlPath);
+        QFile::remove(controlPath);
+        controlPath.clear();
+    }
+    const TempFolder::Result folder = TempFolder::path();
+    if (!folder.ok())
+        return;
+    const QString name = QStringLiteral("/ssh-") + randomHex(8);
+    const QString socket = folder.path + name;
+    if (socket.size() > maxSocketPath)
+        return;
+    // The master stays in the background holding its standard error: that must be a file,
+    // never one of our pipes, or the run would not end until the master does.
+    const QString log = socket + QStringLiteral(".log");
+    QStringList args{QStringLiteral("-M"),
+                     QStringLiteral("-N"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("-o"),
+                     QStringLiteral("ControlPath=") + socket,
+                     QStringLiteral("-o"),
+                     QStringLiteral("ControlPersist=300")};
+    args << sshOptions() << QStringLiteral("-p") << QString::number(config.port);
+    if (!config.keyPath.isEmpty())
+        args << QStringLiteral("-i") << expandedKeyPath(config.keyPath);
+    const QString destination = config.user + u'@' + config.host;
+    args << destination;
+
+    RemoteProcess::Options options;
+    options.outputFile = log;
+    RemoteProcess::Outcome outcome;
+    try {
+        outcome = RemoteProcess::execute(sshPath(), args, QByteArray(), sftpEnvironment(), options);
+    } catch (const Error&) {
+        QFile::remove(log);
+        return; // no ssh to share: every run logs in on its own
+    }
+    // The master may keep writing warnings; it holds the file open, the name can go.
+    QFile::remove(log);
+    if (outcome.status == 0) {
+        controlPath = socket;
+        OpenConnections::instance().add(socket, destination);
+        return;
+    }
+    // A refused login (password, host key) is the operation's error, as sftp would give it.
+    if (!RemoteProcess::decode(outcome.errors).trimmed().isEmpty())
+        throw failure(outcome);
+}
+
+void RemoteSession::closeConnection() const
+{
+    QString socket;
+    {
+        std::lock_guard guard(connectionLock);
+        socket.swap(controlPath);
+    }
+    if (socket.isEmpty())
+        return;
+    OpenConnections::instance().remove(socket);
+    OpenConnections::close(socket, config.user + u'@' + config.host);
+}
+
+bool RemoteSession::hasSharedConnection() const
+{
+    std::lock_guard guard(connectionLock);
+    return !controlPath.isEmpty();
+}
+
+QString RemoteSession::sftp(const QStringList& batchLines) const
+{
+    ensureConnection();
+    const QString output =
+        run(sftpPath(), sftpArguments(), batchLines.join(u'\n') + u'\n', sftpEnvironment());
+    QStringList kept;
+    for (const QString& line : output.split(u'\n'))
+        if (!line.startsWith(QStringLiteral("sftp>")))
+            kept.append(line);
+    return kept.join(u'\n');
+}
+
+RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
+                                                const RemoteProcess::Options& options) const
+{
+    ensureConnection();
+    RemoteProcess::Options merged = options;
+    merged.mergeErrors = true;
+    return RemoteProcess::execute(sftpPath(), sftpArguments(), (batchLines.join(u'\n') + u'\n').toUtf8(),
+                                  sftpEnvironment(), merged);
+}
+
+// ---- the six operations ------------------------------------------------------------------
+
+QList<RemoteEntry> RemoteSession::list(const QString& path) const
+{
+    requireSingleLine(path);
+    if (config.proto != RemoteProtocol::sftp)
+        return RemoteListingParser::parse(curl(ftpURL(path, true), {}));
+
+    return RemoteListingParser::parseSftp(
+        sftp({QStringLiteral("ls -la ") + batchQuote(path.isEmpty() ? u"."_qs : path)}));
+}
+
+void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
+{
+    requireSingleLine(path);
+    const bool sftpSession = config.proto == RemoteProtocol::sftp;
+    if (!isDirectory) {
+        if (sftpSession)
+            sftp({QStringLiteral("rm ") + batchQuote(path)});
+        else
+            ftpCommands({QStringLiteral("DELE ") + path});
+        return;
+    }
+    for (const RemoteEntry& entry : list(path))
+        deleteItem(childPath(path, entry.name), entry.isDirectory && !entry.isLink);
+    if (sftpSession)
+        sftp({QStringLiteral("rmdir ") + batchQuote(path)});
+    else
+        ftpCommands({QStringLiteral("RMD ") + path});
+}
+
+namespace {
+
+// The hidden sibling a download is written into before it gets its name.
+QString partFileFor(const QString& localPath)
+{
+    const QFileInfo info(localPath);
+    return info.path() + QStringLiteral("/.tandro-part-") + randomHex(8);
+}
+
+void putInPlace(const QString& part, const QString& localPath)
+{
+    // An empty file may have been fetched without curl ever creating it.
+    if (!QFileInfo::exists(part)) {
+        QFile empty(part);
+        if (!empty.open(QIODevice::WriteOnly))
+            throw Error::fromErrno(errno, localPath);
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(part);
+        throw Error::fromErrno(error, localPath);
+    }
+}
+
+} // namespace
+
+void RemoteSession::download(const QString& path, const QString& localPath) const
+{
+    requireSingleLine(path);
+    requireSingleLine(localPath);
+    const QString part = partFileFor(localPath);
+    try {
+        if (config.proto == RemoteProtocol::sftp)
+            sftp({QStringLiteral("get ") + batchQuote(path) + u' ' + batchQuote(part)});
+        else
+            curl(ftpURL(path, false), {QStringLiteral("-o"), part});
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    putInPlace(part, localPath);
+}
+
+void RemoteSession::upload(const QString& localPath, const QString& path) const
+{
+    requireSingleLine(path);
+    requireSingleLine(localPath);
+    if (config.proto == RemoteProtocol::sftp)
+        sftp({QStringLiteral("put ") + batchQuote(localPath) + u' ' + batchQuote(path)});
+    else
+        curl(ftpURL(path, false), {QStringLiteral("-T"), localPath, QStringLiteral("--ftp-create-dirs")});
+}
+
+void RemoteSession::makeDirectory(const QString& path) const
+{
+    requireSingleLine(path);
+    if (config.proto == RemoteProtocol::sftp)
+        sftp({QStringLiteral("mkdir ") + batchQuote(path)});
+    else
+        ftpCommands({QStringLiteral("MKD ") + path});
+}
+
+void RemoteSession::rename(const QString& path, const QString& to) const
+{
+    requireSingleLine(path);
+    requireSingleLine(to);
+    if (config.proto == RemoteProtocol::sftp)
+        sftp({QStringLiteral("rename ") + batchQuote(path) + u' ' + batchQuote(to)});
+    else
+        ftpCommands({QStringLiteral("RNFR ") + path, QStringLiteral("RNTO ") + to});
+}

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "remote/engine/RemoteConfig.h"
+#include "remote/engine/RemoteListingParser.h"
+#include "remote/engine/RemoteProcess.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+/// One configured server connection. Every operation is one run of /usr/bin/curl (FTP,
+/// FTPS) or /usr/bin/sftp (SFTP), blocks until the tool has ended and throws Error (a
+/// RemoteError with the tool's message, or the system's reason when the tool cannot be
+/// started). Call the operations on pool threads, from several at once if need be.
+///
+/// Sessions are shared and compared by identity (RemoteSessionPtr): the same object is the
+/// same connection. An SFTP session keeps one SSH connection open for its operations (the
+/// PAM login is what makes a run slow) and closes it when the session is destroyed or the
+/// program exits; when that connection cannot be made, each run logs in on its own.
+///
+/// Remote paths are relative to the login folder, "/" between components, no leading "/";
+/// the empty path is the login folder. A path with a line break is refused before any tool
+/// runs: it would split an FTP command or a batch line in two.
+class RemoteSession
+{
+public:
+    /// `sharedConnection` false makes every SFTP operation log in anew.
+    explicit RemoteSession(const RemoteConfig& config, bool sharedConnection = true);
+    ~RemoteSession();
+    RemoteSession(const RemoteSession&) = delete;
+    RemoteSession& operator=(const RemoteSession&) = delete;
+
+    const RemoteConfig config;
+
+    // What users see: "sftp://u@h:2222/pub/docs", the path not encoded.
+    QString displayURL(const QString& path) const;
+    QString ftpURL(const QString& path, bool directory) const;
+
+    // The six operations.
+    QList<RemoteEntry> list(const QString& path) const;
+    void deleteItem(const QString& path, bool isDirectory) const;
+    /// Writes into a hidden sibling and renames it into place once complete: a failure
+    /// leaves the local file as it was (or absent), never a truncated copy under its name.
+    void download(const QString& path, const QString& localPath) const;
+    void upload(const QString& localPath, const QString& path) const;
+    void makeDirectory(const QString& path) const;
+    void rename(const QString& path, const QString& to) const;
+
+    // The tool runs the operations are made of.
+    QString curl(const QString& url, const QStringList& extraArguments) const;
+    QString ftpCommands(const QStringList& commands) const;
+    QString sftp(const QStringList& batchLines) const;
+
+    /// The curl arguments before the extras and the URL.
+    QStringList curlArguments() const;
+    /// curl's configuration text carrying the credentials: `user = "…"` and a line feed.
+    QByteArray curlCredentials() const;
+    /// The sftp arguments; with the shared connection's options when it is up.
+    QStringList sftpArguments() const;
+    /// Our environment plus the askpass hand-over when there is a password.
+    QProcessEnvironment sftpEnvironment() const;
+    /// Runs sftp with a batch; for the batched transfers, which read the outcome per line.
+    RemoteProcess::Outcome sftpBatch(const QStringList& batchLines,
+                                     const RemoteProcess::Options& options) const;
+    /// Runs curl with the given configuration text after the credentials line.
+    RemoteProcess::Outcome curlBatch(const QStringList& arguments, const QByteArray& config,
+                                     const RemoteProcess::Options& options) const;
+
+    /// Closes the shared SSH connection, if one is open.
+    void closeConnection() const;
+    /// Whether the shared SSH connection is open (tests, benchmark).
+    bool hasSharedConnection() const;
+
+    /// Runs a tool; its standard output, or RemoteError with its trimmed standard error
+    /// ("Operace na serveru selhala (kód %@)." when it wrote none) when it exits non-zero.
+    static QString run(const QString& executable, const QStringList& arguments, const QString& input,
+                       const std::optional<QProcessEnvironment>& environment,
+                       const RemoteProcess::Options& options = {});
+    /// A path quoted for an sftp batch line.
+    static QString batchQuote(const QString& path);
+    /// Writes the askpass script into the private temporary folder; its path, or nothing.
+    static std::optional<QString> askpassScript();
+    /// Throws RemoteError when the path holds a line break.
+    static void requireSingleLine(const QString& path);
+    /// Turns a failed tool run into its RemoteError.
+    static RemoteError failure(const RemoteProcess::Outcome& outcome);
+
+    static QString curlPath();
+    static QString sftpPath();
+    static QString sshPath();
+
+private:
+    void ensureConnection() const;
+    QStringList sshOptions() const;
+
+    const bool sharedConnection;
+    mutable std::mutex connectionLock;
+    mutable QString controlPath; ///< the shared connection's socket; empty when none
+};
+
+using RemoteSessionPtr = std::shared_ptr<RemoteSession>;

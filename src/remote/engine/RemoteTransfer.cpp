@@ -1,0 +1,535 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "remote/engine/RemoteTransfer.h"
+
+#include "core/Localization.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace RemoteTransfer {
+
+namespace {
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
+
+QString parentPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+std::optional<qint64> sizeOnDisk(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st.st_size;
+}
+
+/// A text for curl's configuration syntax: quoted, with its escapes.
+QByteArray configQuote(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    return '"' + escaped.toUtf8() + '"';
+}
+
+const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t%{errormsg}\n");
+
+// curl 7.88 sometimes idles a second before opening a passive data connection when the
+// server answers quickly; with a few transfers under way at once the others wake it up.
+const QStringList curlBatchArguments{QStringLiteral("--no-progress-meter"),
+                                     QStringLiteral("-Z"),
+                                     QStringLiteral("--parallel-max"),
+                                     QStringLiteral("4"),
+                                     QStringLiteral("-w"),
+                                     curlResultFormat};
+
+/// The path part of an FTP URL: curl reports the URL it used, without a default port.
+QString urlPath(const QString& url)
+{
+    const qsizetype slash = url.indexOf(u'/', url.indexOf(QStringLiteral("://")) + 3);
+    return slash < 0 ? QString() : url.mid(slash);
+}
+
+/// What curl reported for one transfer of a run.
+struct CurlResult
+{
+    int code = 0;
+    QString message;
+};
+
+/// The results of a run by URL path; transfers run side by side, so they finish in any order.
+QHash<QString, CurlResult> curlResults(const QByteArray& output)
+{
+    QHash<QString, CurlResult> results;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3)
+            continue;
+        bool ok = false;
+        const int code = fields[0].toInt(&ok);
+        if (!ok)
+            continue;
+        QString text = RemoteProcess::decode(fields.mid(2).join('\t')).trimmed();
+        // The same words curl itself prints for a failed transfer.
+        if (code != 0)
+            text = text.isEmpty() ? L(u"Operace na serveru selhala (kód %@).", code)
+                                  : QStringLiteral("curl: (%1) %2").arg(code).arg(text);
+        results.insert(urlPath(QString::fromUtf8(fields[1])), CurlResult{code, text});
+    }
+    return results;
+}
+
+/// The messages sftp printed for each line of a batch, in order: its echo of a line
+/// ("sftp> …") starts the part that belongs to that line.
+QStringList sftpSections(const QByteArray& output)
+{
+    QStringList sections;
+    bool started = false;
+    QStringList current;
+    for (const QString& line : RemoteProcess::decode(output).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("sftp> "))) {
+            if (started)
+                sections.append(current.join(u'\n').trimmed());
+            started = true;
+            current.clear();
+        } else if (started) {
+            current.append(line);
+        }
+    }
+    if (started)
+        sections.append(current.join(u'\n').trimmed());
+    return sections;
+}
+
+int completedLines(const QByteArray& output, bool sftpBatch)
+{
+    if (sftpBatch) {
+        // The echo of a line appears when sftp starts it, so the one before is finished.
+        const int echoes = int(output.count("sftp> "));
+        return std::max(0, echoes - 1);
+    }
+    return int(output.count('\n'));
+}
+
+/// The error of a whole run that gave no per-file outcome (login refused, tool missing).
+Error runFailure(const RemoteProcess::Outcome& outcome, bool merged)
+{
+    RemoteProcess::Outcome shown = outcome;
+    if (merged)
+        shown.errors = outcome.output;
+    if (RemoteProcess::decode(shown.errors).trimmed().isEmpty() && outcome.status == 0)
+        shown.status = 1;
+    return RemoteSession::failure(shown);
+}
+
+/// One batch run: an sftp batch, or a curl run of the given configuration lines.
+struct BatchRun
+{
+    RemoteProcess::Outcome outcome;
+    std::optional<Error> failure; ///< the run as a whole did not happen (tool missing, login)
+};
+
+BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, const QByteArray& curlConfig,
+                  const QStringList& curlArguments, const RemoteProcess::Options& options)
+{
+    BatchRun run;
+    try {
+        run.outcome = session.config.proto == RemoteProtocol::sftp
+                          ? session.sftpBatch(sftpLines, options)
+                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options);
+    } catch (const Error& e) {
+        run.failure = e;
+    }
+    return run;
+}
+
+// ---- download ----------------------------------------------------------------------------
+
+struct Fetch
+{
+    QString remote;
+    QString local;
+    std::optional<qint64> size;
+    bool isLink = false;
+    QString part;
+};
+
+void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
+                     bool isDirectory, std::optional<qint64> size, bool isLink, QStringList& folders,
+                     QList<Fetch>& files, QList<Error>& errors)
+{
+    if (!isDirectory) {
+        files.append(Fetch{remote, local, size, isLink, QString()});
+        return;
+    }
+    folders.append(local);
+    QList<RemoteEntry> entries;
+    try {
+        entries = session.list(remote);
+    } catch (const Error& e) {
+        errors.append(e);
+        return;
+    }
+    for (const RemoteEntry& entry : entries)
+        collectDownload(session, childPath(remote, entry.name), local + u'/' + entry.name,
+                        entry.isDirectory && !entry.isLink, entry.size, entry.isLink, folders, files, errors);
+}
+
+QString partFileFor(const QString& localPath)
+{
+    QByteArray raw(8, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 2);
+    return QFileInfo(localPath).path() + QStringLiteral("/.tandro-part-") + QString::fromLatin1(raw.toHex());
+}
+
+void putInPlace(const QString& part, const QString& localPath, QList<Error>& errors)
+{
+    if (!QFileInfo::exists(part)) {
+        QFile empty(part);
+        if (!empty.open(QIODevice::WriteOnly)) {
+            errors.append(Error::fromErrno(errno, localPath));
+            return;
+        }
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) {
+        errors.append(Error::fromErrno(errno, localPath));
+        QFile::remove(part);
+    }
+}
+
+void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
+                QList<Error>& errors)
+{
+    // Names no tool line can carry are refused one by one; they still count as done.
+    QList<Fetch> batch;
+    for (Fetch& f : chunk) {
+        try {
+            RemoteSession::requireSingleLine(f.remote);
+            RemoteSession::requireSingleLine(f.local);
+            f.part = partFileFor(f.local);
+            batch.append(f);
+        } catch (const Error& e) {
+            errors.append(e);
+            tracker.addDone(f.size.value_or(0));
+        }
+    }
+    if (batch.isEmpty())
+        return;
+
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    // Progress: the file being written is the one the display watches grow; a file is
+    // finished once the tool reports it or has moved on to the next.
+    qsizetype current = 0;
+    tracker.beginFile(batch[0].part, batch[0].size.value_or(0));
+    const auto advanceTo = [&](qsizetype finished) {
+        finished = std::min(finished, batch.size());
+        while (current < finished) {
+            tracker.endFile();
+            if (++current < batch.size())
+                tracker.beginFile(batch[current].part, batch[current].size.value_or(0));
+        }
+    };
+    RemoteProcess::Options options;
+    options.tick = [&](const QByteArray& output) { advanceTo(completedLines(output, sftpSession)); };
+
+    QStringList lines;
+    QByteArray config;
+    for (const Fetch& f : batch) {
+        if (sftpSession)
+            lines.append(QStringLiteral("-get ") + RemoteSession::batchQuote(f.remote) + u' ' +
+                         RemoteSession::batchQuote(f.part));
+        else
+            config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
+                      "\noutput = " + configQuote(f.part) + '\n';
+    }
+    const BatchRun run = runBatch(session, lines, config, {}, options);
+    const RemoteProcess::Outcome& outcome = run.outcome;
+    const std::optional<Error>& runError = run.failure;
+    advanceTo(batch.size());
+
+    const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
+    const QHash<QString, CurlResult> results =
+        sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const Fetch& f = batch[i];
+        std::optional<Error> failure;
+        if (runError) {
+            failure = *runError;
+        } else if (sftpSession) {
+            const QString said = i < sections.size() ? sections[i] : QString();
+            const std::optional<qint64> got = sizeOnDisk(f.part);
+            // The listing told the size; what arrived must have it (a link's target may differ).
+            const bool complete = got && (f.isLink ? said.isEmpty() : (!f.size || *got == *f.size));
+            if (!complete)
+                failure = !said.isEmpty()        ? RemoteError(said)
+                          : i >= sections.size() ? runFailure(outcome, true)
+                          : got ? RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote))
+                                : RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote));
+        } else if (const auto r = results.constFind(urlPath(session.ftpURL(f.remote, false)));
+                   r == results.constEnd()) {
+            failure = runFailure(outcome, false);
+        } else if (r->code != 0) {
+            failure = RemoteError(r->message);
+        }
+        if (failure) {
+            QFile::remove(f.part);
+            errors.append(*failure);
+        } else {
+            putInPlace(f.part, f.local, errors);
+        }
+    }
+}
+
+// ---- upload ------------------------------------------------------------------------------
+
+struct Send
+{
+    QString local;
+    QString remote;
+    qint64 size = 0;
+};
+
+struct FolderId
+{
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId&) const = default;
+};
+
+void collectUpload(const QString& local, const QString& remote, QList<FolderId>& ancestors,
+                   QStringList& folders, QList<Send>& files, QList<Error>& errors)
+{
+    const QFileInfo info(local);
+    if (!info.isDir()) { // follows links: a link to a folder is sent as the folder
+        files.append(Send{local, remote, info.exists() ? info.size() : 0});
+        return;
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(local).constData(), &st) != 0) {
+        errors.append(Error::fromErrno(errno, local));
+        return;
+    }
+    const FolderId id{st.st_dev, st.st_ino};
+    if (ancestors.contains(id)) {
+        // A link back up the tree would be followed forever.
+        errors.append(Error::withMessage(L(u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", local)));
+        return;
+    }
+    folders.append(remote);
+    QDir dir(local);
+    if (!dir.isReadable()) {
+        // Sent as an empty folder, but never silently: a move would delete the original.
+        errors.append(Error::fromErrno(EACCES, local));
+        return;
+    }
+    ancestors.append(id);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names)
+        collectUpload(local + u'/' + name, remote + u'/' + name, ancestors, folders, files, errors);
+    ancestors.removeLast();
+}
+
+void createFolders(const RemoteSession& session, const QStringList& folders)
+{
+    // Errors are ignored: the folder may exist already; a file whose folder really is
+    // missing fails on its own.
+    for (qsizetype start = 0; start < folders.size(); start += chunkSize) {
+        const QStringList chunk = folders.mid(start, chunkSize);
+        try {
+            if (session.config.proto == RemoteProtocol::sftp) {
+                QStringList lines;
+                for (const QString& f : chunk) {
+                    RemoteSession::requireSingleLine(f);
+                    lines.append(QStringLiteral("-mkdir ") + RemoteSession::batchQuote(f));
+                }
+                session.sftpBatch(lines, {});
+            } else {
+                QStringList args{QStringLiteral("-l")};
+                for (const QString& f : chunk) {
+                    RemoteSession::requireSingleLine(f);
+                    // "*": go on with the next command when the server refuses one.
+                    args << QStringLiteral("-Q") << QStringLiteral("*MKD ") + f;
+                }
+                session.curl(session.ftpURL(QString(), true), args);
+            }
+        } catch (const Error&) {
+        }
+    }
+}
+
+/// Sizes of what the server holds in the given folders, by path; for checking sent files.
+QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStringList& folders)
+{
+    QStringList lines;
+    for (const QString& f : folders)
+        lines.append(QStringLiteral("-ls -la ") + RemoteSession::batchQuote(f.isEmpty() ? u"."_qs : f));
+    const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {});
+    const QStringList sections = sftpSections(outcome.output);
+    QHash<QString, RemoteEntry> found;
+    for (qsizetype i = 0; i < sections.size() && i < folders.size(); ++i)
+        for (const RemoteEntry& e : RemoteListingParser::parseSftp(sections[i]))
+            found.insert(childPath(folders[i], e.name), e);
+    return found;
+}
+
+void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
+               QList<Error>& errors)
+{
+    QList<Send> batch;
+    for (const Send& s : chunk) {
+        try {
+            RemoteSession::requireSingleLine(s.remote);
+            RemoteSession::requireSingleLine(s.local);
+            // curl gives up the whole run at a file it cannot open: such files never go in.
+            const int fd = ::open(QFile::encodeName(s.local).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                throw Error::fromErrno(errno, s.local);
+            ::close(fd);
+            batch.append(s);
+        } catch (const Error& e) {
+            errors.append(e);
+            tracker.addDone(s.size);
+        }
+    }
+    if (batch.isEmpty())
+        return;
+
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    // Nothing grows locally during an upload: the progress moves as each file is finished.
+    qsizetype counted = 0;
+    const auto countTo = [&](qsizetype finished) {
+        finished = std::min(finished, batch.size());
+        for (; counted < finished; ++counted)
+            tracker.addDone(batch[counted].size);
+    };
+    RemoteProcess::Options options;
+    options.tick = [&](const QByteArray& output) { countTo(completedLines(output, sftpSession)); };
+
+    QStringList lines;
+    QByteArray config;
+    for (const Send& s : batch) {
+        if (sftpSession)
+            lines.append(QStringLiteral("-put ") + RemoteSession::batchQuote(s.local) + u' ' +
+                         RemoteSession::batchQuote(s.remote));
+        else
+            config += "upload-file = " + configQuote(s.local) +
+                      "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
+    }
+    const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options);
+    const RemoteProcess::Outcome& outcome = run.outcome;
+    const std::optional<Error>& runError = run.failure;
+    countTo(batch.size());
+
+    if (runError) {
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            errors.append(*runError);
+        return;
+    }
+    if (!sftpSession) {
+        const QHash<QString, CurlResult> results = curlResults(outcome.output);
+        for (const Send& s : batch) {
+            const auto r = results.constFind(urlPath(session.ftpURL(s.remote, false)));
+            if (r == results.constEnd())
+                errors.append(runFailure(outcome, false));
+            else if (r->code != 0)
+                errors.append(RemoteError(r->message));
+        }
+        return;
+    }
+
+    // sftp goes on after a failed line; what arrived is checked against a listing.
+    const QStringList sections = sftpSections(outcome.output);
+    QStringList targets;
+    for (const Send& s : batch)
+        if (!targets.contains(parentPath(s.remote)))
+            targets.append(parentPath(s.remote));
+    std::optional<QHash<QString, RemoteEntry>> onServer;
+    try {
+        onServer = listFolders(session, targets);
+    } catch (const Error&) {
+    }
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const Send& s = batch[i];
+        const QString said = i < sections.size() ? sections[i] : QString();
+        bool complete = said.isEmpty() && i < sections.size();
+        if (onServer) {
+            const auto found = onServer->constFind(s.remote);
+            complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
+        }
+        if (complete)
+            continue;
+        errors.append(!said.isEmpty() ? RemoteError(said)
+                      : i >= sections.size()
+                          ? runFailure(outcome, true)
+                          : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+    }
+}
+
+} // namespace
+
+QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& session, const QUrl& to,
+                      ProgressTracker& tracker)
+{
+    QList<Error> errors;
+    QStringList folders;
+    QList<Fetch> files;
+    const QString destination = to.toLocalFile();
+    for (const DownloadEntry& entry : entries)
+        collectDownload(session, entry.path, destination + u'/' + entry.name, entry.isDirectory, entry.size,
+                        entry.isLink, folders, files, errors);
+
+    qint64 total = 0;
+    for (const Fetch& f : files)
+        total += f.size.value_or(0);
+    tracker.setTotal(total);
+
+    for (const QString& folder : folders)
+        QDir().mkpath(folder);
+
+    for (qsizetype start = 0; start < files.size(); start += chunkSize)
+        fetchChunk(session, files.mid(start, chunkSize), tracker, errors);
+    return errors;
+}
+
+QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& session, const QString& to,
+                    ProgressTracker& tracker)
+{
+    QList<Error> errors;
+    QStringList folders;
+    QList<Send> files;
+    for (const UploadEntry& entry : entries) {
+        QList<FolderId> ancestors;
+        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), ancestors, folders, files,
+                      errors);
+    }
+
+    qint64 total = 0;
+    for (const Send& s : files)
+        total += s.size;
+    tracker.setTotal(total);
+
+    createFolders(session, folders);
+    for (qsizetype start = 0; start < files.size(); start += chunkSize)
+        sendChunk(session, files.mid(start, chunkSize), tracker, errors);
+    return errors;
+}
+
+} // namespace RemoteTransfer

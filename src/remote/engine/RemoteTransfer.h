@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/Error.h"
+#include "operations/ProgressTracker.h"
+#include "remote/engine/RemoteSession.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+/// Copies whole selections, folders with everything below them, between a local folder and
+/// a server folder, with byte progress. Runs entirely on the calling (pool) thread and
+/// returns one error per failed file or folder instead of stopping at the first.
+///
+/// The files go in batches: one tool run per chunk of files (a login costs far more than a
+/// small file), each file's outcome read back on its own, so a failed file never hides the
+/// others and never counts as transferred.
+namespace RemoteTransfer {
+
+struct DownloadEntry
+{
+    QString path; ///< remote path
+    QString name; ///< local name to create
+    bool isDirectory = false;
+    std::optional<qint64> size;
+    bool isLink = false; ///< a link's listed size is not the size of what arrives
+};
+
+struct UploadEntry
+{
+    QUrl local;
+    QString remoteName;
+};
+
+/// Files per tool run.
+constexpr int chunkSize = 200;
+
+QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& session, const QUrl& to,
+                      ProgressTracker& tracker);
+QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& session, const QString& to,
+                    ProgressTracker& tracker);
+
+} // namespace RemoteTransfer

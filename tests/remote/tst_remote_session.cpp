@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: bilingual
+#include "platform/TempFolder.h"
+#include "remote/engine/RemoteSession.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace {
+
+RemoteConfig config(RemoteProtocol proto, qint64 port = 21)
+{
+    RemoteConfig c;
+    c.proto = proto;
+    c.host = u"h"_qs;
+    c.port = port;
+    c.user = u"u"_qs;
+    c.password = u"p"_qs;
+    return c;
+}
+
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
+
+} // namespace
+
+class TestRemoteSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void protocols()
+    {
+        QCOMPARE(RemoteProtocols::all(),
+                 (QList{RemoteProtocol::ftp, RemoteProtocol::ftps, RemoteProtocol::sftp}));
+        for (RemoteProtocol p : RemoteProtocols::all())
+            QCOMPARE(RemoteProtocols::fromRaw(RemoteProtocols::rawValue(p)), std::optional(p));
+        QCOMPARE(RemoteProtocols::fromRaw(u"FTP"_qs), std::nullopt);
+        QCOMPARE(RemoteProtocols::title(RemoteProtocol::ftps), u"FTP SSL"_qs);
+        QCOMPARE(RemoteProtocols::defaultPort(RemoteProtocol::sftp), 22);
+        QCOMPARE(RemoteProtocols::defaultPort(RemoteProtocol::ftps), 21);
+    }
+
+    void urls_data()
+    {
+        QTest::addColumn<RemoteProtocol>("proto");
+        QTest::addColumn<qint64>("port");
+        QTest::addColumn<bool>("anonymous");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("fileURL");
+        QTest::addColumn<QString>("folderURL");
+        QTest::newRow("ftp, other port")
+            << RemoteProtocol::ftp << qint64(2121) << false << u"pub/docs"_qs << u"ftp://u@h:2121/pub/docs"_qs
+            << u"ftp://h:2121/pub/docs"_qs << u"ftp://h:2121/pub/docs/"_qs;
+        QTest::newRow("anonymous login folder") << RemoteProtocol::ftp << qint64(21) << true << QString()
+                                                << u"ftp://h/"_qs << u"ftp://h:21/"_qs << u"ftp://h:21/"_qs;
+        QTest::newRow("ftps shows ftp") << RemoteProtocol::ftps << qint64(21) << false << u"x"_qs
+                                        << u"ftp://u@h/x"_qs << u"ftp://h:21/x"_qs << u"ftp://h:21/x/"_qs;
+        QTest::newRow("sftp default port") << RemoteProtocol::sftp << qint64(22) << false << u"a"_qs
+                                           << u"sftp://u@h/a"_qs << u"ftp://h:22/a"_qs << u"ftp://h:22/a/"_qs;
+        QTest::newRow("encoding") << RemoteProtocol::ftp << qint64(21) << false << u"a b/c;d"_qs
+                                  << u"ftp://u@h/a b/c;d"_qs << u"ftp://h:21/a%20b/c%3Bd"_qs
+                                  << u"ftp://h:21/a%20b/c%3Bd/"_qs;
+        QTest::newRow("hash, percent, question mark, czech")
+            << RemoteProtocol::ftp << qint64(21) << false << u"#1/50%/why?/čaj+$@"_qs
+            << u"ftp://u@h/#1/50%/why?/čaj+$@"_qs << u"ftp://h:21/%231/50%25/why%3F/%C4%8Daj+$@"_qs
+            << u"ftp://h:21/%231/50%25/why%3F/%C4%8Daj+$@/"_qs;
+        QTest::newRow("doubled and outer slashes")
+            << RemoteProtocol::ftp << qint64(21) << false << u"/a//b/"_qs << u"ftp://u@h//a//b/"_qs
+            << u"ftp://h:21/a/b"_qs << u"ftp://h:21/a/b/"_qs;
+    }
+    void urls()
+    {
+        QFETCH(RemoteProtocol, proto);
+        QFETCH(qint64, port);
+        QFETCH(bool, anonymous);
+        QFETCH(QString, path);
+        QFETCH(QString, display);
+        QFETCH(QString, fileURL);
+        QFETCH(QString, folderURL);
+        RemoteConfig c = config(proto, port);
+        c.anonymous = anonymous;
+        const RemoteSession session(c);
+        QCOMPARE(session.displayURL(path), display);
+        QCOMPARE(session.ftpURL(path, false), fileURL);
+        QCOMPARE(session.ftpURL(path, true), folderURL);
+    }
+
+    void batchQuoting_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << u"a b"_qs << u"\"a b\""_qs;
+        QTest::newRow("quote and backslash") << u"a\"b\\c"_qs << u"\"a\\\"b\\\\c\""_qs;
+        QTest::newRow("backslash before quote") << u"x\\\""_qs << u"\"x\\\\\\\"\""_qs;
+        QTest::newRow("empty") << QString() << u"\"\""_qs;
+    }
+    void batchQuoting()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, quoted);
+        QCOMPARE(RemoteSession::batchQuote(path), quoted);
+    }
+
+    void curlCommandLine_data()
+    {
+        QTest::addColumn<RemoteConfig>("cfg");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        const QStringList base{u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--connect-timeout"_qs, u"20"_qs};
+        RemoteConfig quoted = config(RemoteProtocol::ftp);
+        quoted.user = u"jo\"e"_qs;
+        quoted.password = u"pa\\ss"_qs;
+        QTest::newRow("quote in user, backslash in password")
+            << quoted << base + QStringList{u"--ftp-pasv"_qs} << QByteArray("user = \"jo\\\"e:pa\\\\ss\"\n");
+        RemoteConfig anonymous = quoted;
+        anonymous.anonymous = true;
+        QTest::newRow("anonymous") << anonymous << base + QStringList{u"--ftp-pasv"_qs}
+                                   << QByteArray("user = \"anonymous:guestuser@\"\n");
+        RemoteConfig ftps = config(RemoteProtocol::ftps);
+        ftps.ignoreCertificate = true;
+        QTest::newRow("ftps ignoring the certificate")
+            << ftps << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
+        RemoteConfig ftpIgnoring = config(RemoteProtocol::ftp);
+        ftpIgnoring.ignoreCertificate = true;
+        ftpIgnoring.activeMode = true;
+        QTest::newRow("plain ftp never -k, active mode")
+            << ftpIgnoring << base + QStringList{u"--ftp-port"_qs, u"-"_qs} << QByteArray("user = \"u:p\"\n");
+        // A line break must not end the line and turn the rest of the password into an option.
+        RemoteConfig injected = config(RemoteProtocol::ftp);
+        injected.password = u"x\nurl = \"file:///etc/shadow\"\r"_qs;
+        QTest::newRow("line break in the password")
+            << injected << base + QStringList{u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:x\\nurl = \\\"file:///etc/shadow\\\"\\r\"\n");
+    }
+    void curlCommandLine()
+    {
+        QFETCH(RemoteConfig, cfg);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        const RemoteSession session(cfg);
+        QCOMPARE(session.curlArguments(), arguments);
+        QCOMPARE(session.curlCredentials(), input);
+    }
+
+    void sftpCommandLine()
+    {
+        RemoteConfig c = config(RemoteProtocol::sftp, 2222);
+        c.keyPath = u"~/.ssh/id_ed25519"_qs;
+        c.password = u"se\"cret"_qs;
+        const RemoteSession session(c, false);
+        QCOMPARE(session.sftpArguments(),
+                 (QStringList{u"-o"_qs, u"BatchMode=no"_qs, u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs,
+                              u"-o"_qs, u"ConnectTimeout=20"_qs, u"-o"_qs, u"NumberOfPasswordPrompts=1"_qs,
+                              u"-P"_qs, u"2222"_qs, u"-i"_qs, QDir::homePath() + u"/.ssh/id_ed25519"_qs,
+                              u"-b"_qs, u"-"_qs, u"u@h"_qs}));
+
+        const QProcessEnvironment env = session.sftpEnvironment();
+        QCOMPARE(env.value(u"TANDRO_REMOTE_SECRET"_qs), c.password);
+        QCOMPARE(env.value(u"SSH_ASKPASS_REQUIRE"_qs), u"force"_qs);
+        QVERIFY(!env.value(u"DISPLAY"_qs).isEmpty());
+        const QString script = env.value(u"SSH_ASKPASS"_qs);
+        QCOMPARE(QFileInfo(script).path(), TempFolder::path().path);
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(script).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("#!/bin/sh\nprintf '%s\\n' \"$TANDRO_REMOTE_SECRET\"\n"));
+        // The script gives back exactly the secret, quote included.
+        QProcess ask;
+        ask.setProcessEnvironment(env);
+        ask.start(script, {});
+        QVERIFY(ask.waitForFinished());
+        QCOMPARE(ask.readAllStandardOutput(), c.password.toUtf8() + '\n');
+
+        RemoteConfig keyOnly = c;
+        keyOnly.password.clear();
+        keyOnly.keyPath.clear();
+        const RemoteSession noPassword(keyOnly, false);
+        QVERIFY(!noPassword.sftpEnvironment().contains(u"SSH_ASKPASS"_qs));
+        QVERIFY(!noPassword.sftpEnvironment().contains(u"TANDRO_REMOTE_SECRET"_qs));
+        QVERIFY(!noPassword.sftpArguments().contains(u"-i"_qs));
+    }
+
+    void askpassReplacesAPlantedLink()
+    {
+        const QString folder = TempFolder::path().path;
+        const QString target = folder + u"/victim"_qs;
+        QFile victim(target);
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("keep");
+        victim.close();
+        const QString script = folder + u"/tandro-askpass.sh"_qs;
+        QFile::remove(script);
+        QVERIFY(QFile::link(target, script));
+        QCOMPARE(RemoteSession::askpassScript(), std::optional(script));
+        QVERIFY(!QFileInfo(script).isSymLink());
+        QVERIFY(victim.open(QIODevice::ReadOnly));
+        QCOMPARE(victim.readAll(), QByteArray("keep"));
+    }
+
+    void askpassRefusesAnUnsafeFolder()
+    {
+        const QString folder = TempFolder::path().path;
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+        QCOMPARE(RemoteSession::askpassScript(), std::nullopt);
+        // Without the script the password stays out of the environment as well.
+        RemoteConfig c = config(RemoteProtocol::sftp, 22);
+        QVERIFY(!RemoteSession(c, false).sftpEnvironment().contains(u"TANDRO_REMOTE_SECRET"_qs));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+        QVERIFY(RemoteSession::askpassScript().has_value());
+    }
+
+    void runResults_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("error");
+        const QString failed = english() ? u"The server operation failed (code %1)."_qs
+                                         : u"Operace na serveru selhala (kód %1)."_qs;
+        QTest::newRow("input reaches the tool") << u"cat"_qs << u"a\nb\n"_qs << u"a\nb\n"_qs << QString();
+        QTest::newRow("invalid UTF-8 replaced")
+            << u"printf 'a\\377b'"_qs << QString() << u"a\uFFFDb"_qs << QString();
+        QTest::newRow("only a line end on stderr")
+            << u"echo >&2; exit 1"_qs << QString() << QString() << failed.arg(1);
+        QTest::newRow("silent failure") << u"exit 7"_qs << QString() << QString() << failed.arg(7);
+        QTest::newRow("whole error text, trimmed") << u"printf '  curl: (6) one\\ntwo \\n\\n' >&2; exit 6"_qs
+                                                   << QString() << QString() << u"curl: (6) one\ntwo"_qs;
+        // More than a pipe buffer on standard error while standard output is still open.
+        QTest::newRow("flood on stderr") << u"head -c 1000000 /dev/zero | tr '\\0' x >&2; echo done"_qs
+                                         << QString() << u"done\n"_qs << QString();
+        QTest::newRow("flood on both")
+            << u"head -c 500000 /dev/zero >&2 & head -c 500000 /dev/zero | tr '\\0' y; wait"_qs << QString()
+            << QString(500000, u'y') << QString();
+        QTest::newRow("tool ignores its input")
+            << u"exit 0"_qs << QString(300000, u'z') << QString() << QString();
+    }
+    void runResults()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        try {
+            const QString out = RemoteSession::run(u"/bin/sh"_qs, {u"-c"_qs, script}, input, std::nullopt);
+            QVERIFY2(error.isEmpty(), "the run should have failed");
+            QCOMPARE(out, output);
+        } catch (const RemoteError& e) {
+            QCOMPARE(e.localizedDescription(), error);
+        }
+    }
+
+    void runReplacesTheEnvironment()
+    {
+        QProcessEnvironment env;
+        env.insert(u"ONLY"_qs, u"this"_qs);
+        QCOMPARE(RemoteSession::run(u"/usr/bin/env"_qs, {}, QString(), env), u"ONLY=this\n"_qs);
+        qputenv("TANDRO_INHERITED", "yes");
+        QVERIFY(RemoteSession::run(u"/usr/bin/env"_qs, {}, QString(), std::nullopt)
+                    .contains(u"TANDRO_INHERITED=yes"_qs));
+    }
+
+    void toolThatCannotStart_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QFile::Permissions>("mode");
+        const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QTest::newRow("missing") << u"/nonexistent/curl"_qs << ENOENT << QFile::Permissions();
+        QTest::newRow("not executable") << u"plain"_qs << EACCES << QFile::Permissions(rw);
+        QTest::newRow("not a program")
+            << u"text"_qs << ENOEXEC << QFile::Permissions(rw | QFileDevice::ExeOwner);
+    }
+    void toolThatCannotStart()
+    {
+        QFETCH(QString, tool);
+        QFETCH(int, code);
+        QFETCH(QFile::Permissions, mode);
+        QTemporaryDir dir;
+        if (mode) {
+            tool = dir.filePath(tool);
+            QFile file(tool);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a program\n");
+            file.close();
+            QVERIFY(file.setPermissions(mode));
+        }
+        try {
+            RemoteSession::run(tool, {}, u"x"_qs, std::nullopt);
+            QFAIL("started a tool that cannot start");
+        } catch (const RemoteError&) {
+            QFAIL("a start failure is the system's error, not the tool's");
+        } catch (const Error& e) {
+            QCOMPARE(e.code, code);
+            QCOMPARE(e.message, Error::fromErrno(code, tool).message);
+        }
+    }
+
+    void lineBreaksRefusedBeforeAnyTool_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("line feed") << u"a\nRMD x"_qs;
+        QTest::newRow("carriage return") << u"a\rb"_qs;
+    }
+    void lineBreaksRefusedBeforeAnyTool()
+    {
+        QFETCH(QString, path);
+        // Port 9 on loopback: were any tool run, it would fail differently (and slowly).
+        for (RemoteProtocol proto : RemoteProtocols::all()) {
+            RemoteConfig c = config(proto, 9);
+            c.host = u"127.0.0.1"_qs;
+            const RemoteSession session(c, false);
+            const QString local = QDir::tempPath() + u"/x"_qs;
+            const std::function<void()> operations[] = {
+                [&] { session.list(path); },
+                [&] { session.deleteItem(path, false); },
+                [&] { session.deleteItem(path, true); },
+                [&] { session.download(path, local); },
+                [&] { session.download(u"ok"_qs, local + path); },
+                [&] { session.upload(local, path); },
+                [&] { session.upload(local + path, u"ok"_qs); },
+                [&] { session.makeDirectory(path); },
+                [&] { session.rename(path, u"ok"_qs); },
+                [&] { session.rename(u"ok"_qs, path); },
+            };
+            for (const auto& operation : operations) {
+                QElapsedTimer clock;
+                clock.start();
+                try {
+                    operation();
+                    QFAIL("a path with a line break was accepted");
+                } catch (const RemoteError& e) {
+                    QVERIFY2(e.message.contains(english() ? u"line break"_qs : u"zalomení řádku"_qs),
+                             qPrintable(e.message));
+                }
+                QVERIFY(clock.elapsed() < 50);
+            }
+        }
+    }
+};
+
+TANDRO_TEST_MAIN(TestRemoteSession)
+#include "tst_remote_session.moc"

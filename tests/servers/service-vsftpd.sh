@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Two vsftpd servers on 127.0.0.1 and free high ports, under <state>/vsftpd: plain FTP with
+# a test user and anonymous read access, and FTPS (explicit TLS required, a self-signed
+# certificate made here) for the same user. See tests/servers/services.
+set -euo pipefail
+action=$1
+state=$2
+dir=$state/vsftpd
+here=$(cd "$(dirname "$0")" && pwd)
+
+user=tandroftp
+password='Ftp"pass\ word'
+
+# Starts one server in the foreground of its own process, so its pid is ours to stop.
+# vsftpd reports start-up errors on file descriptor 0: that is a file we can read.
+launch() {
+  local name=$1 port=$2
+  : >"$dir/$name.fd0"
+  /usr/sbin/vsftpd "$dir/$name.conf" <>"$dir/$name.fd0" >>"$dir/$name.out" 2>&1 &
+  echo $! >"$dir/$name.pid"
+  for _ in $(seq 100); do
+    if ss -ltn "sport = :$port" | grep -q LISTEN; then
+      return 0
+    fi
+    if ! kill -0 "$(cat "$dir/$name.pid")" 2>/dev/null; then
+      break
+    fi
+    sleep 0.1
+  done
+  echo "vsftpd ($name) did not start:" >&2
+  cat "$dir/$name.fd0" "$dir/$name.out" >&2 || true
+  return 1
+}
+
+common() {
+  cat <<CFG
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=$1
+background=NO
+local_enable=YES
+write_enable=YES
+local_umask=022
+pasv_enable=YES
+pasv_address=127.0.0.1
+port_enable=YES
+seccomp_sandbox=NO
+secure_chroot_dir=/var/run/vsftpd/empty
+pam_service_name=vsftpd
+userlist_enable=NO
+max_clients=200
+max_per_ip=200
+xferlog_enable=NO
+# Hidden files are listed like any other: folders holding them must copy and delete whole.
+force_dot_files=YES
+vsftpd_log_file=$dir/$2.log
+CFG
+}
+
+case "$action" in
+  start)
+    mkdir -p "$dir/anon/pub" /var/run/vsftpd/empty
+    chmod 0755 "$dir" "$dir/anon" "$dir/anon/pub"
+    if ! id ftp >/dev/null 2>&1; then
+      useradd -r -d /srv/ftp -s /usr/sbin/nologin ftp
+    fi
+    if ! id "$user" >/dev/null 2>&1; then
+      useradd -m -s /bin/bash "$user"
+    fi
+    printf '%s:%s\n' "$user" "$password" | chpasswd
+    home=$(getent passwd "$user" | cut -d: -f6)
+    printf 'hello from the anonymous server\n' >"$dir/anon/pub/readme.txt"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+      -keyout "$dir/key.pem" -out "$dir/cert.pem" >/dev/null 2>&1
+    chmod 0600 "$dir/key.pem"
+    ports=($("$here/freeport" 2))
+    ftp_port=${ports[0]}
+    ftps_port=${ports[1]}
+    {
+      common "$ftp_port" ftp
+      echo "anonymous_enable=YES"
+      echo "anon_root=$dir/anon"
+      echo "no_anon_password=YES"
+    } >"$dir/ftp.conf"
+    {
+      common "$ftps_port" ftps
+      echo "anonymous_enable=NO"
+      echo "ssl_enable=YES"
+      echo "rsa_cert_file=$dir/cert.pem"
+      echo "rsa_private_key_file=$dir/key.pem"
+      echo "force_local_logins_ssl=YES"
+      echo "force_local_data_ssl=YES"
+      echo "require_ssl_reuse=NO"
+    } >"$dir/ftps.conf"
+    launch ftp "$ftp_port"
+    launch ftps "$ftps_port"
+    {
+      echo "FTP_PORT=$ftp_port"
+      echo "FTPS_PORT=$ftps_port"
+      echo "FTP_USER=$user"
+      echo "FTP_PASSWORD=$password"
+      echo "FTP_HOME=$home"
+      echo "FTP_ANON_ROOT=$dir/anon"
+      echo "FTPS_CERT=$dir/cert.pem"
+    } >>"$state/env"
+    ;;
+  stop)
+    for name in ftp ftps; do
+      if [ -f "$dir/$name.pid" ]; then
+        kill "$(cat "$dir/$name.pid")" 2>/dev/null || true
+        rm -f "$dir/$name.pid"
+      fi
+    done
+    ;;
+esac

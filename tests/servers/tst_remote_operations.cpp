@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The six server operations against real vsftpd (FTP, FTPS) and sshd (SFTP) on loopback.
+#include "support/RemoteServers.h"
+#include "support/TestMain.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
+
+using testsupport::Server;
+using testsupport::ServerFolder;
+Q_DECLARE_METATYPE(testsupport::Server)
+
+namespace {
+
+void addServers()
+{
+    QTest::addColumn<Server>("server");
+    QTest::newRow("ftp") << Server::ftp;
+    QTest::newRow("ftps") << Server::ftps;
+    QTest::newRow("sftp password") << Server::sftpPassword;
+    QTest::newRow("sftp key") << Server::sftpKey;
+}
+
+// Names that every quoting layer has to carry unchanged.
+const QStringList awkwardNames{u"a b.txt"_qs, u"say \"hi\""_qs, u"back\\slash"_qs,
+                               u"#1 of 2"_qs, u"100% 20%41"_qs, u"Příliš žluťoučký kůň.txt"_qs,
+                               u"-dash"_qs,   u"star*?[x]"_qs,  u"semi;colon&amp"_qs};
+
+QString failureOf(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const Error& e) {
+        return e.message;
+    }
+    return QString();
+}
+
+QByteArray readLocal(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestRemoteOperations : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { REQUIRE_SERVERS(); }
+
+    void listing_data() { addServers(); }
+    void listing()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        for (const QString& name : awkwardNames)
+            folder.write(name, name.toUtf8());
+        folder.write(u".hidden"_qs, "h");
+        folder.makeFolder(u"sub"_qs);
+        folder.link(u"link-to-sub"_qs, u"sub"_qs);
+        const QString inner = u"dir \"x\" #1 %20 č\\"_qs;
+        folder.write(inner + u"/inside.txt"_qs, "1234");
+
+        QHash<QString, RemoteEntry> byName;
+        for (const RemoteEntry& e : session.list(folder.remote()))
+            byName.insert(e.name, e);
+        QSet<QString> expected(awkwardNames.begin(), awkwardNames.end());
+        expected << u".hidden"_qs << u"sub"_qs << u"link-to-sub"_qs << inner;
+        QCOMPARE(QSet<QString>(byName.keyBegin(), byName.keyEnd()), expected);
+        for (const QString& name : awkwardNames)
+            QCOMPARE(byName[name].size, qint64(name.toUtf8().size()));
+        QVERIFY(byName[u"sub"_qs].isDirectory);
+        QVERIFY(byName[u"link-to-sub"_qs].isLink);
+        QVERIFY(!byName[u"link-to-sub"_qs].isDirectory);
+        QVERIFY(byName[u"a b.txt"_qs].modified.isValid());
+        QVERIFY(qAbs(byName[u"a b.txt"_qs].modified.secsTo(QDateTime::currentDateTime())) < 3600);
+
+        const QList<RemoteEntry> nested = session.list(folder.remote(inner));
+        QCOMPARE(nested.size(), 1);
+        QCOMPARE(nested.first().name, u"inside.txt"_qs);
+        QCOMPARE(nested.first().size, qint64(4));
+
+        bool found = false;
+        for (const RemoteEntry& e : session.list(QString()))
+            found = found || (e.name == folder.remote() && e.isDirectory);
+        QVERIFY2(found, "the login folder lists the test folder");
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<QString>("name");
+        const std::pair<const char*, Server> servers[] = {
+            {"ftp", Server::ftp}, {"ftps", Server::ftps}, {"sftp", Server::sftpPassword}};
+        for (const auto& [title, server] : servers)
+            for (const QString& name : awkwardNames)
+                QTest::addRow("%s: %s", title, qPrintable(name)) << server << name;
+    }
+    void roundTrip()
+    {
+        QFETCH(Server, server);
+        QFETCH(QString, name);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        QTemporaryDir local;
+        const QString source = local.filePath(u"source"_qs);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("payload of " + name.toUtf8());
+        file.close();
+
+        session.upload(source, folder.remote(name));
+        QCOMPARE(folder.read(name), "payload of " + name.toUtf8());
+
+        const QString back = local.filePath(name);
+        session.download(folder.remote(name), back);
+        QCOMPARE(readLocal(back), "payload of " + name.toUtf8());
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 2); // no part file left over
+
+        session.rename(folder.remote(name), folder.remote(name + u" renamed"_qs));
+        QVERIFY(!folder.exists(name));
+        QVERIFY(folder.exists(name + u" renamed"_qs));
+
+        session.makeDirectory(folder.remote(name + u" folder"_qs));
+        QVERIFY(QFileInfo(folder.local(name + u" folder"_qs)).isDir());
+
+        session.deleteItem(folder.remote(name + u" renamed"_qs), false);
+        QVERIFY(!folder.exists(name + u" renamed"_qs));
+        session.deleteItem(folder.remote(name + u" folder"_qs), true);
+        QVERIFY(!folder.exists(name + u" folder"_qs));
+    }
+
+    void deleteFolderRecursively_data() { addServers(); }
+    void deleteFolderRecursively()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        folder.write(u"keep/precious.txt"_qs, "keep me");
+        folder.write(u"doomed/file.txt"_qs, "x");
+        folder.write(u"doomed/.hidden"_qs, "x");
+        folder.write(u"doomed/deeper/#2 \"q\".txt"_qs, "x");
+        folder.makeFolder(u"doomed/empty"_qs);
+        // A link to a folder is removed as a link: what it points at stays.
+        folder.link(u"doomed/link-to-keep"_qs, folder.local(u"keep"_qs));
+
+        session.deleteItem(folder.remote(u"doomed"_qs), true);
+        QVERIFY(!folder.exists(u"doomed"_qs));
+        QCOMPARE(folder.read(u"keep/precious.txt"_qs), QByteArray("keep me"));
+    }
+
+    void deleteStopsAtTheFirstError_data() { addServers(); }
+    void deleteStopsAtTheFirstError()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        folder.write(u"d/sub/x.txt"_qs, "x");
+        // A folder the server user may list but not change: deleting inside it fails.
+        QFile::setPermissions(folder.local(u"d/sub"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                             QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const QString message = failureOf([&] { session.deleteItem(folder.remote(u"d"_qs), true); });
+        QFile::setPermissions(folder.local(u"d/sub"_qs),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!message.isEmpty());
+        QVERIFY(folder.exists(u"d/sub/x.txt"_qs));
+        QVERIFY(folder.exists(u"d"_qs));
+    }
+
+    void uploadIntoMissingFolders_data()
+    {
+        addServers();
+        QTest::addColumn<bool>("creates");
+    }
+    void uploadIntoMissingFolders()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        QTemporaryDir local;
+        QFile file(local.filePath(u"c.txt"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("c");
+        file.close();
+        const QString message =
+            failureOf([&] { session.upload(file.fileName(), folder.remote(u"a/b/c.txt"_qs)); });
+        if (config.proto == RemoteProtocol::sftp) {
+            // sftp does not make folders: its own words say why.
+            QVERIFY2(message.contains(u"No such file or directory"_qs), qPrintable(message));
+            QVERIFY(!folder.exists(u"a"_qs));
+        } else {
+            QCOMPARE(message, QString());
+            QCOMPARE(folder.read(u"a/b/c.txt"_qs), QByteArray("c"));
+        }
+    }
+
+    void makeExistingFolderFails_data() { addServers(); }
+    void makeExistingFolderFails()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.makeFolder(u"there"_qs);
+        const QString message =
+            failureOf([&] { RemoteSession(config).makeDirectory(folder.remote(u"there"_qs)); });
+        QVERIFY(!message.isEmpty());
+    }
+
+    void errorTexts_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ftp wrong password")
+            << Server::ftp << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+        QTest::newRow("ftps wrong password")
+            << Server::ftps << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+        QTest::newRow("sftp wrong password")
+            << Server::sftpPassword << u"password"_qs << u"Permission denied"_qs;
+        QTest::newRow("ftp refused port")
+            << Server::ftp << u"port"_qs << u"curl: (7) Failed to connect to 127.0.0.1 port"_qs;
+        QTest::newRow("sftp refused port") << Server::sftpPassword << u"port"_qs << u"Connection refused"_qs;
+        QTest::newRow("ftp missing file")
+            << Server::ftp << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
+        QTest::newRow("ftps missing file")
+            << Server::ftps << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
+        QTest::newRow("sftp missing file") << Server::sftpKey << u"missing"_qs << u"not found"_qs;
+        QTest::newRow("ftps unverified certificate")
+            << Server::ftps << u"certificate"_qs
+            << u"curl: (60) SSL certificate problem: self-signed certificate"_qs;
+        QTest::newRow("plain ftp to the ftps server")
+            << Server::ftps << u"plain"_qs << u"curl: (67) Access denied: 530"_qs;
+    }
+    void errorTexts()
+    {
+        QFETCH(Server, server);
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        QString path = folder.remote();
+        if (change == u"password")
+            config.password += u"-wrong"_qs;
+        else if (change == u"port")
+            config.port = testsupport::ServerEnvironment::instance().port(u"FTP_PORT"_qs) == 9 ? 10 : 9;
+        else if (change == u"missing")
+            path = folder.remote(u"no such file"_qs);
+        else if (change == u"certificate")
+            config.ignoreCertificate = false;
+        else if (change == u"plain")
+            config.proto = RemoteProtocol::ftp;
+        QTemporaryDir local;
+        const QString target = local.filePath(u"x"_qs);
+        const QString message = failureOf([&] { RemoteSession(config).download(path, target); });
+        QVERIFY2(message.startsWith(expected) ||
+                     (config.proto == RemoteProtocol::sftp && message.contains(expected)),
+                 qPrintable(message));
+        QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void anonymousLogin()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::ftpAnonymous);
+        const RemoteSession session(config);
+        QCOMPARE(session.displayURL(u"pub"_qs), u"ftp://127.0.0.1:%1/pub"_qs.arg(config.port));
+        const QList<RemoteEntry> entries = session.list(u"pub"_qs);
+        QVERIFY(std::any_of(entries.begin(), entries.end(),
+                            [](const RemoteEntry& e) { return e.name == u"readme.txt"; }));
+        QTemporaryDir local;
+        session.download(u"pub/readme.txt"_qs, local.filePath(u"r.txt"_qs));
+        QCOMPARE(readLocal(local.filePath(u"r.txt"_qs)), QByteArray("hello from the anonymous server\n"));
+        const QString refused =
+            failureOf([&] { session.upload(local.filePath(u"r.txt"_qs), u"pub/mine.txt"_qs); });
+        QVERIFY2(refused.startsWith(u"curl: (25)"_qs), qPrintable(refused));
+    }
+
+    void activeMode()
+    {
+        RemoteConfig config = testsupport::serverConfig(Server::ftp);
+        config.activeMode = true;
+        ServerFolder folder(config);
+        folder.write(u"f.txt"_qs, "active");
+        const RemoteSession session(config);
+        QCOMPARE(session.list(folder.remote()).size(), 1);
+        QTemporaryDir local;
+        session.download(folder.remote(u"f.txt"_qs), local.filePath(u"f"_qs));
+        QCOMPARE(readLocal(local.filePath(u"f"_qs)), QByteArray("active"));
+    }
+
+    // A download that breaks off (here: the local disk is full) leaves no truncated file
+    // under the final name, and a file it was to replace stays as it was.
+    void failedDownloadLeavesNoPartialFile_data() { addServers(); }
+    void failedDownloadLeavesNoPartialFile()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"big.bin"_qs, QByteArray(3 * 1024 * 1024, 'b'));
+        QTemporaryDir mountPoint;
+        QCOMPARE(
+            ::mount("tandro-small", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=1m"),
+            0);
+        const auto unmount =
+            qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH); });
+        const RemoteSession session(config);
+
+        const QString fresh = mountPoint.filePath(u"fresh.bin"_qs);
+        QVERIFY(!failureOf([&] { session.download(folder.remote(u"big.bin"_qs), fresh); }).isEmpty());
+        QVERIFY(QDir(mountPoint.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+        const QString existing = mountPoint.filePath(u"existing.bin"_qs);
+        QFile old(existing);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old contents");
+        old.close();
+        QVERIFY(!failureOf([&] { session.download(folder.remote(u"big.bin"_qs), existing); }).isEmpty());
+        QCOMPARE(readLocal(existing), QByteArray("the old contents"));
+        QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"existing.bin"_qs});
+    }
+};
+
+TANDRO_SERVER_TEST_MAIN(TestRemoteOperations)
+#include "tst_remote_operations.moc"

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading typed SMB addresses, and the address history.
+#include "smb/engine/SMBAddress.h"
+#include "support/TestMain.h"
+
+class TestSMBAddress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error"); // empty: accepted
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");     // -1: none
+        QTest::addColumn<QString>("user"); // empty: none
+        QTest::addColumn<QString>("share");
+        QTest::addColumn<QStringList>("subpath");
+        QTest::addColumn<QString>("mountURL"); // empty: none
+
+        const QString onlySMB = u"Podporovány jsou jen adresy SMB (smb://server/sdileni)."_qs;
+        const QString noHost = u"V adrese chybí název nebo IP adresa serveru."_qs;
+        auto unreadable = [](const QString& typed) {
+            return u"Adresu „"_qs + typed + u"“ se nepodařilo přečíst."_qs;
+        };
+
+        QTest::newRow("bare name lists shares") << u"server"_qs << QString() << u"server"_qs << -1
+                                                << QString() << QString() << QStringList() << QString();
+        QTest::newRow("backslashes") << u"\\\\server\\Data\\Projects"_qs << QString() << u"server"_qs << -1
+                                     << QString() << u"Data"_qs << QStringList{u"Projects"_qs}
+                                     << u"smb://server/Data"_qs;
+        QTest::newRow("backslashes, server only") << u"\\\\server"_qs << QString() << u"server"_qs << -1
+                                                  << QString() << QString() << QStringList() << QString();
+        QTest::newRow("double slash") << u"//server/Data"_qs << QString() << u"server"_qs << -1 << QString()
+                                      << u"Data"_qs << QStringList() << u"smb://server/Data"_qs;
+        QTest::newRow("cifs mounts as smb")
+            << u"cifs://server/Data"_qs << QString() << u"server"_qs << -1 << QString() << u"Data"_qs
+            << QStringList() << u"smb://server/Data"_qs;
+        QTest::newRow("upper-case scheme, trailing slash")
+            << u"SMB://Server/Share/a/b/"_qs << QString() << u"server"_qs << -1 << QString() << u"Share"_qs
+            << QStringList{u"a"_qs, u"b"_qs} << u"smb://server/Share"_qs;
+        QTest::newRow("ftp refused") << u"ftp://server"_qs << onlySMB << QString() << -1 << QString()
+                                     << QString() << QStringList() << QString();
+        QTest::newRow("http refused") << u"http://server/share"_qs << onlySMB << QString() << -1 << QString()
+                                      << QString() << QStringList() << QString();
+        QTest::newRow("scheme only") << u"smb://"_qs << noHost << QString() << -1 << QString() << QString()
+                                     << QStringList() << QString();
+        QTest::newRow("empty") << QString() << noHost << QString() << -1 << QString() << QString()
+                               << QStringList() << QString();
+        QTest::newRow("port without host") << u"smb://:445"_qs << noHost << QString() << -1 << QString()
+                                           << QString() << QStringList() << QString();
+        QTest::newRow("share with a space")
+            << u"server/My Share"_qs << QString() << u"server"_qs << -1 << QString() << u"My Share"_qs
+            << QStringList() << u"smb://server/My%20Share"_qs;
+        QTest::newRow("folders with spaces")
+            << u"server/Data/Sub Folder/x y"_qs << QString() << u"server"_qs << -1 << QString() << u"Data"_qs
+            << QStringList{u"Sub Folder"_qs, u"x y"_qs} << u"smb://server/Data"_qs;
+        QTest::newRow("user and port")
+            << u"smb://user@server:139/Data"_qs << QString() << u"server"_qs << 139 << u"user"_qs
+            << u"Data"_qs << QStringList() << u"smb://user@server:139/Data"_qs;
+        QTest::newRow("password never reaches the mount address")
+            << u"smb://user:pw@host/share"_qs << QString() << u"host"_qs << -1 << u"user"_qs << u"share"_qs
+            << QStringList() << u"smb://user@host/share"_qs;
+        QTest::newRow("encoded at sign in the user")
+            << u"smb://us%40er@host/s"_qs << QString() << u"host"_qs << -1 << u"us@er"_qs << u"s"_qs
+            << QStringList() << u"smb://us%40er@host/s"_qs;
+        QTest::newRow("IPv6 literal")
+            << u"smb://[::1]:4450/public"_qs << QString() << u"::1"_qs << 4450 << QString() << u"public"_qs
+            << QStringList() << u"smb://[::1]:4450/public"_qs;
+        QTest::newRow("encoded slash stays in the share")
+            << u"smb://host/a%2Fb"_qs << QString() << u"host"_qs << -1 << QString() << u"a/b"_qs
+            << QStringList() << u"smb://host/a%2Fb"_qs;
+        QTest::newRow("non-ASCII share")
+            << u"server/Účetnictví"_qs << QString() << u"server"_qs << -1 << QString() << u"Účetnictví"_qs
+            << QStringList() << u"smb://server/%C3%9A%C4%8Detnictv%C3%AD"_qs;
+        QTest::newRow("percent sign in a typed share")
+            << u"server/100% Data"_qs << QString() << u"server"_qs << -1 << QString() << u"100% Data"_qs
+            << QStringList() << u"smb://server/100%25%20Data"_qs;
+        QTest::newRow("space in the host")
+            << u"smb://ho st/x"_qs << unreadable(u"smb://ho st/x"_qs) << QString() << -1 << QString()
+            << QString() << QStringList() << QString();
+        QTest::newRow("port out of range")
+            << u"server:99999/x"_qs << unreadable(u"server:99999/x"_qs) << QString() << -1 << QString()
+            << QString() << QStringList() << QString();
+    }
+
+    void parse()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        SMBAddress address;
+        const std::optional<QString> result = address.parse(typed);
+        if (!error.isEmpty()) {
+            QCOMPARE(result.value_or(u"(accepted)"_qs), error);
+            return;
+        }
+        QVERIFY2(!result, qPrintable(result.value_or(QString())));
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, user);
+        QFETCH(QString, share);
+        QFETCH(QStringList, subpath);
+        QFETCH(QString, mountURL);
+        QCOMPARE(address.host, host);
+        QCOMPARE(address.port.value_or(-1), port);
+        QCOMPARE(address.userFromURL.value_or(QString()), user);
+        QCOMPARE(address.share, share);
+        QCOMPARE(address.subpath, subpath);
+        QCOMPARE(address.mountURL.has_value(), !mountURL.isEmpty());
+        if (address.mountURL)
+            QCOMPARE(address.mountURL->toString(QUrl::FullyEncoded), mountURL);
+    }
+
+    void chosenShareMakesTheMountAddress()
+    {
+        SMBAddress address;
+        QVERIFY(!address.parse(u"smb://anna@server:4450"_qs));
+        QVERIFY(!address.mountURL);
+        address.share = u"Team Data"_qs;
+        address.makeMountURL();
+        QVERIFY(address.mountURL);
+        QCOMPARE(address.mountURL->toString(QUrl::FullyEncoded), u"smb://anna@server:4450/Team%20Data"_qs);
+    }
+
+    void withoutPassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("url") << u"smb://user:secret@host/share"_qs << u"smb://user@host/share"_qs;
+        QTest::newRow("no scheme") << u"user:secret@host/share"_qs << u"user@host/share"_qs;
+        QTest::newRow("double slash") << u"//user:secret@host"_qs << u"//user@host"_qs;
+        QTest::newRow("backslashes") << u"\\\\user:secret@host\\share"_qs << u"\\\\user@host\\share"_qs;
+        QTest::newRow("at sign in the password")
+            << u"smb://user:se@cret@host:445/s"_qs << u"smb://user@host:445/s"_qs;
+        QTest::newRow("no password") << u"smb://user@host:445/s"_qs << u"smb://user@host:445/s"_qs;
+        QTest::newRow("port, no user") << u"host:445/s"_qs << u"host:445/s"_qs;
+        QTest::newRow("at sign in a folder") << u"host/s/a:b@c"_qs << u"host/s/a:b@c"_qs;
+    }
+
+    void withoutPassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(SMBAddress::withoutPassword(typed), stored);
+    }
+
+    void history_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("accepted");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("first") << QStringList() << u"server"_qs << QStringList{u"server"_qs};
+        QTest::newRow("one entry for every spelling") << QStringList{u"server"_qs, u"nas"_qs, u"SERVER"_qs}
+                                                      << u"Server"_qs << QStringList{u"Server"_qs, u"nas"_qs};
+        QStringList ten;
+        for (int i = 1; i <= 10; ++i)
+            ten.append(u"host%1"_qs.arg(i));
+        QTest::newRow("eleventh pushes the oldest out")
+            << ten << u"new"_qs << (QStringList{u"new"_qs} + ten.mid(0, 9));
+        QTest::newRow("moving an entry keeps ten")
+            << ten << u"HOST10"_qs << (QStringList{u"HOST10"_qs} + ten.mid(0, 9));
+        QTest::newRow("password never stored")
+            << QStringList{u"smb://user@host/s"_qs} << u"smb://user:secret@host/s"_qs
+            << QStringList{u"smb://user@host/s"_qs};
+    }
+
+    void history()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, accepted);
+        QFETCH(QStringList, after);
+        QCOMPARE(SMBAddress::historyAfterAccepting(before, accepted), after);
+    }
+};
+
+TANDRO_TEST_MAIN(TestSMBAddress)
+#include "tst_smb_address.moc"
