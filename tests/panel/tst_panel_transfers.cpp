@@ -22,11 +22,6 @@ bool english()
     return testsupport::testLanguage() == u"en";
 }
 
-QUrl url(const QString& path)
-{
-    return QUrl::fromLocalFile(path);
-}
-
 } // namespace
 
 class TestPanelTransfers : public QObject
