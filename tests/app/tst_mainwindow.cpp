@@ -124,6 +124,15 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(identifiers, (QStringList{u"toggleHidden"_qs, u"swapPanels"_qs, u"settings"_qs}));
+        // The toolbar has no row of its own: it ends the menu bar's row, and the panels begin
+        // right below that row.
+        QMenuBar* menuBar = window()->menuBar();
+        QCOMPARE(menuBar->cornerWidget(Qt::TopRightCorner), toolbar);
+        QVERIFY(toolbar->isVisible());
+        const QRect inBar(toolbar->mapTo(window(), QPoint()), toolbar->size());
+        QVERIFY(menuBar->geometry().contains(inBar));
+        QVERIFY(inBar.right() > menuBar->geometry().center().x());
+        QCOMPARE(window()->centralWidget()->geometry().top(), menuBar->geometry().bottom() + 1);
     }
 
     void storedRatioIsClampedWhenRestored_data()
