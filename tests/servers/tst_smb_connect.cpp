@@ -2,7 +2,7 @@
 // tandro-test: exclusive gvfs-mounts
 // The whole SMB connection flow against the test smbd and the test session's GVfs and key
 // ring: address, share list, credentials, mounting, and the folder handed to the panel.
-#include "SMBDialogScript.h"
+#include "support/SMBDialogScript.h"
 #include "core/Preferences.h"
 #include "platform/SMBKeychain.h"
 #include "smb/SMBConnector.h"
