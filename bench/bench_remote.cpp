@@ -131,6 +131,7 @@ int main(int argc, char* argv[])
     // FTP, 200 small files.
     ours.clear();
     theirs.clear();
+    QList<double> theirsParallel;
     for (int r = 0; r < rounds; ++r) {
         freshFolder(target);
         ours.append(timed([&] {
@@ -148,12 +149,22 @@ int main(int argc, char* argv[])
                     .ftpURL(ftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))), false)
                     .toUtf8() +
                 "\"\noutput = \"" + target.path().toUtf8() + "/f" + QByteArray::number(i) + "\"\n";
+        const QStringList curlArgs{u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--ftp-pasv"_qs};
         theirs.append(timed([&] {
-            runTool(RemoteSession::curlPath(), {u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--ftp-pasv"_qs},
+            runTool(RemoteSession::curlPath(), curlArgs, config, QProcessEnvironment::systemEnvironment());
+        }));
+        // curl 7.88 idles a second on some passive connections when transfers run one by one;
+        // side by side (as Tandro runs them) it does not: the fairer peer.
+        freshFolder(target);
+        theirsParallel.append(timed([&] {
+            runTool(RemoteSession::curlPath(),
+                    curlArgs +
+                        QStringList{u"--no-progress-meter"_qs, u"-Z"_qs, u"--parallel-max"_qs, u"4"_qs},
                     config, QProcessEnvironment::systemEnvironment());
         }));
     }
     line("remote-small-files-ftp", "curl", median(ours), median(theirs));
+    line("remote-small-files-ftp-parallel", "curl -Z", median(ours), median(theirsParallel));
 
     // One login per file, as each single download does on its own.
     freshFolder(target);

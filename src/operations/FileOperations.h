@@ -53,8 +53,10 @@ namespace FileOperations {
 using CompletionCallback = std::function<void(const QList<Error>& errors)>;
 
 /// Copies or moves local items into a local folder: asks about name conflicts on the GUI
-/// thread, then runs the steps on a pool thread with progress reports. `completion` is
-/// called exactly once, with one error per failed step.
+/// thread, then runs the steps on a pool thread with progress reports. A replaced item
+/// goes to the Trash only once its replacement is complete; when the Trash refuses it,
+/// the job waits while the user is asked (Delete Permanently / Keep Both / Skip; Skip when
+/// `context` is gone). `completion` is called exactly once, with the errors in step order.
 void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
               TransferOperation operation, QObject* context, ProgressCallback progress,
               CompletionCallback completion);

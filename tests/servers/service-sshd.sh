@@ -8,27 +8,15 @@ action=$1
 state=$2
 dir=$state/sshd
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test-users.sh"
 
 user=tandrosftp
 # A double quote, a backslash and a space: every quoting layer has to get them right.
 password='Se"cret\ pass'
 
-case "$action" in
-  start)
-    mkdir -p "$dir" /run/sshd
-    chmod 0755 "$dir"
-    if ! id "$user" >/dev/null 2>&1; then
-      useradd -m -s /bin/bash "$user"
-    fi
-    printf '%s:%s\n' "$user" "$password" | chpasswd
-    home=$(getent passwd "$user" | cut -d: -f6)
-    ssh-keygen -q -t ed25519 -N '' -f "$dir/host_ed25519" -C tandro-test-host
-    ssh-keygen -q -t ed25519 -N '' -f "$dir/client_ed25519" -C tandro-test-client
-    # Read by sshd with the user's rights, so it must be world-readable.
-    install -m 0644 "$dir/client_ed25519.pub" "$dir/authorized_keys"
-    port=$("$here/freeport")
-    cat >"$dir/sshd_config" <<CFG
-Port $port
+write_config() {
+  cat >"$dir/sshd_config" <<CFG
+Port $1
 ListenAddress 127.0.0.1
 HostKey $dir/host_ed25519
 PidFile $dir/sshd.pid
@@ -44,19 +32,43 @@ StrictModes no
 MaxStartups 100:30:200
 MaxSessions 50
 CFG
-    /usr/sbin/sshd -f "$dir/sshd_config" -E "$dir/log"
-    for _ in $(seq 100); do
-      if ss -ltn "sport = :$port" | grep -q LISTEN; then
-        {
-          echo "SFTP_PORT=$port"
-          echo "SFTP_USER=$user"
-          echo "SFTP_PASSWORD=$password"
-          echo "SFTP_HOME=$home"
-          echo "SFTP_KEY=$dir/client_ed25519"
-        } >>"$state/env"
-        exit 0
-      fi
-      sleep 0.1
+}
+
+running() {
+  [ -f "$dir/sshd.pid" ] && kill -0 "$(cat "$dir/sshd.pid")" 2>/dev/null
+}
+
+case "$action" in
+  start)
+    mkdir -p "$dir" /run/sshd
+    chmod 0755 "$dir"
+    ensure_test_user "$user" "$password"
+    home=$(getent passwd "$user" | cut -d: -f6)
+    ssh-keygen -q -t ed25519 -N '' -f "$dir/host_ed25519" -C tandro-test-host
+    ssh-keygen -q -t ed25519 -N '' -f "$dir/client_ed25519" -C tandro-test-client
+    # Read by sshd with the user's rights, so it must be world-readable.
+    install -m 0644 "$dir/client_ed25519.pub" "$dir/authorized_keys"
+    # Another checkout may take the free port first: then try another one.
+    for _ in 1 2 3; do
+      port=$("$here/freeport")
+      write_config "$port"
+      rm -f "$dir/sshd.pid"
+      /usr/sbin/sshd -f "$dir/sshd_config" -E "$dir/log" || continue
+      for _ in $(seq 100); do
+        if ss -ltn "sport = :$port" | grep -q LISTEN; then
+          {
+            echo "SFTP_PORT=$port"
+            echo "SFTP_USER=$user"
+            echo "SFTP_PASSWORD=$password"
+            echo "SFTP_HOME=$home"
+            echo "SFTP_KEY=$dir/client_ed25519"
+          } >>"$state/env"
+          exit 0
+        fi
+        sleep 0.1
+        running || break
+      done
+      running && kill "$(cat "$dir/sshd.pid")"
     done
     echo "sshd did not start; its log:" >&2
     cat "$dir/log" >&2 || true

@@ -8,37 +8,18 @@ action=$1
 state=$2
 dir=$state/vsftpd
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test-users.sh"
 
 user=tandroftp
 password='Ftp"pass\ word'
 
-# Starts one server in the foreground of its own process, so its pid is ours to stop.
-# vsftpd reports start-up errors on file descriptor 0: that is a file we can read.
-launch() {
+config() {
   local name=$1 port=$2
-  : >"$dir/$name.fd0"
-  /usr/sbin/vsftpd "$dir/$name.conf" <>"$dir/$name.fd0" >>"$dir/$name.out" 2>&1 &
-  echo $! >"$dir/$name.pid"
-  for _ in $(seq 100); do
-    if ss -ltn "sport = :$port" | grep -q LISTEN; then
-      return 0
-    fi
-    if ! kill -0 "$(cat "$dir/$name.pid")" 2>/dev/null; then
-      break
-    fi
-    sleep 0.1
-  done
-  echo "vsftpd ($name) did not start:" >&2
-  cat "$dir/$name.fd0" "$dir/$name.out" >&2 || true
-  return 1
-}
-
-common() {
   cat <<CFG
 listen=YES
 listen_ipv6=NO
 listen_address=127.0.0.1
-listen_port=$1
+listen_port=$port
 background=NO
 local_enable=YES
 write_enable=YES
@@ -55,47 +36,64 @@ max_per_ip=200
 xferlog_enable=NO
 # Hidden files are listed like any other: folders holding them must copy and delete whole.
 force_dot_files=YES
-vsftpd_log_file=$dir/$2.log
+vsftpd_log_file=$dir/$name.log
 CFG
+  if [ "$name" = ftp ]; then
+    echo "anonymous_enable=YES"
+    echo "anon_root=$dir/anon"
+    echo "no_anon_password=YES"
+  else
+    echo "anonymous_enable=NO"
+    echo "ssl_enable=YES"
+    echo "rsa_cert_file=$dir/cert.pem"
+    echo "rsa_private_key_file=$dir/key.pem"
+    echo "force_local_logins_ssl=YES"
+    echo "force_local_data_ssl=YES"
+    echo "require_ssl_reuse=NO"
+  fi
+}
+
+# Starts one server in the foreground of its own process, so its pid is ours to stop, and
+# prints its port. vsftpd reports start-up errors on file descriptor 0: a file we can read.
+# Another checkout may take the free port first: then it tries another one.
+launch() {
+  local name=$1 port pid
+  for _ in 1 2 3; do
+    port=$("$here/freeport")
+    config "$name" "$port" >"$dir/$name.conf"
+    : >"$dir/$name.fd0"
+    /usr/sbin/vsftpd "$dir/$name.conf" <>"$dir/$name.fd0" >>"$dir/$name.out" 2>&1 &
+    pid=$!
+    echo "$pid" >"$dir/$name.pid"
+    for _ in $(seq 100); do
+      if ss -ltn "sport = :$port" | grep -q LISTEN; then
+        echo "$port"
+        return 0
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+  done
+  echo "vsftpd ($name) did not start:" >&2
+  cat "$dir/$name.fd0" "$dir/$name.out" >&2 || true
+  return 1
 }
 
 case "$action" in
   start)
     mkdir -p "$dir/anon/pub" /var/run/vsftpd/empty
     chmod 0755 "$dir" "$dir/anon" "$dir/anon/pub"
-    if ! id ftp >/dev/null 2>&1; then
-      useradd -r -d /srv/ftp -s /usr/sbin/nologin ftp
-    fi
-    if ! id "$user" >/dev/null 2>&1; then
-      useradd -m -s /bin/bash "$user"
-    fi
-    printf '%s:%s\n' "$user" "$password" | chpasswd
+    # vsftpd's anonymous logins run as "ftp" (the package normally creates it).
+    id ftp >/dev/null 2>&1 || useradd -r -d /srv/ftp -s /usr/sbin/nologin ftp
+    ensure_test_user "$user" "$password"
     home=$(getent passwd "$user" | cut -d: -f6)
     printf 'hello from the anonymous server\n' >"$dir/anon/pub/readme.txt"
     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
       -keyout "$dir/key.pem" -out "$dir/cert.pem" >/dev/null 2>&1
     chmod 0600 "$dir/key.pem"
-    ports=($("$here/freeport" 2))
-    ftp_port=${ports[0]}
-    ftps_port=${ports[1]}
-    {
-      common "$ftp_port" ftp
-      echo "anonymous_enable=YES"
-      echo "anon_root=$dir/anon"
-      echo "no_anon_password=YES"
-    } >"$dir/ftp.conf"
-    {
-      common "$ftps_port" ftps
-      echo "anonymous_enable=NO"
-      echo "ssl_enable=YES"
-      echo "rsa_cert_file=$dir/cert.pem"
-      echo "rsa_private_key_file=$dir/key.pem"
-      echo "force_local_logins_ssl=YES"
-      echo "force_local_data_ssl=YES"
-      echo "require_ssl_reuse=NO"
-    } >"$dir/ftps.conf"
-    launch ftp "$ftp_port"
-    launch ftps "$ftps_port"
+    ftp_port=$(launch ftp)
+    ftps_port=$(launch ftps)
     {
       echo "FTP_PORT=$ftp_port"
       echo "FTPS_PORT=$ftps_port"

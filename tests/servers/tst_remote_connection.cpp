@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <cstring>
 
@@ -110,6 +112,60 @@ private Q_SLOTS:
         QCOMPARE(session.list(folder.remote()).size(), 0);
         QCOMPARE(masters().size(), 1);
         QVERIFY(masters() != first);
+    }
+
+    // The master's own error output goes to a file; a refused host key arrives from there.
+    void hostKeyRefusal()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        const QString knownHosts = QDir::homePath() + u"/.ssh/known_hosts"_qs;
+        QDir().mkpath(QFileInfo(knownHosts).path());
+        QFile file(knownHosts);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray saved = file.readAll();
+        const auto restore = qScopeGuard([&] {
+            file.resize(0);
+            file.write(saved);
+            file.close();
+        });
+        // Another key on record for this server: ssh must refuse to talk to it.
+        QFile otherKey(config.keyPath + u".pub"_qs);
+        QVERIFY(otherKey.open(QIODevice::ReadOnly));
+        const QList<QByteArray> parts = otherKey.readAll().split(' ');
+        file.resize(0);
+        file.write("[127.0.0.1]:" + QByteArray::number(config.port) + ' ' + parts[0] + ' ' + parts[1] + '\n');
+        file.flush();
+
+        QElapsedTimer clock;
+        clock.start();
+        QString message;
+        try {
+            RemoteSession(config).list(QString());
+        } catch (const Error& e) {
+            message = e.message;
+        }
+        QVERIFY2(message.contains(u"Host key verification failed."_qs), qPrintable(message));
+        QVERIFY(clock.elapsed() < 15000);
+        QVERIFY(masters().isEmpty());
+    }
+
+    // A session never released (a job still running at quit) loses its connection at exit.
+    void connectionClosedAtExit()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The temporary home is the parent's too: it must outlive this exit.
+            testsupport::isolateHome().setAutoRemove(false);
+            auto* kept = new RemoteSession(config);
+            kept->list(QString());
+            std::exit(masters().size() == 1 ? 0 : 3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QTRY_VERIFY(masters().isEmpty());
     }
 
     // Without a place for the socket (a runtime folder path too long for one), each

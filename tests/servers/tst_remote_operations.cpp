@@ -165,23 +165,26 @@ private Q_SLOTS:
         const RemoteConfig config = testsupport::serverConfig(server);
         const RemoteSession session(config);
         ServerFolder folder(config);
-        folder.write(u"d/sub/x.txt"_qs, "x");
+        // Both servers list names in order: the first child goes, the second fails, the third
+        // is never tried.
+        folder.write(u"d/1 first.txt"_qs, "1");
+        folder.write(u"d/2 sub/x.txt"_qs, "x");
+        folder.write(u"d/3 last.txt"_qs, "3");
         // A folder the server user may list but not change: deleting inside it fails.
-        QFile::setPermissions(folder.local(u"d/sub"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                             QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(folder.local(u"d/2 sub"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                               QFileDevice::ReadOther |
+                                                               QFileDevice::ExeOther);
         const QString message = failureOf([&] { session.deleteItem(folder.remote(u"d"_qs), true); });
-        QFile::setPermissions(folder.local(u"d/sub"_qs),
+        QFile::setPermissions(folder.local(u"d/2 sub"_qs),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!message.isEmpty());
-        QVERIFY(folder.exists(u"d/sub/x.txt"_qs));
+        QVERIFY(!folder.exists(u"d/1 first.txt"_qs));
+        QVERIFY(folder.exists(u"d/2 sub/x.txt"_qs));
+        QVERIFY(folder.exists(u"d/3 last.txt"_qs));
         QVERIFY(folder.exists(u"d"_qs));
     }
 
-    void uploadIntoMissingFolders_data()
-    {
-        addServers();
-        QTest::addColumn<bool>("creates");
-    }
+    void uploadIntoMissingFolders_data() { addServers(); }
     void uploadIntoMissingFolders()
     {
         QFETCH(Server, server);

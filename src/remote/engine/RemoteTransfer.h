@@ -18,6 +18,20 @@
 /// The files go in batches: one tool run per chunk of files (a login costs far more than a
 /// small file), each file's outcome read back on its own, so a failed file never hides the
 /// others and never counts as transferred.
+///
+/// From a panel (GUI thread), as a job on a pool thread:
+///
+///     auto tracker = std::make_shared<ProgressTracker>();
+///     ProgressTimer* timer = FileOperations::startProgressTimer(tracker, ProgressUnit::bytes, progress);
+///     QtConcurrent::run([session, plan, folder, tracker, panel = QPointer(this), timer] {
+///         const QList<Error> errors = RemoteTransfer::download(plan, *session, folder, *tracker);
+///         QMetaObject::invokeMethod(qApp, [=] {
+///             timer->stop();
+///             if (panel) { /* leave busy, FileOperations::showErrors(errors, ...), reload */ }
+///         }, Qt::QueuedConnection);
+///     });
+///
+/// `session` is the panel's RemoteSessionPtr, held by the job until it ends.
 namespace RemoteTransfer {
 
 struct DownloadEntry
