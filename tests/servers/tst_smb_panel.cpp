@@ -2,33 +2,22 @@
 // tandro-test: exclusive gvfs-mounts
 // An SMB share opened in the real window: Ctrl+K and the panel's button, the panel busy while
 // the server is asked, the mounted folder listed in the panel, and files copied onto it.
-#include "support/SMBDialogScript.h"
 #include "panel/BusyOverlayView.h"
 #include "panel/PanelHeaderBar.h"
 #include "smb/SMBConnector.h"
 #include "smb/engine/SMBShareListing.h"
 #include "support/DesktopSession.h"
 #include "support/PanelTestSupport.h"
+#include "support/SMBDialogScript.h"
+#include "support/SMBTestServer.h"
 #include "support/ScriptedPrompt.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 
 using namespace paneltest;
-using testsupport::ServerEnvironment;
 
-namespace {
-
-QString server()
-{
-    return u"127.0.0.1:"_qs + ServerEnvironment::instance().value(u"SMB_PORT"_qs);
-}
-QString shares()
-{
-    return ServerEnvironment::instance().value(u"SMB_SHARES"_qs);
-}
-
-} // namespace
+using namespace smbtest;
 
 class TestSMBPanel : public QObject
 {
@@ -98,8 +87,7 @@ private Q_SLOTS:
         QVERIFY(panelA()->busyOverlay()->isHidden());
         QVERIFY(reactivate());
         const QString mounted = localPath(*panelA());
-        QVERIFY2(mounted.startsWith(ServerEnvironment::instance().value(u"SESSION_GVFS"_qs)),
-                 qPrintable(mounted));
+        QVERIFY2(mounted.startsWith(gvfs()), qPrintable(mounted));
         QCOMPARE(itemNames(*panelA()), (QStringList{u"Docs"_qs, u"readme.txt"_qs}));
         QVERIFY(panelA()->tableView()->hasFocus());
         // The other panel stayed where it was.
