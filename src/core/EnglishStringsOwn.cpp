@@ -62,6 +62,8 @@ const EnglishPair ownStrings[] = {
     {u"Soubor „%@“ se nepodařilo stáhnout celý.", u"The file “%@” couldn’t be downloaded completely."},
     {u"Soubor „%@“ se nepodařilo nahrát celý.", u"The file “%@” couldn’t be uploaded completely."},
     {u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", u"“%@” links to a folder it is in; skipped."},
+    {u"„%@“ nelze otevřít: v systému není aplikace, která by ho otevřela.",
+     u"“%@” couldn’t be opened: there is no application on the system to open it."},
     {u"Poslat e-mailem", u"Send by Email"},
     {u"Kopírovat soubory do schránky", u"Copy Files to Clipboard"},
 };

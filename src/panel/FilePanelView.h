@@ -5,12 +5,14 @@
 #include "panel/Command.h"
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
+#include "panel/ListingRunner.h"
 #include "panel/PanelListing.h"
 #include "panel/PanelRow.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -19,7 +21,6 @@
 
 class BusyOverlayView;
 class DirectoryWatcher;
-class ListingRunner;
 class PanelColumns;
 class PanelHeaderBar;
 class PanelModel;
@@ -165,6 +166,11 @@ public:
     /// overlay had it.
     void setBusy(const std::optional<QString>& message);
     int busyCount() const { return busyLevel; }
+    /// How long a listing runs before the busy overlay shows.
+    static constexpr int overlayDelayMs = 150;
+    /// Busy, with the overlay not shown yet: the table keeps the keys typed meanwhile and
+    /// replays them when the panel is idle again, as if the listing had been instant.
+    bool holdsKeys() const;
     /// Progress of the running job on the overlay (ignored while not busy): the bar is hidden
     /// when `fraction` is absent; the detail line shows `detail`.
     void setProgress(std::optional<double> fraction, const QString& detail);
@@ -240,7 +246,16 @@ private:
     /// The shown local folder in the file system's bytes.
     QByteArray currentPath() const;
     void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
-    void applyListing(ListingResult result, const std::optional<QSet<QString>>& selecting);
+    void applyListing(ListingRunner::Prepared prepared, const std::optional<QSet<QString>>& selecting);
+    enum class BusyOverlay
+    {
+        now,
+        afterDelay, ///< a listing: quick ones finish before the overlay would show
+    };
+    void enterBusy(const QString& message, BusyOverlay overlayShows);
+    void revealOverlay();
+    /// Remembers the folder shown (or the computer view) for the next start.
+    void storePath(const QString& path);
     void folderDidChange();
     void selectionDidChange();
     void notifyStateChanged();
@@ -254,6 +269,9 @@ private:
     /// Asks the command table whether `command` may run now; beeps when it says so.
     bool mayRun(Command command) const;
     void open(const FileItemPtr& item);
+    /// Opens files in the applications the desktop associates with them; one alert for the
+    /// files that could not be opened.
+    void openInApplications(const QList<FileItemPtr>& files);
     void showShareMenu();
 
     // FilePanelRename.cpp
@@ -296,6 +314,8 @@ private:
     QPersistentModelIndex renamingIndex;
     int busyLevel = 0;
     int keptScroll = 0;
+    QTimer revealTimer;
+    QString storedPath;
     bool applying = false;
 
     PanelModel* rowsModel = nullptr;

@@ -1,12 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/ListingRunner.h"
 
+#include "platform/BackgroundPool.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
 ListingRunner::ListingRunner(QObject* parent) : QObject(parent) {}
 
-void ListingRunner::start(ListingWork work, Apply apply)
+void ListingRunner::start(ListingWork work, const PanelLocation& shown, const RowArrangement& arrangement,
+                          Apply apply)
 {
+    const quint64 ticket = ++latest;
     running = true;
-    ListingResult result = work();
-    running = false;
-    apply(std::move(result));
+    // The watcher belongs to the runner: once the panel is gone, nothing arrives.
+    auto* watcher = new QFutureWatcher<Prepared>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, apply = std::move(apply)] {
+        watcher->deleteLater();
+        if (ticket != latest)
+            return;
+        running = false;
+        apply(watcher->future().takeResult());
+    });
+    watcher->setFuture(
+        QtConcurrent::run(BackgroundPool::instance(), [work = std::move(work), shown, arrangement] {
+            Prepared prepared{work(), {}, {}, arrangement, false};
+            // Ranking and sorting 100 000 names and building their rows is work the GUI thread
+            // should not wait for.
+            if (prepared.result.outcome == ListingResult::Outcome::listed) {
+                const PanelLocation& location = prepared.result.location;
+                prepared.newLocation = !(location == shown);
+                if (prepared.newLocation)
+                    prepared.arrangement.expanded.clear();
+                prepared.sorted.assign(std::move(prepared.result.items));
+                prepared.sorted.sort(arrangement.column, arrangement.ascending);
+                prepared.rows = prepared.sorted.buildRows(
+                    arrangement.grouping, location.kind == PanelLocation::Kind::computer,
+                    prepared.arrangement.expanded, QDateTime::currentDateTime());
+            }
+            return prepared;
+        }));
 }

@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QItemSelectionModel>
@@ -21,6 +22,8 @@ bool PanelTableView::event(QEvent* event)
     if (event->type() == QEvent::KeyPress && owner) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (holdWhileBusy(key))
+                return true;
             if (owner->busyCount() > 0)
                 Prompt::instance().beep();
             else if (FilePanelDelegate* delegate = owner->delegate())
@@ -34,7 +37,13 @@ bool PanelTableView::event(QEvent* event)
 
 void PanelTableView::focusInEvent(QFocusEvent* event)
 {
+    // Qt makes the first row current when a table without a current row takes the focus, so
+    // the first Down would select the second row. Without a current row, Down selects the
+    // first, as it does in a folder just entered.
+    const bool hadCurrent = currentIndex().isValid();
     QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid() && selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
     if (owner)
         owner->becameActive();
 }
@@ -45,6 +54,8 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(event);
         return;
     }
+    if (holdWhileBusy(event))
+        return;
     if (owner->busyCount() > 0) {
         Prompt::instance().beep();
         event->accept();
@@ -253,4 +264,24 @@ void PanelTableView::paintEvent(QPaintEvent* event)
         area = QRect(0, first.top(), viewport()->width(), first.height());
     }
     painter.drawRect(area.adjusted(1, 1, -1, -1));
+}
+
+// ---- Keys typed while busy ----------------------------------------------------------------------
+
+bool PanelTableView::holdWhileBusy(QKeyEvent* event)
+{
+    if (!owner || !owner->holdsKeys())
+        return false;
+    held.emplace_back(event->clone());
+    event->accept();
+    return true;
+}
+
+void PanelTableView::replayHeldKeys()
+{
+    // Posted, so each is handled after the work that ended the wait, and a key that starts
+    // another listing holds the ones after it again.
+    for (std::unique_ptr<QEvent>& key : held)
+        QCoreApplication::postEvent(this, key.release());
+    held.clear();
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QEvent>
 #include <QPointer>
 #include <QTableView>
+
+#include <memory>
+#include <vector>
 
 class FilePanelView;
 
@@ -14,6 +18,8 @@ class PanelTableView : public QTableView
 public:
     explicit PanelTableView(FilePanelView* panel);
     FilePanelView* panel() const { return owner; }
+    /// The keys typed while the panel waited for a listing, handled now, in order.
+    void replayHeldKeys();
 
     /// The row a drag would drop onto now (-1 when none is highlighted).
     int dropHighlightRow() const { return dropRow; }
@@ -43,7 +49,11 @@ private:
     int dropRowAt(const QPoint& viewportPos) const;
     void setDropFeedback(bool accepted, int row);
 
+    /// Keeps a key typed while the panel is busy without its overlay (a quick listing).
+    bool holdWhileBusy(QKeyEvent* event);
+
     QPointer<FilePanelView> owner;
+    std::vector<std::unique_ptr<QEvent>> held;
     int dropRow = -1;
     bool dropping = false;
 };

@@ -3,16 +3,21 @@
 #include "app/MainWindowController.h"
 #include "app/PanelSplitView.h"
 #include "app/StatusBarView.h"
+#include "core/Localization.h"
 #include "core/Preferences.h"
 #include "core/SettingsNotifier.h"
 #include "panel/BusyOverlayView.h"
 #include "panel/FilePanelView.h"
+#include "panel/PanelHeaderBar.h"
 #include "panel/PanelTableView.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
 
 using windowtest::rawPreferences;
 
+#include <QAbstractButton>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -119,6 +124,15 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(identifiers, (QStringList{u"toggleHidden"_qs, u"swapPanels"_qs, u"settings"_qs}));
+        // The toolbar has no row of its own: it ends the menu bar's row, and the panels begin
+        // right below that row.
+        QMenuBar* menuBar = window()->menuBar();
+        QCOMPARE(menuBar->cornerWidget(Qt::TopRightCorner), toolbar);
+        QVERIFY(toolbar->isVisible());
+        const QRect inBar(toolbar->mapTo(window(), QPoint()), toolbar->size());
+        QVERIFY(menuBar->geometry().contains(inBar));
+        QVERIFY(inBar.right() > menuBar->geometry().center().x());
+        QCOMPARE(window()->centralWidget()->geometry().top(), menuBar->geometry().bottom() + 1);
     }
 
     void storedRatioIsClampedWhenRestored_data()
@@ -266,6 +280,87 @@ private Q_SLOTS:
         QCOMPARE(window()->activePanel(), window()->panelA);
     }
 
+    void tabIsSwallowedWhileBothPanelsAreBusy()
+    {
+        ScriptedPrompt prompt;
+        launch();
+        FilePanelView* a = window()->panelA;
+        FilePanelView* b = window()->panelB;
+        QTRY_VERIFY(a->tableView()->hasFocus());
+        // A transfer makes both panels busy; the one with the focus hands it to its overlay.
+        a->setBusy(u"Kopíruji…"_qs);
+        b->setBusy(u"Kopíruje se do této složky…"_qs);
+        QCOMPARE(QApplication::focusWidget(), a->busyOverlay());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(prompt.beeps, 1);
+        QCOMPARE(QApplication::focusWidget(), a->busyOverlay());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(prompt.beeps > 1);
+        QCOMPARE(QApplication::focusWidget(), a->busyOverlay());
+        QCOMPARE(window()->activePanel(), a);
+        b->setBusy(std::nullopt);
+        a->setBusy(std::nullopt);
+        // The next key after the job acts in the panel that had the focus.
+        QCOMPARE(QApplication::focusWidget(), a->tableView());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(a->selectedItems().size(), 1);
+        QVERIFY(b->selectedItems().isEmpty());
+    }
+
+    void firstDownSelectsTheFirstRow_data()
+    {
+        QTest::addColumn<bool>("afterTabbingBack");
+        QTest::newRow("right after start-up") << false;
+        QTest::newRow("after the focus went away and came back") << true;
+    }
+    void firstDownSelectsTheFirstRow()
+    {
+        QFETCH(bool, afterTabbingBack);
+        launch();
+        FilePanelView* panel = window()->panelA;
+        if (afterTabbingBack) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY(window()->panelB->tableView()->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY(panel->tableView()->hasFocus());
+        }
+        QVERIFY(panel->selectedItems().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(panel->selectedItems().size(), 1);
+        QCOMPARE(panel->selectedItems().first(), panel->items().first());
+    }
+
+    void selectionInAGroupThatGoesAwayLeavesTheStatusAndButtons_data()
+    {
+        QTest::addColumn<bool>("regroup"); // else the group is collapsed
+        QTest::newRow("collapsing the group") << false;
+        QTest::newRow("grouping again") << true;
+    }
+    void selectionInAGroupThatGoesAwayLeavesTheStatusAndButtons()
+    {
+        QFETCH(bool, regroup);
+        launch();
+        FilePanelView* panel = window()->panelA;
+        panel->setGrouping(Grouping::kind);
+        const int files = panel->rows().size() - 1; // the folders' header comes first
+        panel->toggleGroup(files);
+        paneltest::select(*panel, {u"a.txt"_qs});
+        const QString selectedOne = L(u" · vybráno: %@", 1);
+        QVERIFY(window()->statusBar->leftLabel->text().endsWith(selectedOne));
+        QVERIFY(panel->headerBar()->button(Command::moveSelectedToTrash)->isEnabled());
+
+        if (regroup)
+            panel->setGrouping(Grouping::kind);
+        else
+            panel->toggleGroup(files);
+        QVERIFY(panel->selectedItems().isEmpty());
+        QCOMPARE(window()->statusBar->leftLabel->text(), panel->statusText());
+        QVERIFY(!window()->statusBar->leftLabel->text().endsWith(selectedOne));
+        for (Command c : {Command::copyToOtherPanel, Command::moveToOtherPanel, Command::moveSelectedToTrash})
+            QVERIFY(!panel->headerBar()->button(c)->isEnabled());
+        panel->setGrouping(Grouping::none);
+    }
+
     void busyPanelRefusesRefreshAndHome()
     {
         launch();
@@ -274,10 +369,12 @@ private Q_SLOTS:
         panel->setBusy(u"Kopíruji…"_qs);
         window()->perform(Command::refresh);
         window()->perform(Command::goHome);
-        QVERIFY(!listedNames(panel).contains(u"new.txt"_qs));
+        // Either would have started a listing at once.
+        QVERIFY(!panel->isListing());
         QCOMPARE(panel->currentURL().toLocalFile(), left);
         panel->setBusy(std::nullopt);
         window()->perform(Command::refresh);
+        QVERIFY(paneltest::listed(*panel));
         QVERIFY(listedNames(panel).contains(u"new.txt"_qs));
         QVERIFY(QFile::remove(left + u"/new.txt"_qs));
     }
@@ -292,9 +389,11 @@ private Q_SLOTS:
         QCOMPARE(sub.size(), 1);
         table->setCurrentIndex(table->model()->index(sub.first(), 0));
         QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(paneltest::listed(*window()->panelA));
         QCOMPARE(window()->panelA->currentURL().toLocalFile(), left + u"/sub"_qs);
         QCOMPARE(window()->statusBar->leftPathLabel->text(), left + u"/sub"_qs);
         QTest::keyClick(table, Qt::Key_Backspace);
+        QVERIFY(paneltest::listed(*window()->panelA));
         QCOMPARE(window()->panelA->currentURL().toLocalFile(), left);
         QCOMPARE(window()->panelA->selectedItems().size(), 1);
         QCOMPARE(window()->panelA->selectedItems().first()->name, u"sub"_qs);
@@ -358,6 +457,7 @@ private Q_SLOTS:
         QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
         QTRY_COMPARE(window()->activePanel(), window()->panelB);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(paneltest::listed(*window()->panelB));
         QCOMPARE(window()->panelB->currentURL().toLocalFile(), fixture.path());
         QCOMPARE(window()->panelA->currentURL().toLocalFile(), left);
         QCOMPARE(window()->panelB->selectedItems().size(), 1);
@@ -379,6 +479,7 @@ private Q_SLOTS:
         QVERIFY(item->isChecked());
         QVERIFY(window()->panelA->showHidden());
         QVERIFY(window()->panelB->showHidden());
+        QVERIFY(paneltest::listed(*window()->panelA));
         QVERIFY(listedNames(window()->panelA).contains(u".hidden"_qs));
 
         // Changed elsewhere (the Settings window): the menu shows the stored value.
@@ -394,8 +495,9 @@ private Q_SLOTS:
         QSignalSpy listedB(window()->panelB, &FilePanelView::listed);
         touchFile(left + u"/late-a.txt"_qs);
         touchFile(right + u"/late-b.txt"_qs);
-        // "showHidden" stays false; the panels list again anyway, at once.
+        // "showHidden" stays false; the panels list again anyway, once each.
         SettingsNotifier::post();
+        QVERIFY(paneltest::listed(*window()->panelA) && paneltest::listed(*window()->panelB));
         QCOMPARE(listedA.count(), 1);
         QCOMPARE(listedB.count(), 1);
         QVERIFY(listedNames(window()->panelA).contains(u"late-a.txt"_qs));
@@ -406,6 +508,7 @@ private Q_SLOTS:
         // A changed flag: each panel lists once, with the hidden files.
         Preferences::setShowHidden(true);
         SettingsNotifier::post();
+        QVERIFY(paneltest::listed(*window()->panelA) && paneltest::listed(*window()->panelB));
         QCOMPARE(listedA.count(), 2);
         QCOMPARE(listedB.count(), 2);
         QVERIFY(listedNames(window()->panelA).contains(u".hidden"_qs));
@@ -417,6 +520,7 @@ private Q_SLOTS:
         launch();
         touchFile(right + u"/arrived.txt"_qs);
         window()->filePanelDidModifyFiles(window()->panelA);
+        QVERIFY(paneltest::listed(*window()->panelB));
         QVERIFY(listedNames(window()->panelB).contains(u"arrived.txt"_qs));
         QCOMPARE(window()->statusBar->rightLabel->text(), window()->panelB->statusText());
         QVERIFY(QFile::remove(right + u"/arrived.txt"_qs));

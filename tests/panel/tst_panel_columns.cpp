@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // The panel's columns, header sorting and menus.
-#include "support/PanelTestSupport.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelModel.h"
+#include "support/PanelTestSupport.h"
 #include "support/TestMain.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+
 #include <QMenu>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace paneltest;
 
@@ -61,7 +66,8 @@ private Q_SLOTS:
     void firstLaunchDefaults()
     {
         FilePanelView panel(u"panelC"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         const QHeaderView* header = panel.tableView()->horizontalHeader();
         for (ColumnID c : Columns::all()) {
             const bool hidden = c == ColumnID::created || c == ColumnID::kind || c == ColumnID::opened;
@@ -88,14 +94,17 @@ private Q_SLOTS:
     {
         {
             FilePanelView a(u"panelA"_qs);
+            QVERIFY(listed(a));
             a.toggleColumn(ColumnID::permissions);
             QVERIFY(a.isColumnHidden(ColumnID::permissions));
             QCOMPARE(storedHidden(u"panelA"_qs),
                      (QStringList{u"permissions"_qs, u"created"_qs, u"kind"_qs, u"opened"_qs}));
         }
         FilePanelView again(u"panelA"_qs);
+        QVERIFY(listed(again));
         QVERIFY(again.isColumnHidden(ColumnID::permissions));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         QVERIFY(!other.isColumnHidden(ColumnID::permissions));
 
         again.toggleColumn(ColumnID::permissions);
@@ -107,6 +116,7 @@ private Q_SLOTS:
     {
         Preferences::setPanelHiddenColumns(u"panelA"_qs, {u"name"_qs, u"size"_qs, u"bogus"_qs});
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         QVERIFY(!panel.isColumnHidden(ColumnID::name));
         QVERIFY(panel.isColumnHidden(ColumnID::size));
         QVERIFY(!panel.isColumnHidden(ColumnID::kind)); // not in the list: shown
@@ -130,6 +140,7 @@ private Q_SLOTS:
         int nameAt = -1;
         {
             FilePanelView panel(u"panelA"_qs);
+            QVERIFY(listed(panel));
             QHeaderView* header = panel.tableView()->horizontalHeader();
             header->moveSection(header->visualIndex(section(ColumnID::name)), 3);
             header->moveSection(header->visualIndex(section(ColumnID::tags)), 0);
@@ -140,12 +151,14 @@ private Q_SLOTS:
         }
         // The order and widths come back with the next panel of the same key.
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         QHeaderView* header = panel.tableView()->horizontalHeader();
         QCOMPARE(header->visualIndex(section(ColumnID::tags)), 0);
         QCOMPARE(header->visualIndex(section(ColumnID::name)), nameAt);
         QCOMPARE(header->sectionSize(section(ColumnID::size)), 150);
         QVERIFY(!panel.isColumnHidden(ColumnID::kind));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         QCOMPARE(other.tableView()->horizontalHeader()->visualIndex(section(ColumnID::tags)),
                  section(ColumnID::tags));
 
@@ -164,13 +177,88 @@ private Q_SLOTS:
         QCOMPARE(storedHidden(u"panelA"_qs), (QStringList{u"created"_qs, u"kind"_qs, u"opened"_qs}));
     }
 
+    void columnsFillTheTable_data()
+    {
+        QTest::addColumn<int>("panelWidth");
+        QTest::addColumn<bool>("allColumns");
+        QTest::addColumn<bool>("scrolls"); // the minimums need more than the width
+        QTest::newRow("narrower than the defaults") << 600 << false << false;
+        QTest::newRow("wider than the defaults") << 1100 << false << false;
+        QTest::newRow("all eight, narrower than their minimums") << 600 << true << true;
+    }
+    void columnsFillTheTable()
+    {
+        QFETCH(int, panelWidth);
+        QFETCH(bool, allColumns);
+        QFETCH(bool, scrolls);
+        if (allColumns)
+            Preferences::setPanelHiddenColumns(u"panelA"_qs, {});
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(panelWidth, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(listed(panel));
+        PanelTableView* table = panel.tableView();
+        const QHeaderView* header = table->horizontalHeader();
+        int total = 0;
+        for (ColumnID c : Columns::all()) {
+            if (panel.isColumnHidden(c))
+                continue;
+            QVERIFY(header->sectionSize(section(c)) >= PanelColumns::minimumWidth(c));
+            total += header->sectionSize(section(c));
+        }
+        QTRY_COMPARE(table->horizontalScrollBar()->isVisible(), scrolls);
+        if (!scrolls)
+            QCOMPARE(total, table->viewport()->width());
+        // Each column keeps its share: the name column stays the widest.
+        for (ColumnID c : {ColumnID::size, ColumnID::permissions, ColumnID::tags})
+            QVERIFY(header->sectionSize(section(ColumnID::name)) >= header->sectionSize(section(c)));
+    }
+
+    void aTypicalDateShowsWhole()
+    {
+        // The 28th of December last year at 22:58, in the date style in force.
+        const QDateTime typical(QDate(QDate::currentDate().year() - 1, 12, 28), QTime(22, 58));
+        const QString file = tmp.filePath(u"dated.txt"_qs);
+        touch(file);
+        const timespec times[2] = {{0, UTIME_OMIT}, {typical.toSecsSinceEpoch(), 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(500, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(load(panel, tmp.path()));
+        PanelTableView* table = panel.tableView();
+        QHeaderView* header = table->horizontalHeader();
+        // Made as narrow as the user can: a date still shows whole.
+        header->resizeSection(section(ColumnID::modified), 60);
+        const QModelIndex cell =
+            table->model()->index(panel.rowIndexes({u"dated.txt"_qs}).first(), section(ColumnID::modified));
+        const QString text = cell.data().toString();
+        QVERIFY(text.contains(QString::number(typical.date().year())) || text.contains(u"28"_qs));
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.rect = table->visualRect(cell);
+        option.text = text;
+        option.font = PanelModel::cellFont(ColumnID::modified);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        const QRect textRect = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table);
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        QVERIFY2(QFontMetrics(option.font).horizontalAdvance(text) <= textRect.width() - 2 * margin,
+                 qPrintable(
+                     u"%1 in %2 points"_qs.arg(text).arg(header->sectionSize(section(ColumnID::modified)))));
+        QFile::remove(file);
+    }
+
     void headerClickSortsFoldersFirstAndKeepsTheSelection()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(900, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs, u"big.bin"_qs});
+        QVERIFY(load(panel, tmp.path(), QSet<QString>{u"mid.txt"_qs, u"big.bin"_qs}));
         QCOMPARE(itemNames(panel),
                  (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
 
@@ -198,15 +286,47 @@ private Q_SLOTS:
                  (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
     }
 
+    void sortingOrGroupingWhileAListingRunsHolds_data()
+    {
+        QTest::addColumn<bool>("group"); // else sort by size
+        QTest::newRow("sorted by size") << false;
+        QTest::newRow("grouped by kind") << true;
+    }
+    void sortingOrGroupingWhileAListingRunsHolds()
+    {
+        QFETCH(bool, group);
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
+        panel.load(QUrl::fromLocalFile(tmp.path()));
+        // Before the listing's result arrives (it comes through the event loop).
+        QVERIFY(panel.isListing());
+        if (group)
+            panel.setGrouping(Grouping::kind);
+        else
+            panel.tableView()->horizontalHeader()->setSortIndicator(section(ColumnID::size),
+                                                                    Qt::AscendingOrder);
+        QVERIFY(listed(panel));
+        if (group) {
+            QVERIFY(!panel.rows().isEmpty());
+            for (const PanelRow& row : panel.rows())
+                QVERIFY(row.isGroup());
+        } else {
+            QCOMPARE(itemNames(panel),
+                     (QStringList{u"folder"_qs, u"small.txt"_qs, u"mid.txt"_qs, u"big.bin"_qs}));
+        }
+    }
+
     void rowMenuEntriesInOrder()
     {
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         delegate.a = &panel;
         delegate.b = &other;
         panel.setDelegate(&delegate);
-        panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs});
+        QVERIFY(load(panel, tmp.path(), QSet<QString>{u"mid.txt"_qs}));
         Q_EMIT panel.rowMenu()->aboutToShow();
         QStringList titles;
         QStringList enabled;
@@ -273,6 +393,7 @@ private Q_SLOTS:
     void headerMenu()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         const QList<QAction*> entries = panel.headerMenu()->actions();
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0]->menu(), panel.columnsMenu());
@@ -287,6 +408,7 @@ private Q_SLOTS:
     void groupMenuIsDisabledInTheComputerView()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         Q_EMIT panel.groupMenu()->aboutToShow();
         QList<QAction*> entries = panel.groupMenu()->actions();
         QCOMPARE(entries.size(), 9); // eight modes and a separator after "none"
@@ -297,7 +419,7 @@ private Q_SLOTS:
         QCOMPARE(panel.grouping(), Grouping::kind);
         QCOMPARE(Preferences::panelGrouping(u"panelA"_qs), u"kind"_qs);
 
-        panel.showComputer();
+        QVERIFY(showComputer(panel));
         Q_EMIT panel.groupMenu()->aboutToShow();
         for (QAction* action : panel.groupMenu()->actions())
             QVERIFY(action->isSeparator() || !action->isEnabled());
@@ -308,7 +430,8 @@ private Q_SLOTS:
     void choosingTheModeInForceCollapsesEveryGroup()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         panel.setGrouping(Grouping::kind);
         panel.toggleGroup(0);
         QVERIFY(!panel.expandedGroups().isEmpty());
@@ -322,7 +445,8 @@ private Q_SLOTS:
     void collapsingDropsTheSelectionInsideTheGroupAndHeadersNeverSelect()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         panel.setGrouping(Grouping::sizeMB);
         // Folders first, then the one bracket holding the three files.
         QCOMPARE(panel.rows().size(), 2);
@@ -344,7 +468,8 @@ private Q_SLOTS:
     void cellToolTips()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         const QAbstractItemModel* model = panel.tableView()->model();
         const int row = panel.rowIndexes({u"mid.txt"_qs}).first();
         QCOMPARE(model->index(row, section(ColumnID::name)).data(Qt::ToolTipRole).toString(),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's keys, buttons, right-click selection, double-click and painted cells.
 #include "core/FinderTag.h"
+#include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelHeaderBar.h"
@@ -36,12 +37,16 @@ private Q_SLOTS:
         Preferences::setPanelPath(u"panelA"_qs, tmp.filePath(u"docs"_qs));
         Preferences::setPanelPath(u"panelB"_qs, tmp.path());
         Preferences::setPanelGrouping(u"panelA"_qs, u"none"_qs);
+        // No launcher on this system: the desktop's "open" finds nothing to start files with.
+        QVERIFY(QDir().mkpath(tmp.filePath(u"empty-path"_qs)));
+        qputenv("PATH", QFile::encodeName(tmp.filePath(u"empty-path"_qs)));
     }
 
     void keysOpenGoUpAndSwitchPanels()
     {
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.setDelegate(&delegate);
         panel.show();
         panel.activateWindow();
@@ -52,10 +57,12 @@ private Q_SLOTS:
 
         select(panel, {u"inner"_qs});
         QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), tmp.filePath(u"docs/inner"_qs));
         QVERIFY(panel.selectedItems().isEmpty());
 
         QTest::keyClick(table, Qt::Key_Backspace);
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
         QCOMPARE(selectedNames(panel), QStringList{u"inner"_qs});
 
@@ -70,10 +77,35 @@ private Q_SLOTS:
         // The other keys of the table: tst_panel_keys.
     }
 
+    void openingFilesWithoutALauncherShowsOneAlert_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("named"); // the files the alert is about, first in full
+        QTest::newRow("one file") << QStringList{u"b.txt"_qs} << QStringList{u"b.txt"_qs};
+        // Folders among several are skipped, not entered.
+        QTest::newRow("a folder and two files")
+            << QStringList{u"inner"_qs, u"b.txt"_qs, u"c.txt"_qs} << QStringList{u"b.txt"_qs, u"c.txt"_qs};
+    }
+    void openingFilesWithoutALauncherShowsOneAlert()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, named);
+        ScriptedPrompt prompt;
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs), QSet<QString>(selected.begin(), selected.end())));
+        panel.perform(Command::openSelected);
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.alerts.first().title,
+                 L(u"„%@“ nelze otevřít: v systému není aplikace, která by ho otevřela.", named.first()));
+        QCOMPARE(prompt.alerts.first().text.isEmpty(), named.size() == 1);
+        QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
+    }
+
     void doubleClickEntersFoldersAndTogglesGroups()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         panel.setGrouping(Grouping::kind);
         QVERIFY(panel.rows().first().isGroup());
         panel.doubleClicked(0);
@@ -83,6 +115,7 @@ private Q_SLOTS:
         QVERIFY(!panel.fileItem(-1));
         QVERIFY(!panel.fileItem(panel.rows().size()));
         panel.doubleClicked(1);
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), tmp.filePath(u"docs/inner"_qs));
         panel.setGrouping(Grouping::none);
     }
@@ -90,10 +123,11 @@ private Q_SLOTS:
     void toggleButtonOfAHeaderRow()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(700, 300);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         panel.setGrouping(Grouping::kind);
         PanelTableView* table = panel.tableView();
         // The toggle sits 6 points from the row's leading edge, whatever column comes first.
@@ -117,10 +151,11 @@ private Q_SLOTS:
     void rightClickSelection()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(700, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         PanelTableView* table = panel.tableView();
         auto rightClick = [&](const QPoint& pos) {
             QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table->viewport()->mapToGlobal(pos));
@@ -143,9 +178,11 @@ private Q_SLOTS:
     {
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         panel.setDelegate(&delegate);
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         const QList<Command> commands{Command::copyToOtherPanel, Command::moveToOtherPanel,
                                       Command::moveSelectedToTrash, Command::renameSelected,
                                       Command::shareSelected};
@@ -172,10 +209,10 @@ private Q_SLOTS:
         // Rename takes exactly one item.
         select(panel, {u"a.txt"_qs, u"b.txt"_qs});
         QCOMPARE(states(), (QList<bool>{true, true, true, false, true}));
-        other.showComputer();
+        QVERIFY(showComputer(other));
         panel.updateActionButtons();
         QCOMPARE(states(), (QList<bool>{false, false, true, false, true}));
-        panel.showComputer();
+        QVERIFY(showComputer(panel));
         select(panel, {panel.items().first()->name});
         QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
 
@@ -192,6 +229,7 @@ private Q_SLOTS:
     void arrowsPointToTheOtherPanel()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(),
                  Qt::RightToLeft); // arrow after the title
         panel.setOtherPanelIsOnRight(false);
@@ -221,11 +259,12 @@ private Q_SLOTS:
 
         Preferences::removePanelColumnState(u"panelA"_qs);
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.toggleColumn(ColumnID::opened);
         panel.resize(1200, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(folder));
+        QVERIFY(load(panel, folder));
         panel.tableView()->viewport()->repaint();
 
         // Reading the date later gives the new one: only painted rows have read it so far.
@@ -239,10 +278,11 @@ private Q_SLOTS:
     {
         Preferences::removePanelColumnState(u"panelA"_qs);
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(900, 300);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         PanelTableView* table = panel.tableView();
         const QAbstractItemModel* model = table->model();
         const int tagged = panel.rowIndexes({u"a.txt"_qs}).first();
