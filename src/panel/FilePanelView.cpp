@@ -12,6 +12,7 @@
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
+#include "panel/PreviewLink.h"
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FileIdentity.h"
@@ -272,6 +273,7 @@ void FilePanelView::applyListing(ListingResult result, const std::optional<QSet<
         folderWatcher->watch(shown);
         Preferences::setPanelPath(panelKey, shown);
     }
+    previewSelectionChanged();
     updateActionButtons();
     notifyStateChanged();
     Q_EMIT listed();
@@ -397,6 +399,7 @@ void FilePanelView::selectionDidChange()
 {
     if (applying)
         return;
+    previewSelectionChanged();
     updateActionButtons();
     notifyStateChanged();
 }
@@ -480,6 +483,18 @@ void FilePanelView::becameActive()
 {
     if (FilePanelDelegate* d = delegate())
         d->filePanelDidBecomeActive(this);
+    // A shown preview follows the active panel.
+    if (PreviewLink* preview = PreviewLink::installed();
+        preview && preview->isShown() && preview->servedPanel() != this) {
+        preview->beginControl(this);
+        preview->selectionChanged(this);
+    }
+}
+
+void FilePanelView::previewSelectionChanged()
+{
+    if (PreviewLink* preview = PreviewLink::installed())
+        preview->selectionChanged(this);
 }
 
 void FilePanelView::setActive(bool isActive)

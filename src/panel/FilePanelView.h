@@ -24,6 +24,7 @@ class PanelHeaderBar;
 class PanelModel;
 class PanelTableView;
 class PathBar;
+class RemoteSession;
 class QMenu;
 struct Error;
 enum class TransferOperation;
@@ -55,6 +56,8 @@ public:
     bool isComputerView() const { return computerView; }
     /// Remote mode arrives with the remote panel work; until then a panel is never remote.
     bool isRemote() const { return false; }
+    /// The server connection of a panel in remote mode; null otherwise.
+    std::shared_ptr<RemoteSession> remote() const { return nullptr; }
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const;
     /// The displayed rows: group headers and items.
@@ -202,6 +205,8 @@ private:
     void applyListing(ListingResult result, const std::optional<QSet<QString>>& selecting);
     void folderDidChange();
     void selectionDidChange();
+    /// Tells the preview, when it serves this panel, that the selection may have changed.
+    void previewSelectionChanged();
     void notifyStateChanged();
     QSet<QString> selectedNames() const;
 
