@@ -139,7 +139,8 @@ QList<QUrl> QuickLookController::remoteItems(const QList<FileItemPtr>& selection
 {
     QList<QUrl> ready;
     for (const FileItemPtr& item : selection.mid(0, remoteLimit)) {
-        if (item->isDirectory || !item->remotePath)
+        // An empty path is the login folder itself, never a file.
+        if (item->isDirectory || !item->remotePath || item->remotePath->isEmpty())
             continue;
         if (const auto cached = cache.constFind(*item->remotePath); cached != cache.constEnd())
             ready.append(*cached);
