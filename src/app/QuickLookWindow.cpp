@@ -3,6 +3,7 @@
 
 #include "core/Localization.h"
 #include "panel/ThemeIcon.h"
+#include "platform/BackgroundPool.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -16,7 +17,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -69,18 +69,6 @@ private:
 };
 
 namespace {
-
-// Worker threads for reading previews. Never deleted: a read stuck on a dead network mount
-// must not keep the program from ending.
-QThreadPool* readers()
-{
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        return p;
-    }();
-    return pool;
-}
 
 QLabel* centredLabel(QWidget* parent)
 {
@@ -239,8 +227,10 @@ void QuickLookWindow::showItem()
     });
     const qreal ratio = devicePixelRatioF();
     const QSize fit = QSize(1200, 1200) * ratio;
-    watcher->setFuture(QtConcurrent::run(
-        readers(), [path = url.toLocalFile(), fit] { return QuickLookContent::read(path, fit); }));
+    // A file on a mount that stopped answering holds a background thread, never the window.
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path = url.toLocalFile(), fit] {
+        return QuickLookContent::read(path, fit);
+    }));
 }
 
 void QuickLookWindow::clear()
