@@ -5,8 +5,6 @@
 #include "panel/ThemeIcon.h"
 #include "settings/AboutSettingsViewController.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 AboutWindowController& AboutWindowController::shared()
@@ -16,23 +14,16 @@ AboutWindowController& AboutWindowController::shared()
 }
 
 AboutWindowController::AboutWindowController()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutWindow"));
     // The product name is the same in every language.
     setWindowTitle(L(u"O aplikaci %@", u"Tandro"));
     setWindowIcon(appIcon());
-    setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     pane = new AboutSettingsViewController(this);
     layout->addWidget(pane);
-    setFixedSize(540, 640);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    setUpAuxiliaryWindow(this, QSize(540, 640));
 }
 
 void AboutWindowController::showWindow()

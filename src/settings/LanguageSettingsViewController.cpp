@@ -87,12 +87,23 @@ void LanguageSettingsViewController::build()
     updateRestart();
 }
 
+namespace {
+
+// The choice whose button is `sender`; nothing when it is none of them.
+template <typename Choice>
+std::optional<Choice> choiceOf(const QMap<Choice, QRadioButton*>& buttons, const QAbstractButton* sender)
+{
+    for (auto it = buttons.constBegin(); it != buttons.constEnd(); ++it)
+        if (it.value() == sender)
+            return it.key();
+    return std::nullopt;
+}
+
+} // namespace
+
 void LanguageSettingsViewController::languageChanged(QAbstractButton* sender)
 {
-    const AppLanguage* language = nullptr;
-    for (auto it = languageButtons.constBegin(); it != languageButtons.constEnd(); ++it)
-        if (it.value() == sender)
-            language = &it.key();
+    const std::optional<AppLanguage> language = choiceOf(languageButtons, sender);
     if (!language)
         return;
     Loc::setLanguage(*language);
@@ -101,10 +112,7 @@ void LanguageSettingsViewController::languageChanged(QAbstractButton* sender)
 
 void LanguageSettingsViewController::formatChanged(QAbstractButton* sender)
 {
-    const DateTimeStyle* style = nullptr;
-    for (auto it = formatButtons.constBegin(); it != formatButtons.constEnd(); ++it)
-        if (it.value() == sender)
-            style = &it.key();
+    const std::optional<DateTimeStyle> style = choiceOf(formatButtons, sender);
     if (!style)
         return;
     Preferences::setDateTimeStyle(DateTimeStyles::rawValue(*style));

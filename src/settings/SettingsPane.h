@@ -34,3 +34,7 @@ protected:
 private:
     bool built = false;
 };
+
+/// A window of the Settings subsystem: titled and closable only, centred on the screen, and no
+/// reason for the program to keep running once the main window has closed.
+void setUpAuxiliaryWindow(QWidget* window, QSize size);

@@ -14,7 +14,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QProcess>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,13 +27,10 @@ SettingsWindowController& SettingsWindowController::shared()
 }
 
 SettingsWindowController::SettingsWindowController()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("SettingsWindow"));
     setWindowTitle(L(u"Nastavení"));
     setWindowIcon(appIcon());
-    // An open Settings window does not keep the program running once the main window is closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,13 +66,8 @@ SettingsWindowController::SettingsWindowController()
     trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tabs->addWidget(trailing);
 
-    // Content 640 × 520 (tabs and pane), not resizable, centred.
-    setFixedSize(640, 520);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // Content 640 × 520: the tabs and a pane.
+    setUpAuxiliaryWindow(this, QSize(640, 520));
 }
 
 void SettingsWindowController::addTab(SettingsPane* pane, const QString& label, const QString& icon)
