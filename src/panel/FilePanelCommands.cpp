@@ -234,11 +234,22 @@ void FilePanelView::open(const FileItemPtr& item)
     if (!item)
         return;
     if (!item->isFolderLike) {
-        QDesktopServices::openUrl(item->url());
+        openInApplications({item});
         return;
     }
     // A link is entered as the folder it leads to.
     listFolder(NativePath::absolute(item->nativePath()), QSet<QString>(), nullptr, item->isSymlink);
+}
+
+void FilePanelView::openInApplications(const QList<FileItemPtr>& files)
+{
+    // The desktop's launcher starts the application; without one nothing would happen.
+    QList<Error> errors;
+    for (const FileItemPtr& file : files)
+        if (!QDesktopServices::openUrl(file->url()))
+            errors.append(Error::withMessage(
+                L(u"„%@“ nelze otevřít: v systému není aplikace, která by ho otevřela.", file->name)));
+    FileOperations::showErrors(errors, window());
 }
 
 void FilePanelView::openSelected()
@@ -250,10 +261,12 @@ void FilePanelView::openSelected()
         open(selection.first());
         return;
     }
+    QList<FileItemPtr> files;
     if (selection.size() > 1 && !isRemote())
         for (const FileItemPtr& item : selection)
             if (!item->isFolderLike)
-                QDesktopServices::openUrl(item->url());
+                files.append(item);
+    openInApplications(files);
 }
 
 void FilePanelView::doubleClicked(int row)

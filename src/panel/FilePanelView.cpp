@@ -128,7 +128,7 @@ void FilePanelView::setupUI()
     outer->addWidget(table, 1);
     setFocusProxy(table);
 
-    columns = new PanelColumns(table->horizontalHeader(), panelKey, this);
+    columns = new PanelColumns(table, table->horizontalHeader(), panelKey, this);
     // Sorting follows the header's indicator, the restored one included.
     table->setSortingEnabled(true);
 

@@ -234,6 +234,9 @@ private:
     /// Asks the command table whether `command` may run now; beeps when it says so.
     bool mayRun(Command command) const;
     void open(const FileItemPtr& item);
+    /// Opens files in the applications the desktop associates with them; one alert for the
+    /// files that could not be opened.
+    void openInApplications(const QList<FileItemPtr>& files);
 
     // FilePanelTransfers.cpp
     void transferToOtherPanel(TransferOperation operation);

@@ -9,9 +9,7 @@
 #include <QItemSelectionModel>
 #include <QPalette>
 
-namespace {
-
-QFont cellFont(ColumnID column)
+QFont PanelModel::cellFont(ColumnID column)
 {
     if (column == ColumnID::permissions) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -22,6 +20,8 @@ QFont cellFont(ColumnID column)
     font.setPixelSize(12);
     return font;
 }
+
+namespace {
 
 // Secondary text: the text colour, faded, so it follows light and dark palettes.
 QColor secondaryText()

@@ -7,6 +7,7 @@
 #include "panel/PanelRow.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QSet>
 
 class QItemSelectionModel;
@@ -26,6 +27,8 @@ public:
 
     static ColumnID columnAt(int column) { return Columns::all()[static_cast<size_t>(column)]; }
     static int columnOf(ColumnID column) { return static_cast<int>(column); }
+    /// The font of a column's cells.
+    static QFont cellFont(ColumnID column);
 
     // ---- Content -------------------------------------------------------------------------------
     /// A fresh listing, already sorted by `column` and `ascending` (sorted again if the
