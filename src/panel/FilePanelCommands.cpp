@@ -14,12 +14,15 @@
 #include "panel/PreviewLink.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
+#include "smb/SMBConnector.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 
 PanelState FilePanelView::state() const
 {
@@ -326,7 +329,22 @@ void FilePanelView::renameSelected()
 
 void FilePanelView::connectToServer()
 {
-    mayRun(Command::connectToServer);
+    if (!mayRun(Command::connectToServer))
+        return;
+    // The connection outlives nothing of ours: once the panel is gone its answers go nowhere.
+    QPointer<FilePanelView> self(this);
+    SMBConnector::connect(
+        window(),
+        [self](const std::optional<QString>& message) {
+            if (self)
+                self->setBusy(message);
+        },
+        [self](const QString& folder) {
+            if (!self)
+                return;
+            self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
+            self->table->setFocus();
+        });
 }
 
 void FilePanelView::connectFTP()

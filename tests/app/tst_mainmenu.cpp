@@ -10,6 +10,7 @@
 #include "platform/Trash.h"
 #include "settings/SettingsWindowController.h"
 #include "support/PanelTestSupport.h"
+#include "support/SMBDialogScript.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
@@ -212,6 +213,10 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->data().toInt(), int(command));
         QSignalSpy triggered(item, &QAction::triggered);
+        // The SMB command asks for an address at once; cancelled here.
+        SMBDialogScript dialogs;
+        if (command == Command::connectToServer)
+            dialogs.steps = {SMBDialogScript::cancel()};
         // Typed into the focused table, as the user would.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(triggered.count(), 1);
@@ -256,6 +261,12 @@ private Q_SLOTS:
             break;
         case Command::goComputer:
             QTRY_VERIFY(panel->isComputerView());
+            break;
+        case Command::connectToServer:
+            QCOMPARE(dialogs.messages,
+                     QStringList{testsupport::testLanguage() == u"en" ? u"Connect to SMB Server"_qs
+                                                                      : u"Připojit k serveru SMB"_qs});
+            QCOMPARE(localPath(*panel), left);
             break;
         case Command::performClose:
             QVERIFY(!window->isVisible());
