@@ -208,8 +208,7 @@ private:
     /// The shown local folder in the file system's bytes.
     QByteArray currentPath() const;
     void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
-    void applyListing(ListingResult result, PanelItems sorted, const ListingRunner::Order& order,
-                      const std::optional<QSet<QString>>& selecting);
+    void applyListing(ListingRunner::Prepared prepared, const std::optional<QSet<QString>>& selecting);
     enum class BusyOverlay
     {
         now,
