@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <utime.h>
 
@@ -110,6 +111,10 @@ private Q_SLOTS:
         for (QAction* tab : tabs()) {
             titles.append(tab->text());
             QVERIFY(!tab->icon().isNull());
+            // The button shows the whole title: an "&" is doubled, or it would mark a shortcut.
+            auto* button = qobject_cast<QToolButton*>(settings().tabBar()->widgetForAction(tab));
+            QVERIFY(button);
+            QCOMPARE(button->text(), QString(tab->text()).replace(u'&', u"&&"_qs));
         }
         QCOMPARE(titles, inEnglish() ? (QStringList{u"Language & Region"_qs, u"General"_qs, u"Updates"_qs,
                                                     u"Sync"_qs, u"About"_qs})
