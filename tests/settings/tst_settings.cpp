@@ -134,6 +134,17 @@ private Q_SLOTS:
         QVERIFY(panes.at(4)->isBuilt());
     }
 
+    void toolbarButtonOpensTheWindow()
+    {
+        const QString folder = fixture.filePath(u"toolbar"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        windowtest::launch(app, folder, folder);
+        QVERIFY(!settings().isVisible());
+        app->windowController()->toolbar()->findChild<QAction*>(u"settings"_qs)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings()));
+        QTRY_VERIFY(settings().isActiveWindow());
+    }
+
     void missingTabIconFallsBackToTheSeal()
     {
         const QImage fallback =
