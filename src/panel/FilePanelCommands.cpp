@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's commands and menus. Every command comes through perform(), whatever carried it
 // (a menu item, a button, a key, the main window); the command table decides whether it runs.
-// Commands whose work is not part of the program yet (the preview, the SMB and FTP
-// connections) are wired, disabled, and do nothing.
+// Commands whose work is not part of the program yet (the SMB and FTP connections) are
+// wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
@@ -12,6 +12,7 @@
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "panel/PreviewLink.h"
 #include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
@@ -34,6 +35,8 @@ PanelState FilePanelView::state() const
     s.isRemote = isRemote();
     s.selectedRows = selectedRowCount();
     s.clipboardHasFiles = FilesClipboard::current().has_value();
+    const PreviewLink* preview = PreviewLink::installed();
+    s.previewShown = preview && preview->isShown();
     if (FilePanelDelegate* d = delegate()) {
         if (FilePanelView* other = d->otherPanel(const_cast<FilePanelView*>(this))) {
             s.hasOtherPanel = true;
@@ -378,14 +381,17 @@ void FilePanelView::cutFiles()
     FilesClipboard::put(paths, FilesClipboard::Operation::cut);
 }
 
-// ---- Commands whose work comes later -----------------------------------------------------------
-
 void FilePanelView::quickLook()
 {
-    // The preview window (QuickLookController's toggle with this panel) is not part of the
-    // program yet: the command table keeps the command disabled until it is.
-    mayRun(Command::quickLook);
+    if (!mayRun(Command::quickLook))
+        return;
+    if (!table->hasFocus())
+        table->setFocus(Qt::OtherFocusReason);
+    if (PreviewLink* preview = PreviewLink::installed())
+        preview->toggle(this);
 }
+
+// ---- Commands whose work comes later -----------------------------------------------------------
 
 void FilePanelView::connectToServer()
 {

@@ -27,6 +27,7 @@ class PanelModel;
 class PanelTableView;
 class PathBar;
 class QLineEdit;
+class RemoteSession;
 class QMenu;
 class QMimeData;
 struct Error;
@@ -59,6 +60,8 @@ public:
     bool isComputerView() const { return computerView; }
     /// Remote mode arrives with the remote panel work; until then a panel is never remote.
     bool isRemote() const { return false; }
+    /// The server connection of a panel in remote mode; null otherwise.
+    std::shared_ptr<RemoteSession> remote() const { return nullptr; }
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const;
     /// The displayed rows: group headers and items.
@@ -258,6 +261,8 @@ private:
     void storePath(const QString& path);
     void folderDidChange();
     void selectionDidChange();
+    /// Tells the preview, when it serves this panel, that the selection may have changed.
+    void previewSelectionChanged();
     void notifyStateChanged();
     QSet<QString> selectedNames() const;
 

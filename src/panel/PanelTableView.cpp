@@ -2,6 +2,7 @@
 #include "panel/PanelTableView.h"
 
 #include "panel/FilePanelView.h"
+#include "panel/PreviewLink.h"
 #include "platform/Prompt.h"
 
 #include <QContextMenuEvent>
@@ -94,7 +95,12 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
         owner->perform(Command::renameSelected);
         return;
     case Qt::Key_Escape:
-        // Closes the preview when it is shown; the preview window arrives with Quick Look.
+        // Closes a shown preview and does nothing else.
+        if (PreviewLink* preview = PreviewLink::installed(); preview && preview->isShown()) {
+            preview->close();
+            event->accept();
+            return;
+        }
         break;
     case Qt::Key_C:
         // Ctrl+C puts files on the clipboard; the path has a shortcut of its own.

@@ -154,21 +154,28 @@ private Q_SLOTS:
             << u"none"_qs << QStringList{u"revealInFinder"_qs, u"setGrouping"_qs, u"toggleTag"_qs,
                                          u"copyPath"_qs,       u"newFolder"_qs,   u"refresh"_qs};
         QTest::newRow("one file") << u"one"_qs
-                                  << QStringList{u"openSelected"_qs,     u"revealInFinder"_qs,
-                                                 u"renameSelected"_qs,   u"moveSelectedToTrash"_qs,
-                                                 u"setGrouping"_qs,      u"toggleTag"_qs,
-                                                 u"copyToOtherPanel"_qs, u"moveToOtherPanel"_qs,
-                                                 u"shareSelected"_qs,    u"copyPath"_qs,
-                                                 u"newFolder"_qs,        u"refresh"_qs};
+                                  << QStringList{u"openSelected"_qs,
+                                                 u"quickLook"_qs,
+                                                 u"revealInFinder"_qs,
+                                                 u"renameSelected"_qs,
+                                                 u"moveSelectedToTrash"_qs,
+                                                 u"setGrouping"_qs,
+                                                 u"toggleTag"_qs,
+                                                 u"copyToOtherPanel"_qs,
+                                                 u"moveToOtherPanel"_qs,
+                                                 u"shareSelected"_qs,
+                                                 u"copyPath"_qs,
+                                                 u"newFolder"_qs,
+                                                 u"refresh"_qs};
         QTest::newRow("several files")
             << u"several"_qs
-            << QStringList{u"openSelected"_qs,     u"revealInFinder"_qs, u"moveSelectedToTrash"_qs,
-                           u"setGrouping"_qs,      u"toggleTag"_qs,      u"copyToOtherPanel"_qs,
-                           u"moveToOtherPanel"_qs, u"shareSelected"_qs,  u"copyPath"_qs,
-                           u"newFolder"_qs,        u"refresh"_qs};
-        QTest::newRow("the computer view") << u"computer"_qs
-                                           << QStringList{u"openSelected"_qs, u"revealInFinder"_qs,
-                                                          u"toggleTag"_qs, u"copyPath"_qs, u"refresh"_qs};
+            << QStringList{
+                   u"openSelected"_qs,  u"quickLook"_qs, u"revealInFinder"_qs,   u"moveSelectedToTrash"_qs,
+                   u"setGrouping"_qs,   u"toggleTag"_qs, u"copyToOtherPanel"_qs, u"moveToOtherPanel"_qs,
+                   u"shareSelected"_qs, u"copyPath"_qs,  u"newFolder"_qs,        u"refresh"_qs};
+        QTest::newRow("the computer view")
+            << u"computer"_qs << QStringList{u"openSelected"_qs, u"quickLook"_qs, u"revealInFinder"_qs,
+                                             u"toggleTag"_qs,    u"copyPath"_qs,  u"refresh"_qs};
         QTest::newRow("a busy panel") << u"busy"_qs << QStringList();
     }
 
