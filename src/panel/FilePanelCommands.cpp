@@ -116,9 +116,9 @@ void FilePanelView::perform(Command command, const QVariant& argument)
             resetColumns();
         return;
     case Command::cut:
-        return cutFiles();
+        return putFilesOnClipboard(command, FilesClipboard::Operation::cut);
     case Command::copy:
-        return copyFiles();
+        return putFilesOnClipboard(command, FilesClipboard::Operation::copy);
     case Command::paste:
         return pasteFiles();
     case Command::toggleTag:
@@ -361,24 +361,14 @@ void FilePanelView::showShareMenu()
     menu->popup(at);
 }
 
-void FilePanelView::copyFiles()
+void FilePanelView::putFilesOnClipboard(Command command, FilesClipboard::Operation operation)
 {
-    if (!mayRun(Command::copy))
+    if (!mayRun(command))
         return;
     QList<QByteArray> paths;
     for (const FileItemPtr& item : selectedItems())
         paths.append(item->nativePath());
-    FilesClipboard::put(paths, FilesClipboard::Operation::copy);
-}
-
-void FilePanelView::cutFiles()
-{
-    if (!mayRun(Command::cut))
-        return;
-    QList<QByteArray> paths;
-    for (const FileItemPtr& item : selectedItems())
-        paths.append(item->nativePath());
-    FilesClipboard::put(paths, FilesClipboard::Operation::cut);
+    FilesClipboard::put(paths, operation);
 }
 
 void FilePanelView::quickLook()

@@ -8,6 +8,7 @@
 #include "panel/ListingRunner.h"
 #include "panel/PanelListing.h"
 #include "panel/PanelRow.h"
+#include "platform/FilesClipboard.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -218,9 +219,6 @@ public Q_SLOTS:
     void moveSelectedToTrash();
     void connectToServer();
     void connectFTP();
-    /// Files on the clipboard, for this or another file manager to paste.
-    void copyFiles();
-    void cutFiles();
     /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
     void pasteFiles();
     /// Adds the tag to every selected item, or removes it from all when all carry it.
@@ -278,6 +276,8 @@ private:
     /// files that could not be opened.
     void openInApplications(const QList<FileItemPtr>& files);
     void showShareMenu();
+    /// The selected files on the clipboard, for this or another file manager to paste.
+    void putFilesOnClipboard(Command command, FilesClipboard::Operation operation);
 
     // FilePanelRename.cpp
     void setupRename();

@@ -276,14 +276,14 @@ private Q_SLOTS:
     void clipboardSpeaksTheOtherFileManagersFormats()
     {
         select(*panel, {u"a.txt"_qs, u"docs"_qs});
-        panel->cutFiles();
+        panel->perform(Command::cut);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);
         QCOMPARE(data->data(u"x-special/gnome-copied-files"_qs),
                  "cut\n" + uri(at(u"docs"_qs)) + '\n' + uri(at(u"a.txt"_qs))); // in row order
         QCOMPARE(data->data(u"application/x-kde-cutselection"_qs), QByteArray("1"));
         QCOMPARE(data->urls().size(), 2);
-        panel->copyFiles();
+        panel->perform(Command::copy);
         data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data->data(u"x-special/gnome-copied-files"_qs).startsWith("copy\n"));
         QVERIFY(!data->hasFormat(u"application/x-kde-cutselection"_qs));
