@@ -12,6 +12,7 @@
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
+#include "panel/PreviewLink.h"
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FileIdentity.h"
@@ -232,21 +233,23 @@ void FilePanelView::list(const PanelLocation& location, ListingWork work,
         overlay->setMessage(message);
     else
         enterBusy(message, BusyOverlay::afterDelay);
-    const ListingRunner::Order order{rowsModel->sortColumn(), rowsModel->sortOrder() == Qt::AscendingOrder};
-    lister->start(std::move(work), order,
-                  [this, order, selecting = std::move(selecting),
-                   then = std::move(then)](ListingResult result, PanelItems sorted) {
-                      setBusy(std::nullopt);
-                      const bool shown = result.outcome == ListingResult::Outcome::listed;
-                      applyListing(std::move(result), std::move(sorted), order, selecting);
-                      if (shown && then)
-                          then();
-                  });
+    const PanelLocation shown =
+        computerView ? PanelLocation::computer() : PanelLocation::folder(currentPath());
+    lister->start(
+        std::move(work), shown, rowsModel->arrangement(),
+        [this, selecting = std::move(selecting), then = std::move(then)](ListingRunner::Prepared prepared) {
+            setBusy(std::nullopt);
+            const bool listedOk = prepared.result.outcome == ListingResult::Outcome::listed;
+            applyListing(std::move(prepared), selecting);
+            if (listedOk && then)
+                then();
+        });
 }
 
-void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const ListingRunner::Order& order,
+void FilePanelView::applyListing(ListingRunner::Prepared prepared,
                                  const std::optional<QSet<QString>>& selecting)
 {
+    ListingResult& result = prepared.result;
     switch (result.outcome) {
     case ListingResult::Outcome::unchanged:
         return;
@@ -260,7 +263,6 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
 
     const PanelLocation& location = result.location;
     const bool toComputer = location.kind == PanelLocation::Kind::computer;
-    const bool newLocation = toComputer ? !computerView : (computerView || location.path != currentPath());
     const QSet<QString> names = selecting ? *selecting : selectedNames();
     computerView = toComputer;
     if (!toComputer)
@@ -268,13 +270,14 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
 
     // One report for the whole listing, not one for its selection as well.
     applying = true;
-    rowsModel->setListing(std::move(sorted), order.column, order.ascending, toComputer, newLocation, names);
+    rowsModel->setListing(std::move(prepared.sorted), std::move(prepared.rows), prepared.arrangement,
+                          toComputer, prepared.newLocation, names);
     applying = false;
     const QList<int> selected = rowsModel->selectedRows();
     if (!toComputer) {
         if (!selected.isEmpty())
             table->scrollTo(rowsModel->index(selected.first(), 0));
-        else if (newLocation)
+        else if (prepared.newLocation)
             table->scrollToTop();
     }
 
@@ -283,11 +286,12 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
         folderWatcher->watchMountTable();
         storePath(computerMarker);
     } else {
-        const QString shown = NativePath::display(location.path);
-        header->pathBar()->setPath(shown);
-        folderWatcher->watch(shown);
-        storePath(shown);
+        const QString shownPath = NativePath::display(location.path);
+        header->pathBar()->setPath(shownPath);
+        folderWatcher->adopt(result.watch ? std::move(*result.watch) : FolderWatch(), shownPath);
+        storePath(shownPath);
     }
+    previewSelectionChanged();
     updateActionButtons();
     notifyStateChanged();
     Q_EMIT listed();
@@ -422,6 +426,7 @@ void FilePanelView::selectionDidChange()
 {
     if (applying)
         return;
+    previewSelectionChanged();
     updateActionButtons();
     notifyStateChanged();
 }
@@ -505,6 +510,18 @@ void FilePanelView::becameActive()
 {
     if (FilePanelDelegate* d = delegate())
         d->filePanelDidBecomeActive(this);
+    // A shown preview follows the active panel.
+    if (PreviewLink* preview = PreviewLink::installed();
+        preview && preview->isShown() && preview->servedPanel() != this) {
+        preview->beginControl(this);
+        preview->selectionChanged(this);
+    }
+}
+
+void FilePanelView::previewSelectionChanged()
+{
+    if (PreviewLink* preview = PreviewLink::installed())
+        preview->selectionChanged(this);
 }
 
 void FilePanelView::setActive(bool isActive)

@@ -25,6 +25,7 @@ class PanelHeaderBar;
 class PanelModel;
 class PanelTableView;
 class PathBar;
+class RemoteSession;
 class QMenu;
 struct Error;
 enum class TransferOperation;
@@ -56,6 +57,8 @@ public:
     bool isComputerView() const { return computerView; }
     /// Remote mode arrives with the remote panel work; until then a panel is never remote.
     bool isRemote() const { return false; }
+    /// The server connection of a panel in remote mode; null otherwise.
+    std::shared_ptr<RemoteSession> remote() const { return nullptr; }
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const;
     /// The displayed rows: group headers and items.
@@ -205,8 +208,7 @@ private:
     /// The shown local folder in the file system's bytes.
     QByteArray currentPath() const;
     void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
-    void applyListing(ListingResult result, PanelItems sorted, const ListingRunner::Order& order,
-                      const std::optional<QSet<QString>>& selecting);
+    void applyListing(ListingRunner::Prepared prepared, const std::optional<QSet<QString>>& selecting);
     enum class BusyOverlay
     {
         now,
@@ -218,6 +220,8 @@ private:
     void storePath(const QString& path);
     void folderDidChange();
     void selectionDidChange();
+    /// Tells the preview, when it serves this panel, that the selection may have changed.
+    void previewSelectionChanged();
     void notifyStateChanged();
     QSet<QString> selectedNames() const;
 

@@ -52,8 +52,12 @@ ListingWork folder(const QByteArray& path, bool showHidden, Missing missing, boo
         if (listing.error)
             return ListingResult{
                 ListingResult::Outcome::failed, PanelLocation::folder(target), {}, listing.error};
-        return ListingResult{
-            ListingResult::Outcome::listed, PanelLocation::folder(target), std::move(listing.items), {}};
+        // Watched from here on; adding the watch takes a while on a large folder.
+        return ListingResult{ListingResult::Outcome::listed,
+                             PanelLocation::folder(target),
+                             std::move(listing.items),
+                             {},
+                             std::make_shared<FolderWatch>(FolderWatch::open(target))};
     };
 }
 

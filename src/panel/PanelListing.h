@@ -3,12 +3,14 @@
 
 #include "core/Error.h"
 #include "core/FileItem.h"
+#include "platform/DirectoryWatcher.h"
 
 #include <QIcon>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /// Where a panel is: a local folder or the computer view. (A server folder joins them with
@@ -42,6 +44,8 @@ struct ListingResult
     PanelLocation location;
     QList<FileItemPtr> items;
     std::optional<Error> error;
+    /// The folder's watch, made after it was read (a local folder only).
+    std::shared_ptr<FolderWatch> watch;
 };
 
 /// The work of one listing. It runs on a pool thread (it may wait on a mount that stopped

@@ -286,6 +286,36 @@ private Q_SLOTS:
                  (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
     }
 
+    void sortingOrGroupingWhileAListingRunsHolds_data()
+    {
+        QTest::addColumn<bool>("group"); // else sort by size
+        QTest::newRow("sorted by size") << false;
+        QTest::newRow("grouped by kind") << true;
+    }
+    void sortingOrGroupingWhileAListingRunsHolds()
+    {
+        QFETCH(bool, group);
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
+        panel.load(QUrl::fromLocalFile(tmp.path()));
+        // Before the listing's result arrives (it comes through the event loop).
+        QVERIFY(panel.isListing());
+        if (group)
+            panel.setGrouping(Grouping::kind);
+        else
+            panel.tableView()->horizontalHeader()->setSortIndicator(section(ColumnID::size),
+                                                                    Qt::AscendingOrder);
+        QVERIFY(listed(panel));
+        if (group) {
+            QVERIFY(!panel.rows().isEmpty());
+            for (const PanelRow& row : panel.rows())
+                QVERIFY(row.isGroup());
+        } else {
+            QCOMPARE(itemNames(panel),
+                     (QStringList{u"folder"_qs, u"small.txt"_qs, u"mid.txt"_qs, u"big.bin"_qs}));
+        }
+    }
+
     void rowMenuEntriesInOrder()
     {
         RecordingDelegate delegate;
