@@ -76,6 +76,8 @@ void SettingsWindowController::addTab(SettingsPane* pane, const QString& label, 
     paneList.append(pane);
     stack->addWidget(pane);
     QAction* tab = tabs->addAction(tabIcon(icon), label);
+    // The button would read the "&" of "Language & Region" as a shortcut mark and drop it.
+    tab->setIconText(QString(label).replace(u'&', QStringLiteral("&&")));
     tab->setCheckable(true);
     tab->setObjectName(pane->metaObject()->className());
     tabGroup->addAction(tab);
