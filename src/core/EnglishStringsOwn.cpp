@@ -47,5 +47,6 @@ const EnglishPair ownStrings[] = {
     {u"Soubor „%@“ se nepodařilo stáhnout celý.", u"The file “%@” couldn’t be downloaded completely."},
     {u"Soubor „%@“ se nepodařilo nahrát celý.", u"The file “%@” couldn’t be uploaded completely."},
     {u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", u"“%@” links to a folder it is in; skipped."},
+    {u"ftp.example.com nebo 192.168.1.10", u"ftp.example.com or 192.168.1.10"},
 };
 const int ownStringCount = std::size(ownStrings);
