@@ -1,27 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A panel loading a folder of 100 000 entries (listing, items, sort by name, rows, model reset)
-// against `ls -l -U` of the same folder; then re-sorting the loaded items by size and grouping
-// them by kind, and the heap the panel holds for them. The folder is made once beside the
-// program and reused.
-#include "core/FinderTag.h"
+// Opening a folder of 100 000 entries in the real main window (offscreen platform): from the
+// Return key on the folder's row until its rows are in the panel's model and painted, against
+// `ls -l -U` of the same folder, and the longest stall of the GUI thread meanwhile, seen by a
+// 10 ms timer. Then re-sorting the loaded items by size, grouping them by kind, and the heap
+// the panel holds for them. The folder is made once beside the program and reused.
 #include "BenchSupport.h"
+#include "app/AppDelegate.h"
+#include "app/MainWindowController.h"
+#include "app/MessageBoxPrompt.h"
+#include "core/FinderTag.h"
+#include "core/Preferences.h"
 #include "panel/FilePanelView.h"
-#include "panel/PanelColumns.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
-#include <QProcess>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -38,6 +44,71 @@ long rssKB()
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+// Runs the event loop until `done`, looking every 20 ms, or gives up after a minute. (A
+// tighter polling loop would itself keep the GUI thread busy.)
+template <typename F> bool spinUntil(F&& done)
+{
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, [&] { loop.exit(1); });
+    look.start();
+    return done() || loop.exec() == 0;
+}
+
+void press(QWidget* target, Qt::Key key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target, &up);
+}
+
+/// Notes the moment the table's rows are painted and the longest gap between the ticks of a
+/// 10 ms timer on the GUI thread.
+struct Watch : QObject
+{
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    qint64 paintedAt = -1;
+    std::function<bool()> rowsArrived;
+    QTimer ticker;
+    QEventLoop* waiting = nullptr;
+
+    Watch()
+    {
+        ticker.setInterval(10);
+        ticker.setTimerType(Qt::PreciseTimer);
+        connect(&ticker, &QTimer::timeout, this, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+    }
+    void start()
+    {
+        paintedAt = -1;
+        longestGap = 0;
+        clock.start();
+        lastTick = 0;
+        ticker.start();
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && paintedAt < 0 && rowsArrived && rowsArrived()) {
+            paintedAt = clock.nsecsElapsed();
+            if (waiting)
+                waiting->quit();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -50,6 +121,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tandro"));
     QApplication::setApplicationName(QStringLiteral("TandroBench"));
+    MessageBoxPrompt prompt;
+    Prompt::install(&prompt);
 
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/panel-100k");
@@ -68,44 +141,76 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }
-    const QString empty = home.filePath(QStringLiteral("empty"));
-    QDir().mkpath(empty);
+    const QString parent = QFileInfo(folder).absolutePath();
+    const QString name = QFileInfo(folder).fileName();
 
-    // The panel's fixed costs (widgets, fonts, icon theme) are paid on an empty folder first, so
-    // the figure below is what the 100 000 items cost.
-    auto* panel = new FilePanelView(QStringLiteral("panelA"));
-    panel->resize(900, 700);
-    panel->show();
-    panel->load(QUrl::fromLocalFile(empty));
-    QCoreApplication::processEvents();
+    // The application as it starts: panel A on the folder that holds the big one.
+    Preferences::setPanelPath(QStringLiteral("panelA"), parent);
+    Preferences::setPanelPath(QStringLiteral("panelB"), home.path());
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    MainWindowController* window = delegate.windowController();
+    FilePanelView* panel = window->panelA;
+    PanelTableView* table = panel->tableView();
+    auto idle = [&] { return !window->panelA->isListing() && !window->panelB->isListing(); };
+    if (!spinUntil(idle))
+        return 1;
+
+    Watch watch;
+    watch.rowsArrived = [&] { return panel->rows().size() == entryCount; };
+    table->viewport()->installEventFilter(&watch);
+
+    // The panel's fixed costs (fonts, icons) are paid on a small folder first, so the memory
+    // figure below is what the 100 000 items cost.
     malloc_trim(0);
     const size_t heapBefore = bench::heapInUse();
     const long rssBefore = rssKB();
 
-    double bestPanel = 1e9, bestLs = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        bestLs = std::min(bestLs, bench::timeLs(folder));
-        panel->load(QUrl::fromLocalFile(empty));
-        bestPanel = std::min(bestPanel, bench::timed([&] { panel->load(QUrl::fromLocalFile(folder)); }));
-        QCoreApplication::processEvents(); // paints the visible rows
-    }
-    if (panel->rows().size() != entryCount) {
-        std::fprintf(stderr, "expected %d rows, got %lld\n", entryCount, qint64(panel->rows().size()));
-        return 1;
+    // One open to warm caches (the page cache, icon theme), then the timed ones.
+    double bestOpen = 1e9, bestLs = 1e9, worstStall = 0;
+    for (int i = 0; i <= runs; ++i) {
+        if (i > 0)
+            bestLs = std::min(bestLs, bench::timeLs(folder));
+        // Back in the parent with the big folder's row selected, as after Backspace.
+        panel->load(QUrl::fromLocalFile(parent), QSet<QString>{name});
+        if (!spinUntil(idle) || panel->selectedItems().size() != 1) {
+            std::fprintf(stderr, "cannot select %s\n", qPrintable(name));
+            return 1;
+        }
+        table->setFocus();
+        QCoreApplication::processEvents();
+
+        QEventLoop untilPainted;
+        watch.waiting = &untilPainted;
+        QTimer::singleShot(60000, &untilPainted, [&] { untilPainted.exit(1); });
+        watch.start();
+        press(table, Qt::Key_Return);
+        if (watch.paintedAt < 0)
+            untilPainted.exec();
+        watch.waiting = nullptr;
+        if (watch.paintedAt < 0) {
+            std::fprintf(stderr, "the rows never arrived (%lld)\n", qint64(panel->rows().size()));
+            return 1;
+        }
+        watch.ticker.stop();
+        if (i > 0) {
+            bestOpen = std::min(bestOpen, double(watch.paintedAt) / 1e9);
+            worstStall = std::max(worstStall, double(watch.longestGap) / 1e6);
+        }
     }
     malloc_trim(0);
     const size_t heapLoaded = bench::heapInUse();
     const long rssLoaded = rssKB();
 
-    QHeaderView* header = panel->tableView()->horizontalHeader();
+    QHeaderView* header = table->horizontalHeader();
     double bestSize = 1e9, bestKind = 1e9, bestExpand = 1e9;
     for (int i = 0; i < runs; ++i) {
         header->setSortIndicator(PanelModel::columnOf(ColumnID::name), Qt::AscendingOrder);
         panel->setGrouping(Grouping::none);
-        bestSize = std::min(bestSize, bench::timed([&] {
-                                header->setSortIndicator(PanelModel::columnOf(ColumnID::size),
-                                                         Qt::AscendingOrder);
-                            }));
+        bestSize =
+            std::min(bestSize, bench::timed([&] {
+                         header->setSortIndicator(PanelModel::columnOf(ColumnID::size), Qt::AscendingOrder);
+                     }));
         bestKind = std::min(bestKind, bench::timed([&] { panel->setGrouping(Grouping::kind); }));
         // The biggest group, expanded: rows rebuilt without sorting.
         int biggest = 0;
@@ -115,14 +220,16 @@ int main(int argc, char* argv[])
         bestExpand = std::min(bestExpand, bench::timed([&] { panel->toggleGroup(biggest); }));
         QCoreApplication::processEvents();
     }
+    panel->setGrouping(Grouping::none);
 
     std::printf(
         "100 000 entries: sort by size %.3f s, group by kind %.3f s, expand the largest group %.3f s\n",
         bestSize, bestKind, bestExpand);
     std::printf("panel memory for 100 000 items: heap %.1f MB, RSS growth %.1f MB\n",
                 double(heapLoaded - heapBefore) / 1e6, double(rssLoaded - rssBefore) / 1024.0);
-    std::printf("panel-load-100k: tandro %.3f s, ls -l %.3f s, ratio %.2f\n", bestPanel, bestLs,
-                bestPanel / bestLs);
-    delete panel;
+    std::printf("panel-open-100k: tandro %.3f s, ls -l %.3f s, ratio %.2f\n", bestOpen, bestLs,
+                bestOpen / bestLs);
+    std::printf("panel-stall: longest GUI-thread stall %.0f ms while opening 100k entries\n", worstStall);
+    Prompt::install(nullptr);
     return 0;
 }

@@ -41,7 +41,10 @@ int child(int argc, char* argv[])
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             auto* window = delegate->windowController();
-            if (event->type() == QEvent::Paint && watched == window) {
+            // The panels list in the background: the first paint after both have their rows.
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && window && widget && widget->window() == window &&
+                !window->panelA->isListing() && !window->panelB->isListing()) {
                 const auto rowsA = window->panelA->rows().size();
                 const auto rowsB = window->panelB->rows().size();
                 std::printf("listed %lld %lld\n", qlonglong(rowsA), qlonglong(rowsB));

@@ -40,11 +40,14 @@ QList<QPushButton*> fill(QMessageBox& box, const Prompt::Message& message)
     box.setInformativeText(message.text);
     QList<QPushButton*> buttons;
     const QStringList titles = message.buttons.isEmpty() ? QStringList{u"OK"_qs} : message.buttons;
+    // Escape answers Cancel, or Skip where a question has no Cancel: never a destructive answer.
     const QString cancel = L(u"Zrušit");
+    const QString skip = L(u"Přeskočit");
+    const bool hasCancel = titles.contains(cancel);
     for (const QString& title : titles) {
         // One role for all keeps the caller's order in every style's button layout.
         QPushButton* button = box.addButton(title, QMessageBox::AcceptRole);
-        if (title == cancel)
+        if (title == cancel || (!hasCancel && title == skip))
             box.setEscapeButton(button);
         buttons.append(button);
     }

@@ -4,9 +4,11 @@
 #include "core/FileItem.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "platform/BackgroundPool.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -91,9 +93,8 @@ void ProgressTimer::tick()
     qint64 shown = s.done;
     if (s.currentFile) {
         // The bar moves inside one large file as its copy grows on disk.
-        struct stat st;
-        if (::stat(QFile::encodeName(*s.currentFile).constData(), &st) == 0)
-            shown = s.done + std::min<qint64>(s.currentSize, st.st_size);
+        if (const std::optional<qint64> onDisk = sizeOnDisk(*s.currentFile))
+            shown = s.done + std::min<qint64>(s.currentSize, *onDisk);
     }
 
     std::optional<double> fraction;
@@ -118,6 +119,34 @@ void ProgressTimer::tick()
         tail = L(u"dokončuji…");
     }
     callback(fraction, amountText + u" · "_qs + tail);
+}
+
+std::optional<qint64> ProgressTimer::sizeOnDisk(const QString& path)
+{
+    // The size is read on a background thread: the file may lie on a mount that stopped
+    // answering. A quick answer is used at once; a slow one is waited for no longer than a
+    // moment, and no second check starts while it is still out.
+    if (!sizeCheck) {
+        sizeCheck = std::make_shared<SizeCheck>();
+        sizeCheck->path = path;
+        BackgroundPool::instance()->start([check = sizeCheck] {
+            struct stat st;
+            const bool ok = ::stat(QFile::encodeName(check->path).constData(), &st) == 0;
+            std::lock_guard guard(check->lock);
+            check->size = ok ? std::optional<qint64>(st.st_size) : std::nullopt;
+            check->done = true;
+            check->answered.notify_all();
+        });
+    }
+    std::unique_lock guard(sizeCheck->lock);
+    sizeCheck->answered.wait_for(guard, std::chrono::milliseconds(20), [this] { return sizeCheck->done; });
+    if (!sizeCheck->done)
+        return lastSize.first == path ? lastSize.second : std::nullopt;
+    const auto [checked, size] = std::pair(sizeCheck->path, sizeCheck->size);
+    guard.unlock();
+    sizeCheck.reset();
+    lastSize = {checked, size};
+    return checked == path ? size : std::nullopt;
 }
 
 void ProgressTimer::stop()

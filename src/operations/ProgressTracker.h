@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,11 @@
 
 namespace FileOperations {
 /// The unit a job's total and done count in.
-enum class ProgressUnit { bytes, items };
+enum class ProgressUnit
+{
+    bytes,
+    items
+};
 /// A fraction 0…1 (absent while the size is unknown or zero) and one line of detail text.
 using ProgressCallback = std::function<void(std::optional<double> fraction, const QString& text)>;
 } // namespace FileOperations
@@ -75,6 +80,20 @@ public:
     static constexpr int interval = 500;
 
 private:
+    /// The size of the file being written, as far as a check that may never answer tells.
+    std::optional<qint64> sizeOnDisk(const QString& path);
+
+    struct SizeCheck
+    {
+        QString path;
+        std::mutex lock;
+        std::condition_variable answered;
+        bool done = false;
+        std::optional<qint64> size;
+    };
+    std::shared_ptr<SizeCheck> sizeCheck; ///< the check still out, if any
+    std::pair<QString, std::optional<qint64>> lastSize;
+
     std::shared_ptr<ProgressTracker> tracker;
     FileOperations::ProgressUnit unit;
     FileOperations::ProgressCallback callback;

@@ -44,6 +44,9 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     current = NativePath::toUrl(homeFolder());
     folderWatcher = new DirectoryWatcher(this);
     lister = new ListingRunner(this);
+    revealTimer.setSingleShot(true);
+    revealTimer.setInterval(overlayDelayMs);
+    connect(&revealTimer, &QTimer::timeout, this, &FilePanelView::revealOverlay);
     setupUI();
     // Restoring the mode is not a grouping change: nothing is stored or collapsed.
     rowsModel->restoreGrouping(Groupings::fromRaw(Preferences::panelGrouping(key)).value_or(Grouping::none));
@@ -53,6 +56,7 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     // The start: the stored folder (or the computer view) when the panel reopens where it
     // was, else the home folder. A stored folder that is gone gives way to the home folder.
     const std::optional<QString> stored = Preferences::panelPath(key);
+    storedPath = stored.value_or(QString());
     const bool reopenLast = StartupFolders::current() == StartupFolder::last;
     if (reopenLast && stored && *stored == computerMarker) {
         showComputer();
@@ -217,19 +221,31 @@ bool FilePanelView::isListing() const
     return lister->isRunning();
 }
 
-void FilePanelView::list(const PanelLocation&, ListingWork work, std::optional<QSet<QString>> selecting,
-                         std::function<void()> then)
+void FilePanelView::list(const PanelLocation& location, ListingWork work,
+                         std::optional<QSet<QString>> selecting, std::function<void()> then)
 {
-    lister->start(std::move(work),
-                  [this, selecting = std::move(selecting), then = std::move(then)](ListingResult result) {
-                      const bool listedOk = result.outcome == ListingResult::Outcome::listed;
-                      applyListing(std::move(result), selecting);
-                      if (listedOk && then)
+    // The panel is busy from the request to the result; a quick listing never shows it.
+    const QString message = L(u"Načítám %@…", location.kind == PanelLocation::Kind::computer
+                                                  ? L(u"Počítač")
+                                                  : NativePath::display(location.path));
+    if (lister->isRunning())
+        overlay->setMessage(message);
+    else
+        enterBusy(message, BusyOverlay::afterDelay);
+    const ListingRunner::Order order{rowsModel->sortColumn(), rowsModel->sortOrder() == Qt::AscendingOrder};
+    lister->start(std::move(work), order,
+                  [this, order, selecting = std::move(selecting),
+                   then = std::move(then)](ListingResult result, PanelItems sorted) {
+                      setBusy(std::nullopt);
+                      const bool shown = result.outcome == ListingResult::Outcome::listed;
+                      applyListing(std::move(result), std::move(sorted), order, selecting);
+                      if (shown && then)
                           then();
                   });
 }
 
-void FilePanelView::applyListing(ListingResult result, const std::optional<QSet<QString>>& selecting)
+void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const ListingRunner::Order& order,
+                                 const std::optional<QSet<QString>>& selecting)
 {
     switch (result.outcome) {
     case ListingResult::Outcome::unchanged:
@@ -252,7 +268,7 @@ void FilePanelView::applyListing(ListingResult result, const std::optional<QSet<
 
     // One report for the whole listing, not one for its selection as well.
     applying = true;
-    rowsModel->setListing(std::move(result.items), toComputer, newLocation, names);
+    rowsModel->setListing(std::move(sorted), order.column, order.ascending, toComputer, newLocation, names);
     applying = false;
     const QList<int> selected = rowsModel->selectedRows();
     if (!toComputer) {
@@ -265,16 +281,25 @@ void FilePanelView::applyListing(ListingResult result, const std::optional<QSet<
     if (toComputer) {
         header->pathBar()->setSingleItem(L(u"Počítač"), themeIcon(QStringLiteral("computer")));
         folderWatcher->watchMountTable();
-        Preferences::setPanelPath(panelKey, computerMarker);
+        storePath(computerMarker);
     } else {
         const QString shown = NativePath::display(location.path);
         header->pathBar()->setPath(shown);
         folderWatcher->watch(shown);
-        Preferences::setPanelPath(panelKey, shown);
+        storePath(shown);
     }
     updateActionButtons();
     notifyStateChanged();
     Q_EMIT listed();
+}
+
+void FilePanelView::storePath(const QString& path)
+{
+    // Written to disk at once; a refresh of the same folder has nothing new to store.
+    if (storedPath == path)
+        return;
+    storedPath = path;
+    Preferences::setPanelPath(panelKey, path);
 }
 
 void FilePanelView::folderDidChange()
@@ -512,32 +537,59 @@ void FilePanelView::updateArrowImages()
 void FilePanelView::setBusy(const std::optional<QString>& message)
 {
     if (message) {
-        overlay->setMessage(*message);
-        if (busyLevel == 0) {
-            overlay->setGeometry(rect());
-            overlay->raise();
-            overlay->show();
-            overlay->startSpinner();
-            overlay->resetProgress();
-            // Keys typed on the busy panel must reach the overlay, which beeps.
-            QWidget* focus = window()->focusWidget();
-            if (focus && (focus == this || isAncestorOf(focus)))
-                overlay->setFocus(Qt::OtherFocusReason);
-        }
-        ++busyLevel;
-        if (isVisible())
-            repaint();
+        enterBusy(*message, BusyOverlay::now);
         return;
     }
     if (busyLevel < 1)
         return;
     if (--busyLevel > 0)
         return;
-    overlay->stopSpinner();
-    // Give the focus back before hiding, or Qt would pass it to the next widget in the chain.
-    if (window()->focusWidget() == overlay)
-        table->setFocus(Qt::OtherFocusReason);
-    overlay->hide();
+    revealTimer.stop();
+    if (!overlay->isHidden()) {
+        overlay->stopSpinner();
+        // Give the focus back before hiding, or Qt would pass it to the next widget in the chain.
+        if (window()->focusWidget() == overlay)
+            table->setFocus(Qt::OtherFocusReason);
+        overlay->hide();
+    }
+    // Keys typed while a quick listing ran act now, on what it listed.
+    table->replayHeldKeys();
+}
+
+void FilePanelView::enterBusy(const QString& message, BusyOverlay overlayShows)
+{
+    overlay->setMessage(message);
+    ++busyLevel;
+    if (!overlay->isHidden())
+        return;
+    if (overlayShows == BusyOverlay::now)
+        revealOverlay();
+    else if (!revealTimer.isActive())
+        revealTimer.start();
+}
+
+void FilePanelView::revealOverlay()
+{
+    revealTimer.stop();
+    if (busyLevel == 0 || !overlay->isHidden())
+        return;
+    overlay->setGeometry(rect());
+    overlay->raise();
+    overlay->show();
+    overlay->startSpinner();
+    overlay->resetProgress();
+    // Keys typed on the busy panel must reach the overlay, which beeps.
+    QWidget* focus = window()->focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        overlay->setFocus(Qt::OtherFocusReason);
+    // Shown before the caller goes on with its work.
+    if (isVisible())
+        repaint();
+}
+
+bool FilePanelView::holdsKeys() const
+{
+    return busyLevel > 0 && overlay->isHidden();
 }
 
 void FilePanelView::setProgress(std::optional<double> fraction, const QString& detail)

@@ -5,12 +5,14 @@
 #include "panel/Command.h"
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
+#include "panel/ListingRunner.h"
 #include "panel/PanelListing.h"
 #include "panel/PanelRow.h"
 #include "remote/engine/RemoteSession.h"
 
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -20,7 +22,6 @@
 
 class BusyOverlayView;
 class DirectoryWatcher;
-class ListingRunner;
 class PanelColumns;
 class PanelHeaderBar;
 class PanelModel;
@@ -176,6 +177,11 @@ public:
     /// overlay had it.
     void setBusy(const std::optional<QString>& message);
     int busyCount() const { return busyLevel; }
+    /// How long a listing runs before the busy overlay shows.
+    static constexpr int overlayDelayMs = 150;
+    /// Busy, with the overlay not shown yet: the table keeps the keys typed meanwhile and
+    /// replays them when the panel is idle again, as if the listing had been instant.
+    bool holdsKeys() const;
     /// Progress of the running job on the overlay (ignored while not busy): the bar is hidden
     /// when `fraction` is absent; the detail line shows `detail`.
     void setProgress(std::optional<double> fraction, const QString& detail);
@@ -241,7 +247,17 @@ private:
     /// The shown local folder in the file system's bytes.
     QByteArray currentPath() const;
     void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
-    void applyListing(ListingResult result, const std::optional<QSet<QString>>& selecting);
+    void applyListing(ListingResult result, PanelItems sorted, const ListingRunner::Order& order,
+                      const std::optional<QSet<QString>>& selecting);
+    enum class BusyOverlay
+    {
+        now,
+        afterDelay, ///< a listing: quick ones finish before the overlay would show
+    };
+    void enterBusy(const QString& message, BusyOverlay overlayShows);
+    void revealOverlay();
+    /// Remembers the folder shown (or the computer view) for the next start.
+    void storePath(const QString& path);
     void folderDidChange();
     void selectionDidChange();
     void notifyStateChanged();
@@ -281,6 +297,8 @@ private:
     bool pendingReload = false;
     int busyLevel = 0;
     int keptScroll = 0;
+    QTimer revealTimer;
+    QString storedPath;
     bool applying = false;
     RemoteSessionPtr remoteSession;
     QString remoteFolder;

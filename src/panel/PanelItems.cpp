@@ -160,29 +160,59 @@ void PanelItems::clear()
 void PanelItems::sort(ColumnID column, bool ascending)
 {
     const int n = size();
-    // Each item's sort key, its text turned into a rank once, so the sort compares integers.
-    // The name column's ranks are the ones made from the names at assignment.
-    std::vector<qint64> number(n);
-    std::vector<qint64> textRank;
-    if (column == ColumnID::name) {
-        textRank.assign(nameRank.begin(), nameRank.end());
-    } else {
-        QList<QString> texts(n);
-        for (int i = 0; i < n; ++i) {
-            FileItem::SortKey key = list[i]->sortKey(column);
-            number[i] = key.number;
-            texts[i] = std::move(key.text);
-        }
-        const QHash<QString, qint64> rank =
-            FileItem::collatesText(column) ? collationRanks(texts) : literalRanks(texts);
-        textRank.resize(n);
-        for (int i = 0; i < n; ++i)
-            textRank[i] = rank.value(texts[i]);
-    }
-
     std::vector<char> folder(n);
     for (int i = 0; i < n; ++i)
         folder[i] = list[i]->isFolderLike;
+    const std::vector<int> order =
+        column == ColumnID::name ? orderByName(folder, ascending) : orderBy(column, folder, ascending);
+
+    QList<FileItemPtr> sorted;
+    sorted.reserve(n);
+    std::vector<int> ranks(n);
+    for (int i = 0; i < n; ++i) {
+        sorted.append(std::move(list[order[i]]));
+        ranks[i] = nameRank[order[i]];
+    }
+    list = std::move(sorted);
+    nameRank = std::move(ranks);
+}
+
+std::vector<int> PanelItems::orderByName(const std::vector<char>& folder, bool ascending) const
+{
+    // Name ranks are small dense integers: a counting sort gives the stable order in linear
+    // time, folders first, equal names in listing order in either direction.
+    const int n = size();
+    const int ranks = n == 0 ? 0 : *std::max_element(nameRank.begin(), nameRank.end()) + 1;
+    auto bucket = [&](int i) {
+        const int r = ascending ? nameRank[i] : ranks - 1 - nameRank[i];
+        return size_t((folder[i] ? 0 : ranks) + r);
+    };
+    std::vector<int> start(size_t(2 * ranks) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        ++start[bucket(i) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[size_t(start[bucket(i)]++)] = i;
+    return order;
+}
+
+std::vector<int> PanelItems::orderBy(ColumnID column, const std::vector<char>& folder, bool ascending) const
+{
+    // Each item's sort key, its text turned into a rank once, so the sort compares integers.
+    const int n = size();
+    std::vector<qint64> number(n);
+    QList<QString> texts(n);
+    for (int i = 0; i < n; ++i) {
+        FileItem::SortKey key = list[i]->sortKey(column);
+        number[i] = key.number;
+        texts[i] = std::move(key.text);
+    }
+    const QHash<QString, qint64> rank =
+        FileItem::collatesText(column) ? collationRanks(texts) : literalRanks(texts);
+    std::vector<qint64> textRank(n);
+    for (int i = 0; i < n; ++i)
+        textRank[i] = rank.value(texts[i]);
 
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
@@ -198,16 +228,7 @@ void PanelItems::sort(ColumnID column, bool ascending)
             r = nameRank[a] < nameRank[b] ? -1 : 1;
         return ascending ? r < 0 : r > 0;
     });
-
-    QList<FileItemPtr> sorted;
-    sorted.reserve(n);
-    std::vector<int> ranks(n);
-    for (int i = 0; i < n; ++i) {
-        sorted.append(std::move(list[order[i]]));
-        ranks[i] = nameRank[order[i]];
-    }
-    list = std::move(sorted);
-    nameRank = std::move(ranks);
+    return order;
 }
 
 QList<PanelRow> PanelItems::buildRows(Grouping grouping, bool isComputerView,

@@ -34,6 +34,9 @@ public:
     int size() const { return static_cast<int>(list.size()); }
 
 private:
+    std::vector<int> orderByName(const std::vector<char>& folder, bool ascending) const;
+    std::vector<int> orderBy(ColumnID column, const std::vector<char>& folder, bool ascending) const;
+
     QList<FileItemPtr> list;
     std::vector<int> nameRank; // aligned with list; equal names (for the collator) share a rank
 };

@@ -44,14 +44,14 @@ PanelModel::PanelModel(QObject* parent)
 
 // ---- Content ---------------------------------------------------------------------------------
 
-void PanelModel::setListing(QList<FileItemPtr> items, bool isComputerView, bool newLocation,
-                            const QSet<QString>& selecting)
+void PanelModel::setListing(PanelItems items, ColumnID column, bool ascending, bool isComputerView,
+                            bool newLocation, const QSet<QString>& selecting)
 {
     if (newLocation)
         expanded.clear();
     computerView = isComputerView;
-    sorted.assign(std::move(items));
-    rebuild(true, selecting);
+    sorted = std::move(items);
+    rebuild(column != sortBy || ascending != (order == Qt::AscendingOrder), selecting);
 }
 
 const PanelRow* PanelModel::row(int index) const

@@ -28,9 +28,10 @@ public:
     static int columnOf(ColumnID column) { return static_cast<int>(column); }
 
     // ---- Content -------------------------------------------------------------------------------
-    /// A fresh listing, in the file system's order: sorted, rows rebuilt, exactly the rows
-    /// named in `selecting` selected. A new location collapses every group.
-    void setListing(QList<FileItemPtr> items, bool isComputerView, bool newLocation,
+    /// A fresh listing, already sorted by `column` and `ascending` (sorted again if the
+    /// model's order is another): rows rebuilt, exactly the rows named in `selecting`
+    /// selected. A new location collapses every group.
+    void setListing(PanelItems items, ColumnID column, bool ascending, bool isComputerView, bool newLocation,
                     const QSet<QString>& selecting);
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const { return sorted.items(); }

@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,6 +18,8 @@ bool PanelTableView::event(QEvent* event)
     if (event->type() == QEvent::KeyPress && owner) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (holdWhileBusy(key))
+                return true;
             if (owner->busyCount() > 0)
                 Prompt::instance().beep();
             else if (FilePanelDelegate* delegate = owner->delegate())
@@ -41,6 +44,8 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(event);
         return;
     }
+    if (holdWhileBusy(event))
+        return;
     if (owner->busyCount() > 0) {
         Prompt::instance().beep();
         event->accept();
@@ -95,4 +100,22 @@ void PanelTableView::contextMenuEvent(QContextMenuEvent* event)
     if (QMenu* menu = owner->rowMenu())
         menu->popup(event->globalPos());
     event->accept();
+}
+
+bool PanelTableView::holdWhileBusy(QKeyEvent* event)
+{
+    if (!owner || !owner->holdsKeys())
+        return false;
+    held.emplace_back(event->clone());
+    event->accept();
+    return true;
+}
+
+void PanelTableView::replayHeldKeys()
+{
+    // Posted, so each is handled after the work that ended the wait, and a key that starts
+    // another listing holds the ones after it again.
+    for (std::unique_ptr<QEvent>& key : held)
+        QCoreApplication::postEvent(this, key.release());
+    held.clear();
 }

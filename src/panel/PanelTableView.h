@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QEvent>
 #include <QPointer>
 #include <QTableView>
+
+#include <memory>
+#include <vector>
 
 class FilePanelView;
 
@@ -14,6 +18,8 @@ class PanelTableView : public QTableView
 public:
     explicit PanelTableView(FilePanelView* panel);
     FilePanelView* panel() const { return owner; }
+    /// The keys typed while the panel waited for a listing, handled now, in order.
+    void replayHeldKeys();
 
 protected:
     bool event(QEvent* event) override;
@@ -22,5 +28,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    /// Keeps a key typed while the panel is busy without its overlay (a quick listing).
+    bool holdWhileBusy(QKeyEvent* event);
+
     QPointer<FilePanelView> owner;
+    std::vector<std::unique_ptr<QEvent>> held;
 };

@@ -14,8 +14,10 @@ struct FolderListing
     QList<FileItemPtr> items;
     std::optional<Error> error; ///< set when the folder could not be read; items are then empty
 
-    /// Reads the folder once (readdir, no recursion). Hidden entries (names beginning with ".")
-    /// are skipped unless `showHidden`. GUI thread (the items' lazy values belong to it).
+    /// Reads the folder once (readdir, no recursion); the entries' attributes are read by
+    /// several threads at once. Hidden entries (names beginning with ".") are skipped unless
+    /// `showHidden`. Any thread: the items' lazy values (icon, last opened) are filled in
+    /// later, on the GUI thread, by whoever shows them.
     static FolderListing read(const QString& folder, bool showHidden);
     /// The same for a folder path in the file system's bytes; entries keep their names' bytes.
     static FolderListing read(const QByteArray& folder, bool showHidden);

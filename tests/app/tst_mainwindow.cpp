@@ -8,6 +8,7 @@
 #include "panel/BusyOverlayView.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "support/PanelTestSupport.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
 
@@ -274,10 +275,12 @@ private Q_SLOTS:
         panel->setBusy(u"Kopíruji…"_qs);
         window()->perform(Command::refresh);
         window()->perform(Command::goHome);
-        QVERIFY(!listedNames(panel).contains(u"new.txt"_qs));
+        // Either would have started a listing at once.
+        QVERIFY(!panel->isListing());
         QCOMPARE(panel->currentURL().toLocalFile(), left);
         panel->setBusy(std::nullopt);
         window()->perform(Command::refresh);
+        QVERIFY(paneltest::listed(*panel));
         QVERIFY(listedNames(panel).contains(u"new.txt"_qs));
         QVERIFY(QFile::remove(left + u"/new.txt"_qs));
     }
@@ -292,9 +295,11 @@ private Q_SLOTS:
         QCOMPARE(sub.size(), 1);
         table->setCurrentIndex(table->model()->index(sub.first(), 0));
         QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(paneltest::listed(*window()->panelA));
         QCOMPARE(window()->panelA->currentURL().toLocalFile(), left + u"/sub"_qs);
         QCOMPARE(window()->statusBar->leftPathLabel->text(), left + u"/sub"_qs);
         QTest::keyClick(table, Qt::Key_Backspace);
+        QVERIFY(paneltest::listed(*window()->panelA));
         QCOMPARE(window()->panelA->currentURL().toLocalFile(), left);
         QCOMPARE(window()->panelA->selectedItems().size(), 1);
         QCOMPARE(window()->panelA->selectedItems().first()->name, u"sub"_qs);
@@ -359,6 +364,7 @@ private Q_SLOTS:
         QTest::keyClick(window()->panelA->tableView(), Qt::Key_Tab);
         QTRY_COMPARE(window()->activePanel(), window()->panelB);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(paneltest::listed(*window()->panelB));
         QCOMPARE(window()->panelB->currentURL().toLocalFile(), fixture.path());
         QCOMPARE(window()->panelA->currentURL().toLocalFile(), left);
         QCOMPARE(window()->panelB->selectedItems().size(), 1);
@@ -380,6 +386,7 @@ private Q_SLOTS:
         QVERIFY(item->isChecked());
         QVERIFY(window()->panelA->showHidden());
         QVERIFY(window()->panelB->showHidden());
+        QVERIFY(paneltest::listed(*window()->panelA));
         QVERIFY(listedNames(window()->panelA).contains(u".hidden"_qs));
 
         // Changed elsewhere (the Settings window): the menu shows the stored value.
@@ -395,8 +402,9 @@ private Q_SLOTS:
         QSignalSpy listedB(window()->panelB, &FilePanelView::listed);
         touchFile(left + u"/late-a.txt"_qs);
         touchFile(right + u"/late-b.txt"_qs);
-        // "showHidden" stays false; the panels list again anyway, at once.
+        // "showHidden" stays false; the panels list again anyway, once each.
         SettingsNotifier::post();
+        QVERIFY(paneltest::listed(*window()->panelA) && paneltest::listed(*window()->panelB));
         QCOMPARE(listedA.count(), 1);
         QCOMPARE(listedB.count(), 1);
         QVERIFY(listedNames(window()->panelA).contains(u"late-a.txt"_qs));
@@ -407,6 +415,7 @@ private Q_SLOTS:
         // A changed flag: each panel lists once, with the hidden files.
         Preferences::setShowHidden(true);
         SettingsNotifier::post();
+        QVERIFY(paneltest::listed(*window()->panelA) && paneltest::listed(*window()->panelB));
         QCOMPARE(listedA.count(), 2);
         QCOMPARE(listedB.count(), 2);
         QVERIFY(listedNames(window()->panelA).contains(u".hidden"_qs));
@@ -418,6 +427,7 @@ private Q_SLOTS:
         launch();
         touchFile(right + u"/arrived.txt"_qs);
         window()->filePanelDidModifyFiles(window()->panelA);
+        QVERIFY(paneltest::listed(*window()->panelB));
         QVERIFY(listedNames(window()->panelB).contains(u"arrived.txt"_qs));
         QCOMPARE(window()->statusBar->rightLabel->text(), window()->panelB->statusText());
         QVERIFY(QFile::remove(right + u"/arrived.txt"_qs));

@@ -113,6 +113,11 @@ private Q_SLOTS:
         message.buttons = {u"Smazat"_qs, u"Zrušit"_qs};
         QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
         QCOMPARE(prompt.ask(nullptr, message).button, 1);
+
+        // The question after a refused Trash has no Cancel: Escape skips the item.
+        QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+        QCOMPARE(prompt.askRefusedTrash(nullptr, u"a.txt"_qs, u"tento svazek nemá koš"_qs).choice,
+                 RefusedTrashChoice::skip);
     }
 
     void alertDoesNotWait()

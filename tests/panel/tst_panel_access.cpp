@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Entering a folder the user may not read. CI runs as root, who may read everything, so the
 // panel runs in a child process of this program as the unprivileged user "nobody".
-#include "support/PanelTestSupport.h"
 #include "core/Preferences.h"
-#include "support/ScriptedPrompt.h"
 #include "platform/DirectoryWatcher.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 #include <QProcess>
@@ -32,10 +32,11 @@ private Q_SLOTS:
         QVERIFY(::geteuid() != 0);
         ScriptedPrompt prompt;
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(readable), QSet<QString>{u"visible.txt"_qs});
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, readable, QSet<QString>{u"visible.txt"_qs}));
         QCOMPARE(itemNames(panel), QStringList{u"visible.txt"_qs});
 
-        panel.load(QUrl::fromLocalFile(locked));
+        QVERIFY(load(panel, locked));
         QCOMPARE(prompt.alerts.size(), 1);
         QCOMPARE(prompt.alerts.first().title, Error::fromErrno(EACCES, locked).message);
         QCOMPARE(prompt.alertWindows.first(), panel.window());

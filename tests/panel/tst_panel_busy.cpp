@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The busy state: nesting, the overlay swallowing input, and where the focus goes afterwards.
-#include "support/PanelTestSupport.h"
 #include "core/Preferences.h"
-#include "support/ScriptedPrompt.h"
 #include "panel/BusyOverlayView.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 #include <QHBoxLayout>
@@ -32,6 +32,7 @@ private Q_SLOTS:
     void nestedJobsKeepTheOverlayUntilTheLastLeaves()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.show();
         BusyOverlayView* overlay = panel.busyOverlay();
         QVERIFY(overlay->isHidden());
@@ -68,6 +69,7 @@ private Q_SLOTS:
     {
         ScriptedPrompt prompt;
         FilePanelView panel(u"panelB"_qs);
+        QVERIFY(listed(panel));
         panel.resize(600, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -108,7 +110,9 @@ private Q_SLOTS:
 
         // Navigation commands wait for the job.
         panel.goHome();
+        QVERIFY(listed(panel));
         panel.goComputer();
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), tmp.path());
         QVERIFY(!panel.isComputerView());
 
@@ -142,6 +146,7 @@ private Q_SLOTS:
         window.resize(1000, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(listed(*left) && listed(*right));
         left->tableView()->setFocus();
         QCOMPARE(window.focusWidget(), left->tableView());
 

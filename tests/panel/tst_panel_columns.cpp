@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // The panel's columns, header sorting and menus.
-#include "support/PanelTestSupport.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelModel.h"
+#include "support/PanelTestSupport.h"
 #include "support/TestMain.h"
 
 #include <QHeaderView>
@@ -61,7 +61,8 @@ private Q_SLOTS:
     void firstLaunchDefaults()
     {
         FilePanelView panel(u"panelC"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         const QHeaderView* header = panel.tableView()->horizontalHeader();
         for (ColumnID c : Columns::all()) {
             const bool hidden = c == ColumnID::created || c == ColumnID::kind || c == ColumnID::opened;
@@ -88,14 +89,17 @@ private Q_SLOTS:
     {
         {
             FilePanelView a(u"panelA"_qs);
+            QVERIFY(listed(a));
             a.toggleColumn(ColumnID::permissions);
             QVERIFY(a.isColumnHidden(ColumnID::permissions));
             QCOMPARE(storedHidden(u"panelA"_qs),
                      (QStringList{u"permissions"_qs, u"created"_qs, u"kind"_qs, u"opened"_qs}));
         }
         FilePanelView again(u"panelA"_qs);
+        QVERIFY(listed(again));
         QVERIFY(again.isColumnHidden(ColumnID::permissions));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         QVERIFY(!other.isColumnHidden(ColumnID::permissions));
 
         again.toggleColumn(ColumnID::permissions);
@@ -107,6 +111,7 @@ private Q_SLOTS:
     {
         Preferences::setPanelHiddenColumns(u"panelA"_qs, {u"name"_qs, u"size"_qs, u"bogus"_qs});
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         QVERIFY(!panel.isColumnHidden(ColumnID::name));
         QVERIFY(panel.isColumnHidden(ColumnID::size));
         QVERIFY(!panel.isColumnHidden(ColumnID::kind)); // not in the list: shown
@@ -130,6 +135,7 @@ private Q_SLOTS:
         int nameAt = -1;
         {
             FilePanelView panel(u"panelA"_qs);
+            QVERIFY(listed(panel));
             QHeaderView* header = panel.tableView()->horizontalHeader();
             header->moveSection(header->visualIndex(section(ColumnID::name)), 3);
             header->moveSection(header->visualIndex(section(ColumnID::tags)), 0);
@@ -140,12 +146,14 @@ private Q_SLOTS:
         }
         // The order and widths come back with the next panel of the same key.
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         QHeaderView* header = panel.tableView()->horizontalHeader();
         QCOMPARE(header->visualIndex(section(ColumnID::tags)), 0);
         QCOMPARE(header->visualIndex(section(ColumnID::name)), nameAt);
         QCOMPARE(header->sectionSize(section(ColumnID::size)), 150);
         QVERIFY(!panel.isColumnHidden(ColumnID::kind));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         QCOMPARE(other.tableView()->horizontalHeader()->visualIndex(section(ColumnID::tags)),
                  section(ColumnID::tags));
 
@@ -167,10 +175,11 @@ private Q_SLOTS:
     void headerClickSortsFoldersFirstAndKeepsTheSelection()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(900, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs, u"big.bin"_qs});
+        QVERIFY(load(panel, tmp.path(), QSet<QString>{u"mid.txt"_qs, u"big.bin"_qs}));
         QCOMPARE(itemNames(panel),
                  (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
 
@@ -202,11 +211,13 @@ private Q_SLOTS:
     {
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         delegate.a = &panel;
         delegate.b = &other;
         panel.setDelegate(&delegate);
-        panel.load(QUrl::fromLocalFile(tmp.path()), QSet<QString>{u"mid.txt"_qs});
+        QVERIFY(load(panel, tmp.path(), QSet<QString>{u"mid.txt"_qs}));
         Q_EMIT panel.rowMenu()->aboutToShow();
         QStringList titles;
         QStringList enabled;
@@ -273,6 +284,7 @@ private Q_SLOTS:
     void headerMenu()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         const QList<QAction*> entries = panel.headerMenu()->actions();
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0]->menu(), panel.columnsMenu());
@@ -287,6 +299,7 @@ private Q_SLOTS:
     void groupMenuIsDisabledInTheComputerView()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         Q_EMIT panel.groupMenu()->aboutToShow();
         QList<QAction*> entries = panel.groupMenu()->actions();
         QCOMPARE(entries.size(), 9); // eight modes and a separator after "none"
@@ -297,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(panel.grouping(), Grouping::kind);
         QCOMPARE(Preferences::panelGrouping(u"panelA"_qs), u"kind"_qs);
 
-        panel.showComputer();
+        QVERIFY(showComputer(panel));
         Q_EMIT panel.groupMenu()->aboutToShow();
         for (QAction* action : panel.groupMenu()->actions())
             QVERIFY(action->isSeparator() || !action->isEnabled());
@@ -308,7 +321,8 @@ private Q_SLOTS:
     void choosingTheModeInForceCollapsesEveryGroup()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         panel.setGrouping(Grouping::kind);
         panel.toggleGroup(0);
         QVERIFY(!panel.expandedGroups().isEmpty());
@@ -322,7 +336,8 @@ private Q_SLOTS:
     void collapsingDropsTheSelectionInsideTheGroupAndHeadersNeverSelect()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         panel.setGrouping(Grouping::sizeMB);
         // Folders first, then the one bracket holding the three files.
         QCOMPARE(panel.rows().size(), 2);
@@ -344,7 +359,8 @@ private Q_SLOTS:
     void cellToolTips()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.path()));
         const QAbstractItemModel* model = panel.tableView()->model();
         const int row = panel.rowIndexes({u"mid.txt"_qs}).first();
         QCOMPARE(model->index(row, section(ColumnID::name)).data(Qt::ToolTipRole).toString(),

@@ -42,6 +42,7 @@ private Q_SLOTS:
     {
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.setDelegate(&delegate);
         panel.show();
         panel.activateWindow();
@@ -52,10 +53,12 @@ private Q_SLOTS:
 
         select(panel, {u"inner"_qs});
         QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), tmp.filePath(u"docs/inner"_qs));
         QVERIFY(panel.selectedItems().isEmpty());
 
         QTest::keyClick(table, Qt::Key_Backspace);
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
         QCOMPARE(selectedNames(panel), QStringList{u"inner"_qs});
 
@@ -78,7 +81,8 @@ private Q_SLOTS:
     void doubleClickEntersFoldersAndTogglesGroups()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         panel.setGrouping(Grouping::kind);
         QVERIFY(panel.rows().first().isGroup());
         panel.doubleClicked(0);
@@ -88,6 +92,7 @@ private Q_SLOTS:
         QVERIFY(!panel.fileItem(-1));
         QVERIFY(!panel.fileItem(panel.rows().size()));
         panel.doubleClicked(1);
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), tmp.filePath(u"docs/inner"_qs));
         panel.setGrouping(Grouping::none);
     }
@@ -95,10 +100,11 @@ private Q_SLOTS:
     void toggleButtonOfAHeaderRow()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(700, 300);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         panel.setGrouping(Grouping::kind);
         PanelTableView* table = panel.tableView();
         // The toggle sits 6 points from the row's leading edge, whatever column comes first.
@@ -122,10 +128,11 @@ private Q_SLOTS:
     void rightClickSelection()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(700, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         PanelTableView* table = panel.tableView();
         auto rightClick = [&](const QPoint& pos) {
             QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table->viewport()->mapToGlobal(pos));
@@ -148,9 +155,11 @@ private Q_SLOTS:
     {
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         FilePanelView other(u"panelB"_qs);
+        QVERIFY(listed(other));
         panel.setDelegate(&delegate);
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         const QList<Command> commands{Command::copyToOtherPanel, Command::moveToOtherPanel,
                                       Command::moveSelectedToTrash, Command::renameSelected,
                                       Command::shareSelected};
@@ -177,10 +186,10 @@ private Q_SLOTS:
         QCOMPARE(states(), (QList<bool>{true, true, true, false, false}));
         select(panel, {u"a.txt"_qs, u"b.txt"_qs});
         QCOMPARE(states(), (QList<bool>{true, true, true, false, false}));
-        other.showComputer();
+        QVERIFY(showComputer(other));
         panel.updateActionButtons();
         QCOMPARE(states(), (QList<bool>{false, false, true, false, false}));
-        panel.showComputer();
+        QVERIFY(showComputer(panel));
         select(panel, {panel.items().first()->name});
         QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
 
@@ -197,6 +206,7 @@ private Q_SLOTS:
     void arrowsPointToTheOtherPanel()
     {
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(),
                  Qt::RightToLeft); // arrow after the title
         panel.setOtherPanelIsOnRight(false);
@@ -226,11 +236,12 @@ private Q_SLOTS:
 
         Preferences::removePanelColumnState(u"panelA"_qs);
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.toggleColumn(ColumnID::opened);
         panel.resize(1200, 400);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(folder));
+        QVERIFY(load(panel, folder));
         panel.tableView()->viewport()->repaint();
 
         // Reading the date later gives the new one: only painted rows have read it so far.
@@ -244,10 +255,11 @@ private Q_SLOTS:
     {
         Preferences::removePanelColumnState(u"panelA"_qs);
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(900, 300);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.load(QUrl::fromLocalFile(tmp.filePath(u"docs"_qs)));
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
         PanelTableView* table = panel.tableView();
         const QAbstractItemModel* model = table->model();
         const int tagged = panel.rowIndexes({u"a.txt"_qs}).first();

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // A panel on real folders: listing, navigation, start-up rules, failures and the status line.
-#include "support/PanelTestSupport.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
-#include "support/ScriptedPrompt.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/Volumes.h"
+#include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 #include <QScrollBar>
@@ -52,7 +52,8 @@ private Q_SLOTS:
         touch(path(u"work/report.pdf"_qs), 10);
         touch(path(u"work/notes.txt"_qs), 10);
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(path(u"work"_qs)));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, path(u"work"_qs)));
         panel.setGrouping(Grouping::kind);
         QVERIFY(panel.rows().first().isGroup());
         panel.toggleGroup(0); // the folders
@@ -60,13 +61,14 @@ private Q_SLOTS:
 
         touch(path(u"work/later.txt"_qs));
         panel.refresh();
+        QVERIFY(listed(panel));
         QCOMPARE(panel.expandedGroups(), QSet<QString>{tr2(u"Složky", u"Folders")});
         QCOMPARE(selectedNames(panel), QStringList{u"beta"_qs});
         QVERIFY(itemNames(panel).contains(u"later.txt"_qs));
 
-        panel.load(QUrl::fromLocalFile(path(u"other"_qs)));
+        QVERIFY(load(panel, path(u"other"_qs)));
         QVERIFY(panel.expandedGroups().isEmpty());
-        panel.load(QUrl::fromLocalFile(path(u"work"_qs)));
+        QVERIFY(load(panel, path(u"work"_qs)));
         QVERIFY(panel.expandedGroups().isEmpty());
         for (const PanelRow& row : panel.rows())
             QVERIFY(row.isGroup());
@@ -79,10 +81,12 @@ private Q_SLOTS:
             names.append(u"up/d%1"_qs.arg(i, 3, 10, QLatin1Char('0')));
         mkdirs(names);
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.resize(500, 400);
         panel.show();
-        panel.load(QUrl::fromLocalFile(path(u"up/d250"_qs)));
+        QVERIFY(load(panel, path(u"up/d250"_qs)));
         panel.goUp();
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), path(u"up"_qs));
         QCOMPARE(selectedNames(panel), QStringList{u"d250"_qs});
         PanelTableView* table = panel.tableView();
@@ -95,8 +99,10 @@ private Q_SLOTS:
     void goUpFromRootShowsTheComputerWithTheRootVolume()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(u"/"_qs));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, u"/"_qs));
         panel.goUp();
+        QVERIFY(listed(panel));
         QVERIFY(panel.isComputerView());
         const std::optional<Volume> root = Volumes::holding(u"/"_qs);
         QVERIFY(root);
@@ -104,6 +110,7 @@ private Q_SLOTS:
         QCOMPARE(Preferences::panelPath(u"panelA"_qs), std::optional<QString>(u"::computer"_qs));
         // Up in the computer view does nothing; the local folder is kept for coming back.
         panel.goUp();
+        QVERIFY(listed(panel));
         QVERIFY(panel.isComputerView());
         QCOMPARE(localPath(panel), u"/"_qs);
         QCOMPARE(panel.posixPath(), tr2(u"Počítač  (disky a síť)", u"Computer  (disks and network)"));
@@ -117,10 +124,12 @@ private Q_SLOTS:
         mkdirs({u"elsewhere/x"_qs});
         touch(QDir::home().filePath(u"home-file"_qs));
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(QDir::homePath()), QSet<QString>{u"home-file"_qs});
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, QDir::homePath(), QSet<QString>{u"home-file"_qs}));
         QCOMPARE(selectedNames(panel), QStringList{u"home-file"_qs});
-        panel.load(QUrl::fromLocalFile(path(u"elsewhere"_qs)), QSet<QString>{u"x"_qs});
+        QVERIFY(load(panel, path(u"elsewhere"_qs), QSet<QString>{u"x"_qs}));
         panel.goHome();
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), QDir::cleanPath(QDir::homePath()));
         QVERIFY(panel.selectedItems().isEmpty());
     }
@@ -148,6 +157,7 @@ private Q_SLOTS:
         Preferences::setStartupFolder(startupFolder);
         Preferences::setPanelPath(u"panelA"_qs, stored == u"<dir>" ? path(u"start"_qs) : stored);
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         QCOMPARE(panel.isComputerView(), computer);
         if (!computer)
             QCOMPARE(localPath(panel), inHome ? QDir::cleanPath(QDir::homePath()) : path(u"start"_qs));
@@ -159,11 +169,14 @@ private Q_SLOTS:
         touch(path(u"h/.profile"_qs));
         touch(path(u"h/visible"_qs));
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(path(u"h"_qs)));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, path(u"h"_qs)));
         QCOMPARE(itemNames(panel), QStringList{u"visible"_qs});
         panel.setShowHidden(true);
+        QVERIFY(listed(panel));
         QCOMPARE(itemNames(panel), (QStringList{u".config"_qs, u".profile"_qs, u"visible"_qs}));
         panel.setShowHidden(false);
+        QVERIFY(listed(panel));
         QCOMPARE(itemNames(panel), QStringList{u"visible"_qs});
     }
 
@@ -171,12 +184,14 @@ private Q_SLOTS:
     {
         mkdirs({u"p/q/r"_qs});
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(path(u"p/q/r"_qs)));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, path(u"p/q/r"_qs)));
         PathBar* bar = panel.pathBar();
         const QStringList paths = bar->componentPaths();
         QCOMPARE(paths.last(), path(u"p/q/r"_qs));
         QCOMPARE(paths.first(), u"/"_qs);
         Q_EMIT bar->clicked(path(u"p"_qs));
+        QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), path(u"p"_qs));
         QVERIFY(panel.selectedItems().isEmpty());
     }
@@ -186,7 +201,8 @@ private Q_SLOTS:
         mkdirs({u"a/b/c/d"_qs});
         ScriptedPrompt prompt;
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(path(u"a/b/c/d"_qs)));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, path(u"a/b/c/d"_qs)));
         QVERIFY(QDir(path(u"a/b"_qs)).removeRecursively());
         QTRY_COMPARE_WITH_TIMEOUT(localPath(panel), path(u"a"_qs), 3000);
         QVERIFY(prompt.alerts.isEmpty());
@@ -199,8 +215,9 @@ private Q_SLOTS:
         touch(path(u"stay/kept"_qs));
         ScriptedPrompt prompt;
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(path(u"stay"_qs)), QSet<QString>{u"kept"_qs});
-        panel.load(QUrl::fromLocalFile(path(u"missing"_qs)));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, path(u"stay"_qs), QSet<QString>{u"kept"_qs}));
+        QVERIFY(load(panel, path(u"missing"_qs)));
         QCOMPARE(prompt.alerts.size(), 1);
         QCOMPARE(prompt.alerts.first().title, Error::fromErrno(ENOENT, path(u"missing"_qs)).message);
         QCOMPARE(localPath(panel), path(u"stay"_qs));
@@ -240,8 +257,9 @@ private Q_SLOTS:
         }
         RecordingDelegate delegate;
         FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
         panel.setDelegate(&delegate);
-        panel.load(QUrl::fromLocalFile(path(u"s"_qs)));
+        QVERIFY(load(panel, path(u"s"_qs)));
         QCOMPARE(delegate.stateChanges, 1);
         if (selected > 0) {
             QStringList names;
@@ -258,7 +276,8 @@ private Q_SLOTS:
         const QString gvfs = qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/gvfs"_qs;
         QVERIFY(QDir().mkpath(gvfs));
         FilePanelView panel(u"panelA"_qs);
-        panel.showComputer();
+        QVERIFY(listed(panel));
+        QVERIFY(showComputer(panel));
         QVERIFY(itemNames(panel).contains(tr2(u"Síť", u"Network")));
         QCOMPARE(panel.items().last()->path(), gvfs);
         QCOMPARE(panel.statusText(),

@@ -22,11 +22,6 @@ bool english()
     return testsupport::testLanguage() == u"en";
 }
 
-QUrl url(const QString& path)
-{
-    return QUrl::fromLocalFile(path);
-}
-
 } // namespace
 
 class TestPanelTransfers : public QObject
@@ -98,14 +93,14 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         touch(left + u"/a.txt"_qs);
         touch(left + u"/b.txt"_qs);
-        panelA->load(url(left), QSet<QString>{u"a.txt"_qs});
-        panelB->load(url(right), QSet<QString>());
+        QVERIFY(load(*panelA, left, QSet<QString>{u"a.txt"_qs}));
+        QVERIFY(load(*panelB, right, QSet<QString>()));
         if (situation == u"computerHere") {
-            panelA->showComputer();
+            QVERIFY(showComputer(*panelA));
             panelA->tableView()->selectRow(0);
             QCOMPARE(panelA->selectedItems().size(), 1);
         } else if (situation == u"computerThere") {
-            panelB->showComputer();
+            QVERIFY(showComputer(*panelB));
         } else if (situation == u"noDelegate") {
             panelA->setDelegate(nullptr);
         } else if (situation == u"noSelection") {
@@ -163,7 +158,7 @@ private Q_SLOTS:
         touch(left + u"/Photos/2024/img.jpg"_qs, 10);
         touch(left + u"/a.txt"_qs);
         QVERIFY(QFile::link(left + u"/Photos"_qs, right + u"/link"_qs));
-        panelA->load(url(left), QSet<QString>(selected.begin(), selected.end()));
+        QVERIFY(load(*panelA, left, QSet<QString>(selected.begin(), selected.end())));
         QCOMPARE(panelA->selectedItems().size(), selected.size());
         // "bind:" names a folder inside a bind mount of Photos.
         std::optional<BindMount> bind;
@@ -171,8 +166,8 @@ private Q_SLOTS:
             bind.emplace(left + u"/Photos"_qs);
             REQUIRE_VOLUME(*bind);
         }
-        panelB->load(url(bind ? bind->path() + u'/' + destination.mid(5) : tmp->filePath(destination)),
-                     QSet<QString>());
+        QVERIFY(load(*panelB, bind ? bind->path() + u'/' + destination.mid(5) : tmp->filePath(destination),
+                     QSet<QString>()));
         const QStringList before = tree::list(tmp->path());
 
         panelA->copyToOtherPanel();
@@ -234,8 +229,8 @@ private Q_SLOTS:
             touch(left + u'/' + name, 100);
         QVERIFY(QDir().mkpath(left + u"/c/inner"_qs));
         touch(left + u"/c/inner/x"_qs, 10);
-        panelA->load(url(left), QSet<QString>(selected.begin(), selected.end()));
-        panelB->load(url(right), QSet<QString>());
+        QVERIFY(load(*panelA, left, QSet<QString>(selected.begin(), selected.end())));
+        QVERIFY(load(*panelB, right, QSet<QString>()));
 
         if (move)
             panelA->moveToOtherPanel();
@@ -252,8 +247,7 @@ private Q_SLOTS:
         QCOMPARE(panelB->busyOverlay()->detail(), preparing);
         QVERIFY(!panelB->busyOverlay()->isBarShown());
 
-        QTRY_COMPARE(panelA->busyCount(), 0);
-        QCOMPARE(panelB->busyCount(), 0);
+        QTRY_VERIFY(panelA->busyCount() == 0 && panelB->busyCount() == 0);
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(links.modified, 1);
         QVERIFY(!links.mirrored.isEmpty());
@@ -282,13 +276,12 @@ private Q_SLOTS:
         touch(left + u"/a.txt"_qs, 5);
         touch(left + u"/gone.txt"_qs, 5);
         touch(left + u"/z.txt"_qs, 5);
-        panelA->load(url(left), QSet<QString>{u"a.txt"_qs, u"gone.txt"_qs, u"z.txt"_qs});
-        panelB->load(url(right), QSet<QString>());
+        QVERIFY(load(*panelA, left, QSet<QString>{u"a.txt"_qs, u"gone.txt"_qs, u"z.txt"_qs}));
+        QVERIFY(load(*panelB, right, QSet<QString>()));
         QVERIFY(QFile::remove(left + u"/gone.txt"_qs));
 
         panelA->copyToOtherPanel();
-        QTRY_COMPARE(panelA->busyCount(), 0);
-        QCOMPARE(panelB->busyCount(), 0);
+        QTRY_VERIFY(panelA->busyCount() == 0 && panelB->busyCount() == 0);
         QCOMPARE(prompt.alerts.size(), 1);
         QVERIFY2(prompt.alerts.first().title.contains(u"gone.txt"_qs),
                  qPrintable(prompt.alerts.first().title));
@@ -343,8 +336,8 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(left + u"/dirA"_qs));
             QVERIFY(QDir().mkpath(left + u"/dirB"_qs));
         }
-        panelA->load(url(left), QSet<QString>());
-        panelB->load(url(right), QSet<QString>());
+        QVERIFY(load(*panelA, left, QSet<QString>()));
+        QVERIFY(load(*panelB, right, QSet<QString>()));
         if (grouped) {
             panelA->setGrouping(Grouping::kind);
             for (int row = panelA->rows().size() - 1; row >= 0; --row)
@@ -394,16 +387,17 @@ private Q_SLOTS:
         QVERIFY(write(l + '/' + folder + "/inner.txt", "inner"));
         const QString shownFile = u"caf\uFFFD.txt"_qs;
         const QString shownFolder = u"dir\uFFFD"_qs;
-        panelA->load(url(left), QSet<QString>{shownFolder});
-        panelB->load(url(right), QSet<QString>());
+        QVERIFY(load(*panelA, left, QSet<QString>{shownFolder}));
+        QVERIFY(load(*panelB, right, QSet<QString>()));
         const FileItemPtr folderItem = panelA->selectedItems().value(0);
         QVERIFY(folderItem && folderItem->isFolderLike);
 
         panelA->openSelected();
+        QVERIFY(listed(*panelA));
         QCOMPARE(itemNames(*panelA), QStringList{u"inner.txt"_qs});
         QCOMPARE(panelA->selectedItems().size(), 0);
 
-        panelA->load(url(left), QSet<QString>{shownFile});
+        QVERIFY(load(*panelA, left, QSet<QString>{shownFile}));
         QCOMPARE(panelA->selectedItems().value(0)->size, 6);
         panelA->copyToOtherPanel();
         QTRY_COMPARE(panelA->busyCount(), 0);
@@ -437,12 +431,12 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         touch(left + u"/a.txt"_qs);
         touch(left + u"/b.txt"_qs);
-        panelA->load(url(left), QSet<QString>{u"a.txt"_qs});
+        QVERIFY(load(*panelA, left, QSet<QString>{u"a.txt"_qs}));
         QTest::keyClick(panelA->tableView(), Qt::Key_Delete);
         QTRY_COMPARE(panelA->busyCount(), 0);
         QVERIFY(QFileInfo::exists(trashFiles() + u"/a.txt"_qs));
 
-        panelA->load(url(left), QSet<QString>{u"b.txt"_qs});
+        QVERIFY(load(*panelA, left, QSet<QString>{u"b.txt"_qs}));
         QTest::keyClick(panelA->tableView(), Qt::Key_Backspace, Qt::ControlModifier);
         QTRY_COMPARE(panelA->busyCount(), 0);
         QVERIFY(QFileInfo::exists(trashFiles() + u"/b.txt"_qs));

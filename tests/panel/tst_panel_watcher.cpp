@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Folder watching: bursts coalesce into one reload, subfolders are not watched, a rename in
 // progress defers the reload, and the computer view follows the mount table.
-#include "support/PanelTestSupport.h"
 #include "core/Preferences.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/Volumes.h"
+#include "support/PanelTestSupport.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -51,7 +51,8 @@ private Q_SLOTS:
     void tenFilesInABurstCauseOneReloadAfterTheQuietPeriod()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp->path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp->path()));
         QSignalSpy listed(&panel, &FilePanelView::listed);
         QElapsedTimer clock;
         clock.start();
@@ -79,7 +80,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(tmp->filePath(u"sub/deeper"_qs)));
         touch(tmp->filePath(u"sub/existing"_qs));
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp->path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp->path()));
         QSignalSpy changed(panel.watcher(), &DirectoryWatcher::changed);
         touch(tmp->filePath(u"sub/new"_qs));
         touch(tmp->filePath(u"sub/existing"_qs), 100);
@@ -94,7 +96,8 @@ private Q_SLOTS:
     void folderChangeDuringARenameIsOwed()
     {
         FilePanelView panel(u"panelA"_qs);
-        panel.load(QUrl::fromLocalFile(tmp->path()));
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, tmp->path()));
         QSignalSpy listed(&panel, &FilePanelView::listed);
         QSignalSpy changed(panel.watcher(), &DirectoryWatcher::changed);
         panel.setRenaming(true);
@@ -115,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(mountPoint));
 
         FilePanelView panel(u"panelA"_qs);
-        panel.showComputer();
+        QVERIFY(listed(panel));
+        QVERIFY(showComputer(panel));
         const std::optional<Volume> root = Volumes::holding(u"/"_qs);
         QVERIFY(root);
         select(panel, {root->name});

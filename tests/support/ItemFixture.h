@@ -7,8 +7,9 @@
 /// from the local file system.
 namespace itemtest {
 
-inline FileItem remote(const QString& name, std::optional<qint64> size = std::nullopt, QDateTime modified = {},
-                       bool directory = false, const QString& kind = {}, const QString& permissions = {})
+inline FileItem remote(const QString& name, std::optional<qint64> size = std::nullopt,
+                       QDateTime modified = {}, bool directory = false, const QString& kind = {},
+                       const QString& permissions = {})
 {
     FileItem::RemoteFields f;
     f.url = QUrl(QStringLiteral("sftp://host/") + name);

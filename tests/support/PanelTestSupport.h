@@ -52,6 +52,27 @@ public:
     void filePanelRequestsFocusSwitch(FilePanelView*) override { ++focusSwitches; }
 };
 
+/// Waits until the panel shows what it was last asked to list (or has reported why not).
+[[nodiscard]] inline bool listed(const FilePanelView& panel, int timeout = 10000)
+{
+    return QTest::qWaitFor([&] { return !panel.isListing(); }, timeout);
+}
+
+/// Lists a folder in the panel and waits for it.
+[[nodiscard]] inline bool load(FilePanelView& panel, const QString& folder,
+                               const std::optional<QSet<QString>>& selecting = std::nullopt)
+{
+    panel.load(QUrl::fromLocalFile(folder), selecting);
+    return listed(panel);
+}
+
+/// Shows the computer view and waits for it.
+[[nodiscard]] inline bool showComputer(FilePanelView& panel)
+{
+    panel.showComputer();
+    return listed(panel);
+}
+
 inline void touch(const QString& path, qint64 size = 0)
 {
     QFile f(path);
