@@ -2,7 +2,7 @@
 // The panel's commands and menus. Every command comes through perform(), whatever carried it
 // (a menu item, a button, a key, the main window); the command table decides whether it runs.
 // Commands whose work is not part of the program yet (rename, new folder, reveal, share, the
-// preview, tags, the SMB and FTP connections) are wired, disabled, and do nothing.
+// preview, tags, the SMB connection) are wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
@@ -230,6 +230,14 @@ void FilePanelView::open(const FileItemPtr& item)
 {
     if (!item)
         return;
+    if (isRemote()) {
+        // A server folder is entered; a file is downloaded and opened.
+        if (item->isFolderLike && item->remotePath)
+            loadRemote(*item->remotePath, QSet<QString>());
+        else
+            downloadAndOpen(item);
+        return;
+    }
     if (!item->isFolderLike) {
         QDesktopServices::openUrl(item->url());
         return;
@@ -269,8 +277,14 @@ void FilePanelView::copyPath()
     if (!mayRun(Command::copyPath))
         return;
     QStringList paths;
-    for (const FileItemPtr& item : selectedItems())
-        paths.append(item->path());
+    for (const FileItemPtr& item : selectedItems()) {
+        if (isRemote()) {
+            if (item->remotePath)
+                paths.append(remote()->displayURL(*item->remotePath));
+        } else {
+            paths.append(item->path());
+        }
+    }
     if (paths.isEmpty())
         paths.append(posixPath());
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
@@ -308,7 +322,3 @@ void FilePanelView::connectToServer()
     mayRun(Command::connectToServer);
 }
 
-void FilePanelView::connectFTP()
-{
-    mayRun(Command::connectFTP);
-}

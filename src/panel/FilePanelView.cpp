@@ -184,7 +184,7 @@ void FilePanelView::listFolder(const QByteArray& path, const std::optional<QSet<
                                std::function<void()> then, bool followLink)
 {
     // A failing refresh of the shown folder means it vanished: the panel moves up, silently.
-    const bool shown = !computerView && path == currentPath();
+    const bool shown = !computerView && !isRemote() && path == currentPath();
     list(PanelLocation::folder(path),
          PanelListing::folder(path, hiddenShown,
                               shown ? PanelListing::Missing::nearestAncestor : PanelListing::Missing::fail,
@@ -209,8 +209,9 @@ void FilePanelView::listComputer(const std::optional<QSet<QString>>& selecting, 
 
 void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
 {
-    // Remote mode lists its remote path again with the same session here.
-    if (computerView)
+    if (isRemote())
+        loadRemote(remoteFolder, selecting, nullptr, std::move(then));
+    else if (computerView)
         listComputer(selecting, std::move(then));
     else
         listFolder(currentPath(), selecting, std::move(then));
@@ -225,9 +226,7 @@ void FilePanelView::list(const PanelLocation& location, ListingWork work,
                          std::optional<QSet<QString>> selecting, std::function<void()> then)
 {
     // The panel is busy from the request to the result; a quick listing never shows it.
-    const QString message = L(u"Načítám %@…", location.kind == PanelLocation::Kind::computer
-                                                  ? L(u"Počítač")
-                                                  : NativePath::display(location.path));
+    const QString message = listingMessage(location);
     if (lister->isRunning())
         overlay->setMessage(message);
     else
@@ -260,11 +259,30 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
 
     const PanelLocation& location = result.location;
     const bool toComputer = location.kind == PanelLocation::Kind::computer;
-    const bool newLocation = toComputer ? !computerView : (computerView || location.path != currentPath());
+    const bool toRemote = location.kind == PanelLocation::Kind::remote;
+    bool newLocation = false;
+    if (toRemote)
+        newLocation = location.session != remoteSession || location.remotePath != remoteFolder;
+    else if (toComputer)
+        newLocation = !computerView || isRemote();
+    else
+        newLocation = computerView || isRemote() || location.path != currentPath();
     const QSet<QString> names = selecting ? *selecting : selectedNames();
     computerView = toComputer;
-    if (!toComputer)
-        current = NativePath::toUrl(location.path);
+    if (toRemote) {
+        // The last local folder stays in currentURL: leaving remote mode returns there.
+        remoteSession = location.session;
+        remoteFolder = location.remotePath;
+        remoteFolderNames = std::move(result.hiddenNames);
+        for (const FileItemPtr& item : sorted.items())
+            remoteFolderNames.insert(item->name);
+    } else {
+        // Another listing ends remote mode and releases the session.
+        remoteSession.reset();
+        remoteFolderNames.clear();
+        if (!toComputer)
+            current = NativePath::toUrl(location.path);
+    }
 
     // One report for the whole listing, not one for its selection as well.
     applying = true;
@@ -278,7 +296,11 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
             table->scrollToTop();
     }
 
-    if (toComputer) {
+    if (toRemote) {
+        // A server folder is not watched, and never becomes the start folder.
+        updateRemotePathControl();
+        folderWatcher->stop();
+    } else if (toComputer) {
         header->pathBar()->setSingleItem(L(u"Počítač"), themeIcon(QStringLiteral("computer")));
         folderWatcher->watchMountTable();
         storePath(computerMarker);
@@ -325,6 +347,15 @@ void FilePanelView::goUp()
 {
     if (!mayRun(Command::goUp))
         return;
+    if (isRemote()) {
+        // The login folder is the top; going up selects the folder left.
+        if (remoteFolder.isEmpty())
+            return;
+        const qsizetype slash = remoteFolder.lastIndexOf(u'/');
+        loadRemote(slash < 0 ? QString() : remoteFolder.left(slash), QSet<QString>{remoteFolder.mid(slash + 1)});
+        table->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const QByteArray path = currentPath();
     if (path == "/") {
         goComputer();
@@ -365,6 +396,12 @@ void FilePanelView::refresh()
 
 void FilePanelView::pathClicked(const QString& path)
 {
+    if (isRemote()) {
+        // The path bar's items give their server folder; the first is the login folder ("").
+        loadRemote(path);
+        table->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (computerView || path.isEmpty())
         return;
     load(QUrl::fromLocalFile(path), QSet<QString>());
@@ -484,6 +521,8 @@ QString FilePanelView::statusText() const
 
 QString FilePanelView::posixPath() const
 {
+    if (isRemote())
+        return remoteSession->displayURL(remoteFolder);
     if (computerView)
         return L(u"Počítač  (disky a síť)");
     return NativePath::display(currentPath());

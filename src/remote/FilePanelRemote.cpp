@@ -23,7 +23,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -40,17 +40,6 @@ QString objectText(const QStringList& names)
 {
     return names.size() == 1 ? QStringLiteral("„") + names.first() + QStringLiteral("“")
                              : itemsPhrase(names.size());
-}
-
-QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash);
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 bool existsLocally(const QByteArray& path)
@@ -119,7 +108,7 @@ void FilePanelView::updateRemotePathControl()
         walked = walked.isEmpty() ? part : walked + u'/' + part;
         items.append({part, walked, folder});
     }
-    header->pathBar()->setItems(items);
+    pathBar()->setItems(items);
 }
 
 // ---- Jobs ------------------------------------------------------------------------------------------
@@ -141,7 +130,7 @@ void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
 
     const QPointer<FilePanelView> starter(this);
     // A server that stops answering holds its pool thread, never the window.
-    QtConcurrent::run(BackgroundPool::instance(), [work = std::move(work), tracker, timer, jobPanels, starter] {
+    BackgroundPool::instance()->start([work = std::move(work), tracker, timer, jobPanels, starter] {
         QList<Error> errors = work(*tracker);
         QMetaObject::invokeMethod(
             qApp,
@@ -302,7 +291,7 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     setBusy(L(u"Stahuji „%@“…", name));
     const QPointer<FilePanelView> panel(this);
-    QtConcurrent::run(BackgroundPool::instance(), [session, remotePath, name, uuid, panel] {
+    BackgroundPool::instance()->start([session, remotePath, name, uuid, panel] {
         std::optional<Error> error;
         QString local;
         const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));

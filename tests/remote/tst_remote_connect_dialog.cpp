@@ -15,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 
 using testsupport::ModalScript;
 
@@ -34,6 +35,18 @@ struct Form
     bool ignoreCertificate = false;
     bool remember = false;
 };
+
+Form form(int protocol, const QString& host, const QString& port, const QString& user = {},
+          const QString& password = {})
+{
+    Form f;
+    f.protocol = protocol;
+    f.host = host;
+    f.port = port;
+    f.user = user;
+    f.password = password;
+    return f;
+}
 
 } // namespace
 
@@ -75,8 +88,9 @@ std::optional<RemoteConfig> runDialog(QList<ModalScript::Step> steps, ModalScrip
     RemoteConnectDialog dialog;
     const std::optional<RemoteConfig> result = dialog.run();
     if (!s.unexpected.isEmpty() || !s.steps.isEmpty())
-        QTest::qFail(qPrintable(u"dialogs not as scripted: unexpected %1, %2 steps left"_qs.arg(
-                         s.unexpected.join(u", "_qs)).arg(s.steps.size())),
+        QTest::qFail(qPrintable(u"dialogs not as scripted: unexpected %1, %2 steps left"_qs
+                                    .arg(s.unexpected.join(u", "_qs))
+                                    .arg(s.steps.size())),
                      __FILE__, __LINE__);
     return result;
 }
@@ -135,7 +149,7 @@ private Q_SLOTS:
                     d->certificateCheckbox()->isChecked(),
                     d->rememberCheckbox()->isChecked(),
                     enabledState(d),
-                    d->hostField()->hasFocus() || QApplication::focusWidget() == d->hostField()};
+                    d->focusWidget() == d->hostField()};
             d->reject();
         })});
         QVERIFY(!result);
@@ -155,10 +169,12 @@ private Q_SLOTS:
     void texts()
     {
         RemoteConnectDialog d;
-        QCOMPARE(d.message(), english() ? u"Connect to FTP / SFTP Server"_qs : u"Připojit k serveru FTP / SFTP"_qs);
-        QCOMPARE(d.anonymousCheckbox()->text(), english() ? u"Anonymous login"_qs : u"Anonymní přihlášení"_qs);
-        QCOMPARE(d.rememberCheckbox()->text(), english() ? u"Remember this password in my keyring"_qs
-                                                          : u"Zapamatovat heslo v klíčence"_qs);
+        QCOMPARE(d.message(),
+                 english() ? u"Connect to FTP / SFTP Server"_qs : u"Připojit k serveru FTP / SFTP"_qs);
+        QCOMPARE(d.anonymousCheckbox()->text(),
+                 english() ? u"Anonymous login"_qs : u"Anonymní přihlášení"_qs);
+        QCOMPARE(d.rememberCheckbox()->text(),
+                 english() ? u"Remember this password in my keyring"_qs : u"Zapamatovat heslo v klíčence"_qs);
         QCOMPARE(d.passwordField()->placeholderText(),
                  english() ? u"Password (empty = from keyring)"_qs : u"Heslo (prázdné = z klíčenky)"_qs);
         QCOMPARE(d.hostField()->placeholderText(),
@@ -175,14 +191,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("protocol");
         QTest::addColumn<bool>("anonymous");
-        QTest::addColumn<QList<bool>>("enabled"); // anonymous, user, password, remember, key, keyButton, mode, cert
+        QTest::addColumn<QList<bool>>(
+            "enabled"); // anonymous, user, password, remember, key, keyButton, mode, cert
         QTest::newRow("ftp") << 0 << false << QList<bool>{true, true, true, true, false, false, true, false};
-        QTest::newRow("ftp anonymous") << 0 << true << QList<bool>{true, false, false, false, false, false, true, false};
+        QTest::newRow("ftp anonymous")
+            << 0 << true << QList<bool>{true, false, false, false, false, false, true, false};
         QTest::newRow("ftps") << 1 << false << QList<bool>{true, true, true, true, false, false, true, true};
-        QTest::newRow("ftps anonymous") << 1 << true << QList<bool>{true, false, false, false, false, false, true, true};
+        QTest::newRow("ftps anonymous")
+            << 1 << true << QList<bool>{true, false, false, false, false, false, true, true};
         QTest::newRow("sftp") << 2 << false << QList<bool>{false, true, true, true, true, true, false, false};
         // SFTP always logs in: a ticked anonymous box does not count there.
-        QTest::newRow("sftp anonymous") << 2 << true << QList<bool>{false, true, true, true, true, true, false, false};
+        QTest::newRow("sftp anonymous")
+            << 2 << true << QList<bool>{false, true, true, true, true, true, false, false};
     }
     void enablingFollowsProtocolAndAnonymous()
     {
@@ -251,31 +271,34 @@ private Q_SLOTS:
             return c;
         };
         {
-            Form f{2, u"sftp://h/home"_qs, u"22"_qs, u"anna"_qs};
-            QTest::newRow("address pasted into the host") << f << config(RemoteProtocol::sftp, u"h"_qs, 22, u"anna"_qs);
+            Form f = form(2, u"sftp://h/home"_qs, u"22"_qs, u"anna"_qs);
+            QTest::newRow("address pasted into the host")
+                << f << config(RemoteProtocol::sftp, u"h"_qs, 22, u"anna"_qs);
         }
         {
             // The protocol comes from the selector, not from a pasted scheme.
-            Form f{0, u"sftp://h"_qs, u"21"_qs, u"anna"_qs};
-            QTest::newRow("scheme does not choose") << f << config(RemoteProtocol::ftp, u"h"_qs, 21, u"anna"_qs);
+            Form f = form(0, u"sftp://h"_qs, u"21"_qs, u"anna"_qs);
+            QTest::newRow("scheme does not choose")
+                << f << config(RemoteProtocol::ftp, u"h"_qs, 21, u"anna"_qs);
         }
         {
-            Form f{0, u" \tftp.example.com\t "_qs, u"2121"_qs, u"\t anna "_qs, u" pass "_qs};
+            Form f = form(0, u" \tftp.example.com\t "_qs, u"2121"_qs, u"\t anna "_qs, u" pass "_qs);
             RemoteConfig c = config(RemoteProtocol::ftp, u"ftp.example.com"_qs, 2121, u"anna"_qs);
             c.password = u" pass "_qs; // a password is taken as typed
             QTest::newRow("spaces and tabs trimmed") << f << c;
         }
         {
-            Form f{0, u"anna@h:2121/pub"_qs, QString(), u"anna"_qs};
+            Form f = form(0, u"anna@h:2121/pub"_qs, QString(), u"anna"_qs);
             QTest::newRow("user and port in the host stay")
                 << f << config(RemoteProtocol::ftp, u"anna@h:2121"_qs, 21, u"anna"_qs);
         }
         {
-            Form f{2, u"h"_qs, u"abc"_qs, u"anna"_qs};
-            QTest::newRow("letters in the port") << f << config(RemoteProtocol::sftp, u"h"_qs, 22, u"anna"_qs);
+            Form f = form(2, u"h"_qs, u"abc"_qs, u"anna"_qs);
+            QTest::newRow("letters in the port")
+                << f << config(RemoteProtocol::sftp, u"h"_qs, 22, u"anna"_qs);
         }
         {
-            Form f{1, u"h"_qs, u"99999"_qs, u"anna"_qs};
+            Form f = form(1, u"h"_qs, u"99999"_qs, u"anna"_qs);
             f.ignoreCertificate = true;
             f.active = true;
             RemoteConfig c = config(RemoteProtocol::ftps, u"h"_qs, 99999, u"anna"_qs);
@@ -286,7 +309,7 @@ private Q_SLOTS:
         {
             // Values of disabled controls do not apply: SFTP has no anonymous login, mode or
             // certificate; FTP has no key.
-            Form f{2, u"h"_qs, u"22"_qs, u"anna"_qs};
+            Form f = form(2, u"h"_qs, u"22"_qs, u"anna"_qs);
             f.anonymous = true;
             f.active = true;
             f.ignoreCertificate = true;
@@ -294,21 +317,21 @@ private Q_SLOTS:
             RemoteConfig c = config(RemoteProtocol::sftp, u"h"_qs, 22, u"anna"_qs);
             c.keyPath = u"~/.ssh/id_test"_qs;
             QTest::newRow("sftp ignores ftp settings") << f << c;
-            Form g{0, u"h"_qs, u"21"_qs, u"anna"_qs};
+            Form g = form(0, u"h"_qs, u"21"_qs, u"anna"_qs);
             g.key = u"~/.ssh/id_test"_qs;
             g.ignoreCertificate = true;
             QTest::newRow("ftp ignores key and certificate")
                 << g << config(RemoteProtocol::ftp, u"h"_qs, 21, u"anna"_qs);
         }
         {
-            Form f{0, u"h"_qs, u"21"_qs};
+            Form f = form(0, u"h"_qs, u"21"_qs);
             f.anonymous = true;
             RemoteConfig c = config(RemoteProtocol::ftp, u"h"_qs, 21, QString());
             c.anonymous = true;
             QTest::newRow("anonymous ftp needs no user") << f << c;
         }
         {
-            Form f{0, u"h"_qs, u"21"_qs, u"anna"_qs};
+            Form f = form(0, u"h"_qs, u"21"_qs, u"anna"_qs);
             f.path = u" /var/www/ "_qs;
             RemoteConfig c = config(RemoteProtocol::ftp, u"h"_qs, 21, u"anna"_qs);
             c.initialPath = u"var/www"_qs;
@@ -341,69 +364,69 @@ private Q_SLOTS:
     void validationShowsTheFormAgain()
     {
         ScriptedPrompt prompt;
-        ModalScript script;
-        QStringList hostsSeen;
-        auto look = [&](RemoteConnectDialog* d) { hostsSeen.append(d->hostField()->text()); };
-        const auto result = runDialog(
-            {ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
-                 look(d);
-                 d->userField()->setText(u"anna"_qs);
-                 d->accept(); // no host
-             }),
-             ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
-                 look(d);
-                 // The form is as the user left it.
-                 QCOMPARE(d->userField()->text(), u"anna"_qs);
-                 d->hostField()->setText(u"h"_qs);
-                 d->userField()->clear();
-                 d->protocolControl()->segment(2)->click();
-                 d->anonymousCheckbox()->setChecked(true);
-                 d->accept(); // SFTP needs a user even with the anonymous box ticked
-             }),
-             ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
-                 look(d);
-                 d->protocolControl()->segment(0)->click();
-                 d->accept(); // anonymous FTP: fine
-             })},
-            &script);
-        QVERIFY(result);
-        QCOMPARE(script.shown, 3);
-        QCOMPARE(hostsSeen, (QStringList{QString(), QString(), u"h"_qs}));
-        QCOMPARE(prompt.questions.size(), 2);
-        QCOMPARE(prompt.questions.at(0).title,
-                 english() ? u"Enter the server address."_qs : u"Zadejte adresu serveru."_qs);
-        QCOMPARE(prompt.questions.at(1).title,
-                 english() ? u"Enter the user name."_qs : u"Zadejte uživatelské jméno."_qs);
-        for (const Prompt::Message& m : prompt.questions) {
-            QVERIFY(m.text.isEmpty());
-            QVERIFY(m.buttons.size() <= 1);
+        {
+            ModalScript script;
+            QStringList hostsSeen;
+            auto look = [&](RemoteConnectDialog* d) { hostsSeen.append(d->hostField()->text()); };
+            const auto result =
+                runDialog({ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+                               look(d);
+                               d->userField()->setText(u"anna"_qs);
+                               d->accept(); // no host
+                           }),
+                           ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+                               look(d);
+                               // The form is as the user left it.
+                               QCOMPARE(d->userField()->text(), u"anna"_qs);
+                               d->hostField()->setText(u"h"_qs);
+                               d->userField()->clear();
+                               d->protocolControl()->segment(2)->click();
+                               d->anonymousCheckbox()->setChecked(true);
+                               d->accept(); // SFTP needs a user even with the anonymous box ticked
+                           }),
+                           ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+                               look(d);
+                               d->protocolControl()->segment(0)->click();
+                               d->accept(); // anonymous FTP: fine
+                           })},
+                          &script);
+            QVERIFY(result);
+            QCOMPARE(script.shown, 3);
+            QCOMPARE(hostsSeen, (QStringList{QString(), QString(), u"h"_qs}));
+            QCOMPARE(prompt.questions.size(), 2);
+            QCOMPARE(prompt.questions.at(0).title,
+                     english() ? u"Enter the server address."_qs : u"Zadejte adresu serveru."_qs);
+            QCOMPARE(prompt.questions.at(1).title,
+                     english() ? u"Enter the user name."_qs : u"Zadejte uživatelské jméno."_qs);
+            for (const Prompt::Message& m : prompt.questions) {
+                QVERIFY(m.text.isEmpty());
+                QVERIFY(m.buttons.size() <= 1);
+            }
+            QVERIFY(result->anonymous);
+            QCOMPARE(result->proto, RemoteProtocol::ftp);
         }
-        QVERIFY(result->anonymous);
-        QCOMPARE(result->proto, RemoteProtocol::ftp);
         // Cancelling after a validation message returns nothing.
-        const auto cancelled = runDialog({ModalScript::on<RemoteConnectDialog>([](RemoteConnectDialog* d) {
-                                              d->hostField()->clear();
-                                              d->accept();
-                                          }),
-                                          ModalScript::on<RemoteConnectDialog>([](RemoteConnectDialog* d) {
-                                              d->reject();
-                                          })});
+        const auto cancelled =
+            runDialog({ModalScript::on<RemoteConnectDialog>([](RemoteConnectDialog* d) {
+                           d->hostField()->clear();
+                           d->accept();
+                       }),
+                       ModalScript::on<RemoteConnectDialog>([](RemoteConnectDialog* d) { d->reject(); })});
         QVERIFY(!cancelled);
     }
 
     void lastConnectionIsRemembered()
     {
-        Form form{2, u"sftp://server.test/x"_qs, u"2222"_qs, u"anna"_qs, u"secret"_qs};
-        form.key = u"~/.ssh/id_test"_qs;
-        form.path = u"/srv/data/"_qs;
-        QVERIFY(runDialog({submit(form)}));
+        Form typed = form(2, u"sftp://server.test/x"_qs, u"2222"_qs, u"anna"_qs, u"secret"_qs);
+        typed.key = u"~/.ssh/id_test"_qs;
+        typed.path = u"/srv/data/"_qs;
+        QVERIFY(runDialog({submit(typed)}));
 
         const QVariantMap stored = Preferences::remoteLastConnection().value_or(QVariantMap());
-        const QVariantMap expected{{u"proto"_qs, u"sftp"_qs},      {u"host"_qs, u"server.test"_qs},
-                                   {u"port"_qs, qint64(2222)},     {u"user"_qs, u"anna"_qs},
-                                   {u"anonymous"_qs, false},       {u"key"_qs, u"~/.ssh/id_test"_qs},
-                                   {u"path"_qs, u"srv/data"_qs},   {u"ignoreCert"_qs, false},
-                                   {u"active"_qs, false}};
+        const QVariantMap expected{
+            {u"proto"_qs, u"sftp"_qs},    {u"host"_qs, u"server.test"_qs}, {u"port"_qs, qint64(2222)},
+            {u"user"_qs, u"anna"_qs},     {u"anonymous"_qs, false},        {u"key"_qs, u"~/.ssh/id_test"_qs},
+            {u"path"_qs, u"srv/data"_qs}, {u"ignoreCert"_qs, false},       {u"active"_qs, false}};
         QCOMPARE(stored, expected);
         // The password is written nowhere in the preferences.
         Preferences::sync();
@@ -447,16 +470,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("active");
-        QTest::newRow("unknown protocol") << QVariantMap{{u"proto"_qs, u"gopher"_qs}, {u"host"_qs, u"h"_qs}} << 0
-                                          << u"21"_qs << u"h"_qs << false;
-        QTest::newRow("sftp without a port") << QVariantMap{{u"proto"_qs, u"sftp"_qs}} << 2 << u"22"_qs
-                                             << QString() << false;
-        QTest::newRow("values of other types")
-            << QVariantMap{{u"proto"_qs, u"ftps"_qs}, {u"port"_qs, u"2121"_qs}, {u"host"_qs, 42},
-                           {u"active"_qs, u"yes"_qs}}
-            << 1 << u"21"_qs << QString() << false;
-        QTest::newRow("active ftp") << QVariantMap{{u"port"_qs, 2121}, {u"active"_qs, true}} << 0 << u"2121"_qs
-                                    << QString() << true;
+        QTest::newRow("unknown protocol") << QVariantMap{{u"proto"_qs, u"gopher"_qs}, {u"host"_qs, u"h"_qs}}
+                                          << 0 << u"21"_qs << u"h"_qs << false;
+        QTest::newRow("sftp without a port")
+            << QVariantMap{{u"proto"_qs, u"sftp"_qs}} << 2 << u"22"_qs << QString() << false;
+        QTest::newRow("values of other types") << QVariantMap{{u"proto"_qs, u"ftps"_qs},
+                                                              {u"port"_qs, u"2121"_qs},
+                                                              {u"host"_qs, 42},
+                                                              {u"active"_qs, u"yes"_qs}}
+                                               << 1 << u"21"_qs << QString() << false;
+        QTest::newRow("active ftp") << QVariantMap{{u"port"_qs, 2121}, {u"active"_qs, true}} << 0
+                                    << u"2121"_qs << QString() << true;
     }
     void storedDictionaryOfOtherTypes()
     {
@@ -502,9 +526,10 @@ private Q_SLOTS:
                    ModalScript::on<QFileDialog>([&](QFileDialog* chooser) {
                        startedIn = chooser->directory().absolutePath();
                        auto* model = chooser->findChild<QFileSystemModel*>();
-                       hiddenListed = model && QTest::qWaitFor([&] { return model->index(hidden).isValid(); }, 5000);
+                       hiddenListed =
+                           model && QTest::qWaitFor([&] { return model->index(hidden).isValid(); }, 5000);
                        chooser->selectFile(hidden);
-                       chooser->accept();
+                       static_cast<QDialog*>(chooser)->accept(); // QFileDialog hides it
                    })},
                   &script);
         QCOMPARE(startedIn, ssh);

@@ -101,12 +101,12 @@ private Q_SLOTS:
 
         // The FTP and FTPS items of one host are different items.
         QString field;
-        QCOMPARE(connectWith(Typed{0, host, u"anna"_qs}, &field).password, u"ftp-pw"_qs);
+        QCOMPARE(connectWith(Typed{0, host, u"anna"_qs, {}}, &field).password, u"ftp-pw"_qs);
         QVERIFY(field.isEmpty()); // the form never shows the stored password
-        QCOMPARE(connectWith(Typed{1, host, u"anna"_qs}).password, u"ftps-pw"_qs);
+        QCOMPARE(connectWith(Typed{1, host, u"anna"_qs, {}}).password, u"ftps-pw"_qs);
         // Only the item of the user typed counts.
-        QVERIFY(connectWith(Typed{2, host, u"anna"_qs}).password.isEmpty());
-        QCOMPARE(connectWith(Typed{2, host, u"bob"_qs}).password, u"bob-pw"_qs);
+        QVERIFY(connectWith(Typed{2, host, u"anna"_qs, {}}).password.isEmpty());
+        QCOMPARE(connectWith(Typed{2, host, u"bob"_qs, {}}).password, u"bob-pw"_qs);
         // A typed password wins over the stored one.
         QCOMPARE(connectWith(Typed{0, host, u"anna"_qs, u"typed"_qs}).password, u"typed"_qs);
         // An anonymous login looks nothing up.
