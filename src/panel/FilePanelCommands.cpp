@@ -321,4 +321,3 @@ void FilePanelView::connectToServer()
 {
     mayRun(Command::connectToServer);
 }
-

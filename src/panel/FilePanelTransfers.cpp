@@ -78,7 +78,8 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
             for (const FileItemPtr& item : selection)
                 urls.append(item->url());
             // Every name on the server counts, the hidden ones too: none is overwritten unasked.
-            uploadToRemote(urls, other->remote(), other->remotePath(), other->remoteNames(), move, {this, other});
+            uploadToRemote(urls, other->remote(), other->remotePath(), other->remoteNames(), move,
+                           {this, other});
         }
         return;
     }

@@ -352,7 +352,8 @@ void FilePanelView::goUp()
         if (remoteFolder.isEmpty())
             return;
         const qsizetype slash = remoteFolder.lastIndexOf(u'/');
-        loadRemote(slash < 0 ? QString() : remoteFolder.left(slash), QSet<QString>{remoteFolder.mid(slash + 1)});
+        loadRemote(slash < 0 ? QString() : remoteFolder.left(slash),
+                   QSet<QString>{remoteFolder.mid(slash + 1)});
         table->setFocus(Qt::OtherFocusReason);
         return;
     }

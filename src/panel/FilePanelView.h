@@ -120,8 +120,8 @@ public:
     /// Runs `work` in the background with `panels` busy under `title` and the progress on all
     /// of them; at the end shows the errors in one alert, lists the panels again and reports
     /// the change to the delegate.
-    void runRemoteJob(const QString& title, const QList<FilePanelView*>& panels, FileOperations::ProgressUnit unit,
-                      RemoteWork work);
+    void runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
+                      FileOperations::ProgressUnit unit, RemoteWork work);
     /// Uploads local items into a server folder; conflicts with `existingNames` are asked
     /// about first. A move deletes the local items only after everything arrived.
     void uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session, const QString& folder,

@@ -72,7 +72,8 @@ ListingWork computer(const QIcon& networkIcon)
         if (const std::optional<QString> folder = Volumes::networkFolder())
             items.append(
                 std::make_shared<const FileItem>(*folder, network, network, std::nullopt, networkIcon));
-        return ListingResult{ListingResult::Outcome::listed, PanelLocation::computer(), std::move(items), {}, {}};
+        return ListingResult{
+            ListingResult::Outcome::listed, PanelLocation::computer(), std::move(items), {}, {}};
     };
 }
 

@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QUuid>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -79,7 +79,8 @@ void FilePanelView::loadRemote(const QString& path, const std::optional<QSet<QSt
     RemoteSessionPtr s = session ? std::move(session) : remoteSession;
     if (!s)
         return;
-    list(PanelLocation::remote(s, path), PanelListing::remote(s, path, hiddenShown), selecting, std::move(then));
+    list(PanelLocation::remote(s, path), PanelListing::remote(s, path, hiddenShown), selecting,
+         std::move(then));
 }
 
 QString FilePanelView::listingMessage(const PanelLocation& location) const
@@ -152,8 +153,8 @@ void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
     });
 }
 
-void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session, const QString& folder,
-                                   const QSet<QString>& existingNames, bool move,
+void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session,
+                                   const QString& folder, const QSet<QString>& existingNames, bool move,
                                    const QList<FilePanelView*>& panels)
 {
     if (!session)
@@ -197,8 +198,8 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                          const QByteArray path = NativePath::fromUrl(entry.local);
                          QByteArray failed;
                          if (const int err = FileCopy::removeTree(path, &failed))
-                             errors.append(Error::withMessage(L(u"„%@“ nelze smazat: %@", NativePath::display(failed),
-                                                                Error::reason(err))));
+                             errors.append(Error::withMessage(L(
+                                 u"„%@“ nelze smazat: %@", NativePath::display(failed), Error::reason(err))));
                      }
                      return errors;
                  });
@@ -228,7 +229,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
                     if (rememberedRefusal) {
                         choice = *rememberedRefusal;
                     } else {
-                        const QString reason = refused->code ? Error::reason(refused->code) : L(u"tento svazek nemá koš");
+                        const QString reason =
+                            refused->code ? Error::reason(refused->code) : L(u"tento svazek nemá koš");
                         const Prompt::RefusedTrashAnswer answer =
                             Prompt::instance().askRefusedTrash(window(), item->name, reason);
                         choice = answer.choice;
@@ -262,7 +264,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         return;
 
     const QString object = objectText(names);
-    const QString title = move ? L(u"Přesouvám %@ ze serveru…", object) : L(u"Stahuji %@ ze serveru…", object);
+    const QString title =
+        move ? L(u"Přesouvám %@ ze serveru…", object) : L(u"Stahuji %@ ze serveru…", object);
     const QUrl to = NativePath::toUrl(destination);
     runRemoteJob(title, panels, FileOperations::ProgressUnit::bytes,
                  [session, plan, to, move](ProgressTracker& tracker) {
@@ -338,8 +341,9 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
 
     Prompt::Message question;
     question.style = Prompt::Style::warning;
-    question.title = targets.size() == 1 ? L(u"Opravdu trvale smazat „%@“ ze serveru?", targets.first()->name)
-                                         : L(u"Opravdu trvale smazat %@ ze serveru?", itemsPhrase(targets.size()));
+    question.title = targets.size() == 1
+                         ? L(u"Opravdu trvale smazat „%@“ ze serveru?", targets.first()->name)
+                         : L(u"Opravdu trvale smazat %@ ze serveru?", itemsPhrase(targets.size()));
     question.text = L(u"Na serveru není koš, smazání nejde vrátit.");
     question.buttons = {L(u"Smazat"), L(u"Zrušit")};
     if (Prompt::instance().ask(this, question).button != 0)

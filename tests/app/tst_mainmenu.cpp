@@ -7,6 +7,8 @@
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "platform/Trash.h"
+#include "remote/RemoteConnectDialog.h"
+#include "support/ModalScript.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
@@ -210,6 +212,13 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->data().toInt(), int(command));
         QSignalSpy triggered(item, &QAction::triggered);
+        // A dialog a command opens is answered with Cancel; which one it was is kept.
+        testsupport::ModalScript dialogs;
+        QWidget* dialogParent = nullptr;
+        dialogs.steps = {testsupport::ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            dialogParent = d->parentWidget();
+            d->reject();
+        })};
         // Typed into the focused table, as the user would.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(triggered.count(), 1);
@@ -255,6 +264,13 @@ private Q_SLOTS:
         case Command::goComputer:
             QTRY_VERIFY(panel->isComputerView());
             break;
+        case Command::connectFTP:
+            // The connect dialog, over the window; cancelled, it leaves the panel as it was.
+            QVERIFY(dialogs.steps.isEmpty());
+            QCOMPARE(dialogParent, static_cast<QWidget*>(window));
+            QCOMPARE(localPath(*panel), left);
+            QVERIFY(!panel->isRemote());
+            break;
         case Command::performClose:
             QVERIFY(!window->isVisible());
             break;
@@ -273,6 +289,7 @@ private Q_SLOTS:
             QCOMPARE(panel->busyCount(), 0);
             QVERIFY(QFile::exists(left + u"/a.txt"_qs));
             QVERIFY(window->isVisible() && !window->isMinimized());
+            QCOMPARE(dialogs.shown, 0);
             break;
         }
         QVERIFY(prompt.alerts.isEmpty());

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/ScriptedPrompt.h"
-#include "support/TreeFixture.h"
 #include "operations/FileOperations.h"
 #include "platform/Trash.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
 
 #include <QThreadPool>
 
@@ -253,7 +253,8 @@ private Q_SLOTS:
     void uniqueName_data()
     {
         uniqueURL_data();
-        QTest::newRow("case counts") << QStringList{u"report.pdf=x"_qs} << u"Report.pdf"_qs << u"Report.pdf"_qs;
+        QTest::newRow("case counts") << QStringList{u"report.pdf=x"_qs} << u"Report.pdf"_qs
+                                     << u"Report.pdf"_qs;
     }
     void uniqueName()
     {
