@@ -217,6 +217,15 @@ void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting,
         listFolder(currentPath(), selecting, std::move(then));
 }
 
+PanelLocation FilePanelView::shownLocation() const
+{
+    if (isRemote())
+        return PanelLocation::remote(remoteSession, remoteFolder);
+    if (computerView)
+        return PanelLocation::computer();
+    return PanelLocation::folder(currentPath());
+}
+
 bool FilePanelView::isListing() const
 {
     return lister->isRunning();
@@ -225,6 +234,7 @@ bool FilePanelView::isListing() const
 void FilePanelView::list(const PanelLocation& location, ListingWork work,
                          std::optional<QSet<QString>> selecting, std::function<void()> then)
 {
+    listingTarget = location;
     // The panel is busy from the request to the result; a quick listing never shows it.
     const QString message = listingMessage(location);
     if (lister->isRunning())
@@ -326,6 +336,10 @@ void FilePanelView::storePath(const QString& path)
 
 void FilePanelView::folderDidChange()
 {
+    // A listing of another place is on its way (a folder being entered, a server being
+    // connected to): listing the place it leaves again would drop it.
+    if (lister->isRunning() && !(listingTarget == shownLocation()))
+        return;
     if (renaming) {
         pendingReload = true;
         return;

@@ -259,6 +259,8 @@ private:
     /// Remembers the folder shown (or the computer view) for the next start.
     void storePath(const QString& path);
     void folderDidChange();
+    /// Where the panel is now (not where a listing on its way will take it).
+    PanelLocation shownLocation() const;
     void selectionDidChange();
     void notifyStateChanged();
     QSet<QString> selectedNames() const;
@@ -300,6 +302,7 @@ private:
     QTimer revealTimer;
     QString storedPath;
     bool applying = false;
+    PanelLocation listingTarget; ///< where the latest listing goes
     RemoteSessionPtr remoteSession;
     QString remoteFolder;
     QSet<QString> remoteFolderNames;
