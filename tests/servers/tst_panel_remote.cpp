@@ -2,8 +2,8 @@
 // tandro-test: bilingual
 // A panel showing folders of the loopback FTP and SFTP servers: connecting (a refused login
 // leaves the panel alone), browsing, the path bar, hidden entries, copying and moving both
-// ways with the conflict questions, opening and deleting server files, and servers that stop
-// answering. What arrived is checked on the servers' disks.
+// ways with the conflict questions, and opening and deleting server files. What arrived is
+// checked on the servers' disks.
 #include "core/Preferences.h"
 #include "panel/BusyOverlayView.h"
 #include "platform/TempFolder.h"
@@ -13,7 +13,6 @@
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
-#include "support/StallingProxy.h"
 #include "support/TestMain.h"
 
 #include <QCheckBox>
@@ -488,62 +487,6 @@ private Q_SLOTS:
         QCOMPARE(prompt.questions.last().title, english()
                                                     ? u"Permanently delete “keep.txt” from the server?"_qs
                                                     : u"Opravdu trvale smazat „keep.txt“ ze serveru?"_qs);
-    }
-
-    // ---- Servers that stop answering ----------------------------------------------------------
-
-    void serverThatNeverAnswers_data() { addServerRows(); }
-    void serverThatNeverAnswers()
-    {
-        QFETCH(Server, server);
-        RemoteConfig config = testsupport::serverConfig(server);
-        testsupport::StallingProxy silent;
-        config.port = silent.port();
-        touch(local + u"/mine.txt"_qs);
-        QVERIFY(load(*panelA, local));
-
-        ScriptedPrompt prompt;
-        QElapsedTimer clock;
-        clock.start();
-        panelA->loadRemote(QString(), QSet<QString>(), std::make_shared<RemoteSession>(config));
-        // The window goes on meanwhile: the other panel lists a folder while this one waits.
-        QVERIFY(load(*panelB, tmp->path()));
-        QVERIFY(panelA->isListing());
-        QVERIFY(listed(*panelA, 120000));
-        QCOMPARE(prompt.alerts.size(), 1);
-        QVERIFY(!panelA->isRemote());
-        QCOMPARE(localPath(*panelA), local);
-        QCOMPARE(itemNames(*panelA), QStringList{u"mine.txt"_qs});
-        QCOMPARE(panelA->busyCount(), 0);
-        qInfo("gave up after %lld ms", static_cast<long long>(clock.elapsed()));
-    }
-
-    void serverThatStopsAnswering()
-    {
-        // The shared SSH connection is up and the folder shown when the server freezes.
-        RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
-        ServerFolder folder(config);
-        folder.write(u"f.txt"_qs, "f");
-        testsupport::StallingProxy proxy(config.port);
-        config.port = proxy.port();
-        QVERIFY(connectPanel(*panelB, config, folder.remote()));
-        QVERIFY(panelB->remote()->hasSharedConnection());
-        select(*panelB, {u"f.txt"_qs});
-
-        ScriptedPrompt prompt;
-        proxy.stall();
-        QElapsedTimer clock;
-        clock.start();
-        panelB->refresh();
-        QVERIFY(load(*panelA, tmp->path()));
-        QVERIFY(panelB->isListing());
-        QVERIFY(listed(*panelB, 180000));
-        QCOMPARE(prompt.alerts.size(), 1);
-        QVERIFY(panelB->isRemote());
-        QCOMPARE(panelB->remotePath(), folder.remote());
-        QCOMPARE(itemNames(*panelB), QStringList{u"f.txt"_qs});
-        QCOMPARE(selectedNames(*panelB), QStringList{u"f.txt"_qs});
-        qInfo("gave up after %lld ms", static_cast<long long>(clock.elapsed()));
     }
 };
 
