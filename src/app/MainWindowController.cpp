@@ -121,10 +121,6 @@ void MainWindowController::buildToolbar()
     mainToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     mainToolbar->toggleViewAction()->setVisible(false);
 
-    auto* flexibleSpace = new QWidget(mainToolbar);
-    flexibleSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    mainToolbar->addWidget(flexibleSpace);
-
     struct Item
     {
         const char* identifier;
@@ -154,7 +150,9 @@ void MainWindowController::buildToolbar()
             button->setAutoRaise(false); // bordered, as a button the user can find
         }
     }
-    addToolBar(Qt::TopToolBarArea, mainToolbar);
+    // Three buttons do not need a row of their own: they sit at the right end of the menu
+    // bar's row, as Linux applications with a menu bar place them.
+    menuBar()->setCornerWidget(mainToolbar, Qt::TopRightCorner);
 }
 
 // ---- Layout -----------------------------------------------------------------------------------
@@ -318,6 +316,10 @@ void MainWindowController::showSettings()
 
 void MainWindowController::installMainMenu(QMenuBar* menuBar)
 {
+    // The toolbar moves over from the menu bar being replaced (which is deleted with it).
+    QMenuBar* previous = QMainWindow::menuBar();
+    previous->setCornerWidget(nullptr, Qt::TopRightCorner);
+    menuBar->setCornerWidget(mainToolbar, Qt::TopRightCorner);
     setMenuBar(menuBar);
     const QList<QMenu*> menus = menuBar->findChildren<QMenu*>();
     for (QMenu* menu : menus) {

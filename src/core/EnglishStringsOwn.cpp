@@ -48,5 +48,6 @@ const EnglishPair ownStrings[] = {
     {u"Soubor „%@“ se nepodařilo nahrát celý.", u"The file “%@” couldn’t be uploaded completely."},
     {u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", u"“%@” links to a folder it is in; skipped."},
     {u"ftp.example.com nebo 192.168.1.10", u"ftp.example.com or 192.168.1.10"},
+    {u"„%@“ nelze otevřít: v systému není aplikace, která by ho otevřela.", u"“%@” couldn’t be opened: there is no application on the system to open it."},
 };
 const int ownStringCount = std::size(ownStrings);

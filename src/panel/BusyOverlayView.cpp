@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -219,6 +220,15 @@ bool BusyOverlayView::event(QEvent* event)
     case QEvent::ApplicationPaletteChange:
     case QEvent::StyleChange:
         update();
+        break;
+    case QEvent::KeyPress:
+        // Tab would move the focus to the other panel, and the next key would act there:
+        // like every other key, it only beeps while the panel is busy.
+        if (const int key = static_cast<QKeyEvent*>(event)->key();
+            key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
         break;
     default:
         break;

@@ -48,7 +48,7 @@ constexpr Entry table[] = {
     {Command::refresh, u"refresh", u"Obnovit", Target::panel, true},
     {Command::goHome, u"goHome", u"Domovská složka", Target::panel, true},
     {Command::goComputer, u"goComputer", u"Disky a síť", Target::panel, true},
-    {Command::connectToServer, u"connectToServer", u"Připojit k serveru SMB…", Target::panel, false},
+    {Command::connectToServer, u"connectToServer", u"Připojit k serveru SMB…", Target::panel, true},
     {Command::connectFTP, u"connectFTP", u"Připojit k serveru FTP / SFTP…", Target::panel, true},
     {Command::goUp, u"goUp", u"Nadřazená složka", Target::panel, true},
     {Command::performMiniaturize, u"performMiniaturize", u"Minimalizovat", Target::window, true},

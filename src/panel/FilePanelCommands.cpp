@@ -13,12 +13,15 @@
 #include "panel/PanelTableView.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
+#include "smb/SMBConnector.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 
 PanelState FilePanelView::state() const
 {
@@ -239,11 +242,22 @@ void FilePanelView::open(const FileItemPtr& item)
         return;
     }
     if (!item->isFolderLike) {
-        QDesktopServices::openUrl(item->url());
+        openInApplications({item});
         return;
     }
     // A link is entered as the folder it leads to.
     listFolder(NativePath::absolute(item->nativePath()), QSet<QString>(), nullptr, item->isSymlink);
+}
+
+void FilePanelView::openInApplications(const QList<FileItemPtr>& files)
+{
+    // The desktop's launcher starts the application; without one nothing would happen.
+    QList<Error> errors;
+    for (const FileItemPtr& file : files)
+        if (!QDesktopServices::openUrl(file->url()))
+            errors.append(Error::withMessage(
+                L(u"„%@“ nelze otevřít: v systému není aplikace, která by ho otevřela.", file->name)));
+    FileOperations::showErrors(errors, window());
 }
 
 void FilePanelView::openSelected()
@@ -255,10 +269,12 @@ void FilePanelView::openSelected()
         open(selection.first());
         return;
     }
+    QList<FileItemPtr> files;
     if (selection.size() > 1 && !isRemote())
         for (const FileItemPtr& item : selection)
             if (!item->isFolderLike)
-                QDesktopServices::openUrl(item->url());
+                files.append(item);
+    openInApplications(files);
 }
 
 void FilePanelView::doubleClicked(int row)
@@ -319,5 +335,20 @@ void FilePanelView::renameSelected()
 
 void FilePanelView::connectToServer()
 {
-    mayRun(Command::connectToServer);
+    if (!mayRun(Command::connectToServer))
+        return;
+    // The connection outlives nothing of ours: once the panel is gone its answers go nowhere.
+    QPointer<FilePanelView> self(this);
+    SMBConnector::connect(
+        window(),
+        [self](const std::optional<QString>& message) {
+            if (self)
+                self->setBusy(message);
+        },
+        [self](const QString& folder) {
+            if (!self)
+                return;
+            self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
+            self->table->setFocus();
+        });
 }

@@ -127,7 +127,7 @@ void FilePanelView::setupUI()
     outer->addWidget(table, 1);
     setFocusProxy(table);
 
-    columns = new PanelColumns(table->horizontalHeader(), panelKey, this);
+    columns = new PanelColumns(table, table->horizontalHeader(), panelKey, this);
     // Sorting follows the header's indicator, the restored one included.
     table->setSortingEnabled(true);
 
@@ -241,21 +241,22 @@ void FilePanelView::list(const PanelLocation& location, ListingWork work,
         overlay->setMessage(message);
     else
         enterBusy(message, BusyOverlay::afterDelay);
-    const ListingRunner::Order order{rowsModel->sortColumn(), rowsModel->sortOrder() == Qt::AscendingOrder};
-    lister->start(std::move(work), order,
-                  [this, order, selecting = std::move(selecting),
-                   then = std::move(then)](ListingResult result, PanelItems sorted) {
-                      setBusy(std::nullopt);
-                      const bool shown = result.outcome == ListingResult::Outcome::listed;
-                      applyListing(std::move(result), std::move(sorted), order, selecting);
-                      if (shown && then)
-                          then();
-                  });
+    const PanelLocation shown = shownLocation();
+    lister->start(
+        std::move(work), shown, rowsModel->arrangement(),
+        [this, selecting = std::move(selecting), then = std::move(then)](ListingRunner::Prepared prepared) {
+            setBusy(std::nullopt);
+            const bool listedOk = prepared.result.outcome == ListingResult::Outcome::listed;
+            applyListing(std::move(prepared), selecting);
+            if (listedOk && then)
+                then();
+        });
 }
 
-void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const ListingRunner::Order& order,
+void FilePanelView::applyListing(ListingRunner::Prepared prepared,
                                  const std::optional<QSet<QString>>& selecting)
 {
+    ListingResult& result = prepared.result;
     switch (result.outcome) {
     case ListingResult::Outcome::unchanged:
         return;
@@ -270,13 +271,6 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
     const PanelLocation& location = result.location;
     const bool toComputer = location.kind == PanelLocation::Kind::computer;
     const bool toRemote = location.kind == PanelLocation::Kind::remote;
-    bool newLocation = false;
-    if (toRemote)
-        newLocation = location.session != remoteSession || location.remotePath != remoteFolder;
-    else if (toComputer)
-        newLocation = !computerView || isRemote();
-    else
-        newLocation = computerView || isRemote() || location.path != currentPath();
     const QSet<QString> names = selecting ? *selecting : selectedNames();
     computerView = toComputer;
     if (toRemote) {
@@ -284,7 +278,7 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
         remoteSession = location.session;
         remoteFolder = location.remotePath;
         remoteFolderNames = std::move(result.hiddenNames);
-        for (const FileItemPtr& item : sorted.items())
+        for (const FileItemPtr& item : prepared.sorted.items())
             remoteFolderNames.insert(item->name);
     } else {
         // Another listing ends remote mode and releases the session.
@@ -296,13 +290,14 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
 
     // One report for the whole listing, not one for its selection as well.
     applying = true;
-    rowsModel->setListing(std::move(sorted), order.column, order.ascending, toComputer, newLocation, names);
+    rowsModel->setListing(std::move(prepared.sorted), std::move(prepared.rows), prepared.arrangement,
+                          toComputer, prepared.newLocation, names);
     applying = false;
     const QList<int> selected = rowsModel->selectedRows();
     if (!toComputer) {
         if (!selected.isEmpty())
             table->scrollTo(rowsModel->index(selected.first(), 0));
-        else if (newLocation)
+        else if (prepared.newLocation)
             table->scrollToTop();
     }
 
@@ -315,10 +310,10 @@ void FilePanelView::applyListing(ListingResult result, PanelItems sorted, const 
         folderWatcher->watchMountTable();
         storePath(computerMarker);
     } else {
-        const QString shown = NativePath::display(location.path);
-        header->pathBar()->setPath(shown);
-        folderWatcher->watch(shown);
-        storePath(shown);
+        const QString shownPath = NativePath::display(location.path);
+        header->pathBar()->setPath(shownPath);
+        folderWatcher->adopt(result.watch ? std::move(*result.watch) : FolderWatch(), shownPath);
+        storePath(shownPath);
     }
     updateActionButtons();
     notifyStateChanged();

@@ -247,8 +247,7 @@ private:
     /// The shown local folder in the file system's bytes.
     QByteArray currentPath() const;
     void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
-    void applyListing(ListingResult result, PanelItems sorted, const ListingRunner::Order& order,
-                      const std::optional<QSet<QString>>& selecting);
+    void applyListing(ListingRunner::Prepared prepared, const std::optional<QSet<QString>>& selecting);
     enum class BusyOverlay
     {
         now,
@@ -273,6 +272,9 @@ private:
     /// Asks the command table whether `command` may run now; beeps when it says so.
     bool mayRun(Command command) const;
     void open(const FileItemPtr& item);
+    /// Opens files in the applications the desktop associates with them; one alert for the
+    /// files that could not be opened.
+    void openInApplications(const QList<FileItemPtr>& files);
 
     // FilePanelTransfers.cpp
     void transferToOtherPanel(TransferOperation operation);

@@ -121,7 +121,8 @@ const std::array<Grouping, 8>& all()
 
 QString monthTitle(const QDateTime& date)
 {
-    static const MonthFormatter formatter;
+    // ICU's formatters are not safe to share: rows are built on listing threads too.
+    thread_local const MonthFormatter formatter;
     return formatter(date);
 }
 

@@ -6,19 +6,10 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-
-struct Prepared
-{
-    ListingResult result;
-    PanelItems sorted;
-};
-
-} // namespace
-
 ListingRunner::ListingRunner(QObject* parent) : QObject(parent) {}
 
-void ListingRunner::start(ListingWork work, Order order, Apply apply)
+void ListingRunner::start(ListingWork work, const PanelLocation& shown, const RowArrangement& arrangement,
+                          Apply apply)
 {
     const quint64 ticket = ++latest;
     running = true;
@@ -29,16 +20,24 @@ void ListingRunner::start(ListingWork work, Order order, Apply apply)
         if (ticket != latest)
             return;
         running = false;
-        Prepared prepared = watcher->future().takeResult();
-        apply(std::move(prepared.result), std::move(prepared.sorted));
+        apply(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [work = std::move(work), order] {
-        Prepared prepared{work(), {}};
-        // Ranking 100 000 names and sorting them is work the GUI thread should not wait for.
-        if (prepared.result.outcome == ListingResult::Outcome::listed) {
-            prepared.sorted.assign(std::move(prepared.result.items));
-            prepared.sorted.sort(order.column, order.ascending);
-        }
-        return prepared;
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(BackgroundPool::instance(), [work = std::move(work), shown, arrangement] {
+            Prepared prepared{work(), {}, {}, arrangement, false};
+            // Ranking and sorting 100 000 names and building their rows is work the GUI thread
+            // should not wait for.
+            if (prepared.result.outcome == ListingResult::Outcome::listed) {
+                const PanelLocation& location = prepared.result.location;
+                prepared.newLocation = !(location == shown);
+                if (prepared.newLocation)
+                    prepared.arrangement.expanded.clear();
+                prepared.sorted.assign(std::move(prepared.result.items));
+                prepared.sorted.sort(arrangement.column, arrangement.ascending);
+                prepared.rows = prepared.sorted.buildRows(
+                    arrangement.grouping, location.kind == PanelLocation::Kind::computer,
+                    prepared.arrangement.expanded, QDateTime::currentDateTime());
+            }
+            return prepared;
+        }));
 }

@@ -16,20 +16,25 @@ class ListingRunner : public QObject
 {
     Q_OBJECT
 public:
-    /// The order the items arrive in; the panel sorts again if its order changed meanwhile.
-    struct Order
+    /// What arrives: the listing's result, its items sorted and its rows built as the panel
+    /// showed them when the listing started (empty unless listed), and whether the listing
+    /// is of another place than the one shown then (its groups all start collapsed).
+    struct Prepared
     {
-        ColumnID column = ColumnID::name;
-        bool ascending = true;
+        ListingResult result;
+        PanelItems sorted;
+        QList<PanelRow> rows;
+        RowArrangement arrangement;
+        bool newLocation = false;
     };
-    /// What arrives: the listing's result and its items, sorted (empty unless listed).
-    using Apply = std::function<void(ListingResult result, PanelItems sorted)>;
+    using Apply = std::function<void(Prepared prepared)>;
 
     explicit ListingRunner(QObject* parent = nullptr);
 
-    /// Runs `work` and sorts what it found; `apply` gets both on the GUI thread unless a newer
-    /// listing started meanwhile.
-    void start(ListingWork work, Order order, Apply apply);
+    /// Runs `work`, then sorts and arranges what it found as the panel showing `shown`
+    /// arranges its rows; `apply` gets it on the GUI thread unless a newer listing started
+    /// meanwhile.
+    void start(ListingWork work, const PanelLocation& shown, const RowArrangement& arrangement, Apply apply);
     /// A listing has been started and its result has not arrived yet.
     bool isRunning() const { return running; }
 

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/PanelColumns.h"
 
+#include "core/DateTimeStyle.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelModel.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +40,29 @@ int sectionOf(ColumnID column)
     return PanelModel::columnOf(column);
 }
 
+int dateWidth()
+{
+    // Every month's 28th at 22:58, and yesterday for the relative styles: the widest of them
+    // shows whole, with the cell's margins (the style's text margin on both sides, and the
+    // 2-point insets).
+    const QFontMetrics metrics(PanelModel::cellFont(ColumnID::modified));
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<QDateTime> samples{QDateTime(now.date().addDays(-1), QTime(22, 58))};
+    for (int month = 1; month <= 12; ++month)
+        samples.append(QDateTime(QDate(now.date().year() - 1, month, 28), QTime(22, 58)));
+    int widest = 0;
+    for (const QDateTime& sample : samples)
+        widest =
+            std::max(widest, metrics.horizontalAdvance(FileItem::dateFormatter().format(sample.toUTC())));
+    const int textMargin = QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    return widest + 2 * textMargin + 4;
+}
+
+bool isDate(ColumnID column)
+{
+    return column == ColumnID::modified || column == ColumnID::created || column == ColumnID::opened;
+}
+
 } // namespace
 
 QString PanelColumns::title(ColumnID column)
@@ -41,24 +71,23 @@ QString PanelColumns::title(ColumnID column)
 }
 int PanelColumns::defaultWidth(ColumnID column)
 {
-    return spec(column).width;
+    return isDate(column) ? dateWidth() : spec(column).width;
 }
 int PanelColumns::minimumWidth(ColumnID column)
 {
-    return spec(column).minimum;
+    return isDate(column) ? dateWidth() : spec(column).minimum;
 }
 bool PanelColumns::visibleByDefault(ColumnID column)
 {
     return spec(column).visible;
 }
 
-PanelColumns::PanelColumns(QHeaderView* header, const QString& key, QObject* parent)
-    : QObject(parent), header(header), key(key)
+PanelColumns::PanelColumns(QAbstractItemView* table, QHeaderView* header, const QString& key, QObject* parent)
+    : QObject(parent), table(table), header(header), key(key), share(header->count(), 0.0)
 {
-    restoring = true;
+    adjusting = true;
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
-    header->setStretchLastSection(true);
     header->setMinimumSectionSize(50);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (ColumnID column : Columns::all()) {
@@ -71,34 +100,125 @@ PanelColumns::PanelColumns(QHeaderView* header, const QString& key, QObject* par
     const QByteArray state = Preferences::panelColumnState(key);
     if (!state.isEmpty())
         header->restoreState(state);
+    // The columns fill the table by themselves (a stored state may ask the header to).
+    header->setStretchLastSection(false);
 
     if (const std::optional<QStringList> hidden = Preferences::panelHiddenColumns(key))
         for (ColumnID column : Columns::all())
             header->setSectionHidden(sectionOf(column),
                                      column != ColumnID::name && hidden->contains(Columns::rawValue(column)));
     header->setSectionHidden(sectionOf(ColumnID::name), false);
+    // A width stored with a narrower font, or before the dates were measured, grows to fit.
+    for (ColumnID column : Columns::all())
+        if (header->sectionSize(sectionOf(column)) < minimumWidth(column))
+            header->resizeSection(sectionOf(column), minimumWidth(column));
 
     const int sortSection = header->sortIndicatorSection();
     if (sortSection < 0 || sortSection >= header->count())
         header->setSortIndicator(sectionOf(ColumnID::name), Qt::AscendingOrder);
+    rememberShares();
+    adjusting = false;
 
+    // The widths a window resize brings are stored a moment after it ends; they follow from
+    // the stored shares anyway, should the panel go first.
+    saving.setSingleShot(true);
+    saving.setInterval(400);
+    connect(&saving, &QTimer::timeout, this,
+            [this] { Preferences::setPanelColumnState(this->key, this->header->saveState()); });
     connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        const int minimum = minimumWidth(PanelModel::columnAt(section));
-        if (!this->header->isSectionHidden(section) && size > 0 && size < minimum) {
-            this->header->resizeSection(section, minimum);
+        if (adjusting)
             return;
-        }
-        saveState();
+        const int minimum = minimumWidth(PanelModel::columnAt(section));
+        if (!this->header->isSectionHidden(section) && size > 0 && size < minimum)
+            resize(section, minimum);
+        fillWidth();
     });
-    connect(header, &QHeaderView::sectionMoved, this, &PanelColumns::saveState);
+    connect(header, &QHeaderView::sectionMoved, this, [this] { fillWidth(); });
     connect(header, &QHeaderView::sortIndicatorChanged, this, &PanelColumns::saveState);
-    restoring = false;
+    table->viewport()->installEventFilter(this);
+}
+
+bool PanelColumns::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table->viewport() && event->type() == QEvent::Resize)
+        scaleToWidth();
+    return false;
+}
+
+QList<int> PanelColumns::visibleSections() const
+{
+    QList<int> sections;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (const int section = header->logicalIndex(visual); !header->isSectionHidden(section))
+            sections.append(section);
+    return sections;
+}
+
+void PanelColumns::resize(int section, int size)
+{
+    const bool was = adjusting;
+    adjusting = true;
+    header->resizeSection(section, size);
+    adjusting = was;
+}
+
+void PanelColumns::rememberShares()
+{
+    for (int section = 0; section < header->count(); ++section)
+        share[size_t(section)] = header->sectionSize(section);
+}
+
+void PanelColumns::scaleToWidth()
+{
+    const int width = table->viewport()->width();
+    const QList<int> sections = visibleSections();
+    double total = 0;
+    for (int section : sections)
+        total += share[size_t(section)];
+    if (width <= 0 || sections.isEmpty() || total <= 0)
+        return;
+    // Each its share of the width; what rounding and the minimums leave over is settled on
+    // the last columns.
+    QList<int> sizes;
+    int excess = -width;
+    for (int section : sections) {
+        sizes.append(std::max(minimumWidth(PanelModel::columnAt(section)),
+                              int(share[size_t(section)] * width / total)));
+        excess += sizes.last();
+    }
+    if (excess < 0)
+        sizes.last() -= excess;
+    for (qsizetype i = sections.size() - 1; i >= 0 && excess > 0; --i) {
+        const int give = std::min(excess, sizes[i] - minimumWidth(PanelModel::columnAt(sections[i])));
+        sizes[i] -= give;
+        excess -= give;
+    }
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        resize(sections[i], sizes[i]);
+    saving.start();
+}
+
+void PanelColumns::fillWidth()
+{
+    const int width = table->viewport()->width();
+    const QList<int> sections = visibleSections();
+    if (width > 0 && !sections.isEmpty()) {
+        int used = 0;
+        for (int section : sections)
+            used += header->sectionSize(section);
+        const int last = sections.last();
+        resize(last,
+               std::max(minimumWidth(PanelModel::columnAt(last)), header->sectionSize(last) + width - used));
+    }
+    rememberShares();
+    saveState();
 }
 
 void PanelColumns::saveState()
 {
-    if (restoring)
+    if (adjusting)
         return;
+    saving.stop();
     Preferences::setPanelColumnState(key, header->saveState());
 }
 
@@ -114,9 +234,9 @@ void PanelColumns::toggle(ColumnID column)
     const int section = sectionOf(column);
     header->setSectionHidden(section, !header->isSectionHidden(section));
     if (!header->isSectionHidden(section) && header->sectionSize(section) < minimumWidth(column))
-        header->resizeSection(section, defaultWidth(column));
+        resize(section, defaultWidth(column));
     saveHiddenColumns();
-    saveState();
+    fillWidth();
 }
 
 void PanelColumns::saveHiddenColumns()
@@ -132,7 +252,7 @@ void PanelColumns::saveHiddenColumns()
 
 void PanelColumns::reset()
 {
-    restoring = true;
+    adjusting = true;
     for (ColumnID column : Columns::all()) {
         const int section = sectionOf(column);
         const int visual = header->visualIndex(section);
@@ -144,7 +264,7 @@ void PanelColumns::reset()
         header->setSectionHidden(section, !visibleByDefault(column));
         header->resizeSection(section, defaultWidth(column));
     }
-    restoring = false;
+    adjusting = false;
     saveHiddenColumns();
-    saveState();
+    fillWidth();
 }

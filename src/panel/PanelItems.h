@@ -10,6 +10,17 @@
 
 #include <vector>
 
+/// How a panel's rows are made from its items: the sort and the grouping with its expanded
+/// groups.
+struct RowArrangement
+{
+    ColumnID column = ColumnID::name;
+    bool ascending = true;
+    Grouping grouping = Grouping::none;
+    QSet<QString> expanded;
+    bool operator==(const RowArrangement&) const = default;
+};
+
 /// A panel's listed items in their sorted order, and the rows built from them.
 ///
 /// Names are ranked once per listing from collation sort keys, so sorting 100 000 items by any

@@ -3,6 +3,7 @@
 
 #include "core/Error.h"
 #include "core/FileItem.h"
+#include "platform/DirectoryWatcher.h"
 #include "remote/engine/RemoteSession.h"
 
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /// Where a panel is: a local folder, the computer view or a folder on a server.
@@ -50,6 +52,8 @@ struct ListingResult
     PanelLocation location;
     QList<FileItemPtr> items;
     std::optional<Error> error;
+    /// The folder's watch, made after it was read (a local folder only).
+    std::shared_ptr<FolderWatch> watch;
     /// A server folder: the names of the hidden entries left out of `items`.
     QSet<QString> hiddenNames;
 };

@@ -9,9 +9,7 @@
 #include <QItemSelectionModel>
 #include <QPalette>
 
-namespace {
-
-QFont cellFont(ColumnID column)
+QFont PanelModel::cellFont(ColumnID column)
 {
     if (column == ColumnID::permissions) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -22,6 +20,8 @@ QFont cellFont(ColumnID column)
     font.setPixelSize(12);
     return font;
 }
+
+namespace {
 
 // Secondary text: the text colour, faded, so it follows light and dark palettes.
 QColor secondaryText()
@@ -44,14 +44,24 @@ PanelModel::PanelModel(QObject* parent)
 
 // ---- Content ---------------------------------------------------------------------------------
 
-void PanelModel::setListing(PanelItems items, ColumnID column, bool ascending, bool isComputerView,
-                            bool newLocation, const QSet<QString>& selecting)
+void PanelModel::setListing(PanelItems items, QList<PanelRow> rows, const RowArrangement& builtWith,
+                            bool isComputerView, bool newLocation, const QSet<QString>& selecting)
 {
     if (newLocation)
         expanded.clear();
     computerView = isComputerView;
     sorted = std::move(items);
-    rebuild(column != sortBy || ascending != (order == Qt::AscendingOrder), selecting);
+    // The user may have sorted or grouped while the listing ran.
+    const RowArrangement now = arrangement();
+    if (builtWith == now)
+        install(std::move(rows), selecting);
+    else
+        rebuild(builtWith.column != now.column || builtWith.ascending != now.ascending, selecting);
+}
+
+RowArrangement PanelModel::arrangement() const
+{
+    return RowArrangement{sortBy, order == Qt::AscendingOrder, groupingMode, expanded};
 }
 
 const PanelRow* PanelModel::row(int index) const
@@ -67,14 +77,17 @@ FileItemPtr PanelModel::fileItem(int index) const
 
 void PanelModel::rebuild(bool sortFirst, const QSet<QString>& names)
 {
-    // A reset drops the selection without telling anyone; the one signal at the end does.
-    rebuilding = true;
     if (sortFirst)
         sortItems();
-    QList<PanelRow> fresh =
-        sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime());
+    install(sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime()), names);
+}
+
+void PanelModel::install(QList<PanelRow> rows, const QSet<QString>& names)
+{
+    // A reset drops the selection without telling anyone; the one signal at the end does.
+    rebuilding = true;
     beginResetModel();
-    panelRows.swap(fresh);
+    panelRows.swap(rows);
     endResetModel();
     selectRows(rowIndexes(names));
     rebuilding = false;

@@ -7,6 +7,7 @@
 #include "panel/PanelRow.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QSet>
 
 class QItemSelectionModel;
@@ -26,13 +27,17 @@ public:
 
     static ColumnID columnAt(int column) { return Columns::all()[static_cast<size_t>(column)]; }
     static int columnOf(ColumnID column) { return static_cast<int>(column); }
+    /// The font of a column's cells.
+    static QFont cellFont(ColumnID column);
 
     // ---- Content -------------------------------------------------------------------------------
-    /// A fresh listing, already sorted by `column` and `ascending` (sorted again if the
-    /// model's order is another): rows rebuilt, exactly the rows named in `selecting`
-    /// selected. A new location collapses every group.
-    void setListing(PanelItems items, ColumnID column, bool ascending, bool isComputerView, bool newLocation,
-                    const QSet<QString>& selecting);
+    /// A fresh listing, its items sorted and its rows built as `arrangement` says (done again
+    /// here if the model's arrangement is another by now): exactly the rows named in
+    /// `selecting` selected. A new location collapses every group.
+    void setListing(PanelItems items, QList<PanelRow> rows, const RowArrangement& arrangement,
+                    bool isComputerView, bool newLocation, const QSet<QString>& selecting);
+    /// How the rows are made now.
+    RowArrangement arrangement() const;
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const { return sorted.items(); }
     /// The displayed rows: group headers and items.
@@ -87,6 +92,8 @@ Q_SIGNALS:
 private:
     /// Rebuilds the rows (sorting first when asked) and selects `names` again.
     void rebuild(bool sortFirst, const QSet<QString>& names);
+    /// Shows `rows` and selects `names` in them.
+    void install(QList<PanelRow> rows, const QSet<QString>& names);
     void sortItems();
 
     PanelItems sorted;

@@ -33,7 +33,13 @@ bool PanelTableView::event(QEvent* event)
 
 void PanelTableView::focusInEvent(QFocusEvent* event)
 {
+    // Qt makes the first row current when a table without a current row takes the focus, so
+    // the first Down would select the second row. Without a current row, Down selects the
+    // first, as it does in a folder just entered.
+    const bool hadCurrent = currentIndex().isValid();
     QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid() && selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
     if (owner)
         owner->becameActive();
 }

@@ -17,6 +17,37 @@ constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 
 } // namespace
 
+FolderWatch FolderWatch::open(const QByteArray& folder)
+{
+    FolderWatch watch;
+    // A fresh inotify instance per watch: no event of the previous folder can leak in.
+    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify < 0)
+        return watch;
+    if (::inotify_add_watch(inotify, folder.constData(), folderEvents) < 0) {
+        ::close(inotify);
+        return watch;
+    }
+    watch.fd = inotify;
+    return watch;
+}
+
+FolderWatch& FolderWatch::operator=(FolderWatch&& other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+}
+
+FolderWatch::~FolderWatch()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 DirectoryWatcher::DirectoryWatcher(QObject* parent) : QObject(parent) {}
 
 DirectoryWatcher::~DirectoryWatcher()
@@ -36,16 +67,15 @@ void DirectoryWatcher::stop()
 
 void DirectoryWatcher::watch(const QString& folder)
 {
+    adopt(FolderWatch::open(QFile::encodeName(folder)), folder);
+}
+
+void DirectoryWatcher::adopt(FolderWatch watch, const QString& folder)
+{
     stop();
-    // A fresh inotify instance per watch: no event of the previous folder can leak in.
-    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify < 0)
+    if (!watch.isValid())
         return;
-    if (::inotify_add_watch(inotify, QFile::encodeName(folder).constData(), folderEvents) < 0) {
-        ::close(inotify);
-        return;
-    }
-    fd = inotify;
+    fd = watch.release();
     path = folder;
     notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);

@@ -10,6 +10,7 @@
 #include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
 #include "support/PanelTestSupport.h"
+#include "support/SMBDialogScript.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
@@ -212,13 +213,22 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->data().toInt(), int(command));
         QSignalSpy triggered(item, &QAction::triggered);
-        // A dialog a command opens is answered with Cancel; which one it was is kept.
-        testsupport::ModalScript dialogs;
+        // The connect commands ask at once; cancelled here. Any other dialog is unexpected.
+        std::optional<SMBDialogScript> smbDialogs;
+        if (command == Command::connectToServer) {
+            smbDialogs.emplace();
+            smbDialogs->steps = {SMBDialogScript::cancel()};
+        }
+        std::optional<testsupport::ModalScript> ftpDialogs;
         QWidget* dialogParent = nullptr;
-        dialogs.steps = {testsupport::ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
-            dialogParent = d->parentWidget();
-            d->reject();
-        })};
+        if (command == Command::connectFTP) {
+            ftpDialogs.emplace();
+            ftpDialogs->steps = {
+                testsupport::ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+                    dialogParent = d->parentWidget();
+                    d->reject();
+                })};
+        }
         // Typed into the focused table, as the user would.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(triggered.count(), 1);
@@ -266,10 +276,16 @@ private Q_SLOTS:
             break;
         case Command::connectFTP:
             // The connect dialog, over the window; cancelled, it leaves the panel as it was.
-            QVERIFY(dialogs.steps.isEmpty());
+            QVERIFY(ftpDialogs->steps.isEmpty() && ftpDialogs->unexpected.isEmpty());
             QCOMPARE(dialogParent, static_cast<QWidget*>(window));
             QCOMPARE(localPath(*panel), left);
             QVERIFY(!panel->isRemote());
+            break;
+        case Command::connectToServer:
+            QCOMPARE(smbDialogs->messages,
+                     QStringList{testsupport::testLanguage() == u"en" ? u"Connect to SMB Server"_qs
+                                                                      : u"Připojit k serveru SMB"_qs});
+            QCOMPARE(localPath(*panel), left);
             break;
         case Command::performClose:
             QVERIFY(!window->isVisible());
@@ -289,7 +305,6 @@ private Q_SLOTS:
             QCOMPARE(panel->busyCount(), 0);
             QVERIFY(QFile::exists(left + u"/a.txt"_qs));
             QVERIFY(window->isVisible() && !window->isMinimized());
-            QCOMPARE(dialogs.shown, 0);
             break;
         }
         QVERIFY(prompt.alerts.isEmpty());

@@ -3,17 +3,21 @@
 #include "app/MainWindowController.h"
 #include "app/PanelSplitView.h"
 #include "app/StatusBarView.h"
+#include "core/Localization.h"
 #include "core/Preferences.h"
 #include "core/SettingsNotifier.h"
 #include "panel/BusyOverlayView.h"
 #include "panel/FilePanelView.h"
+#include "panel/PanelHeaderBar.h"
 #include "panel/PanelTableView.h"
 #include "support/PanelTestSupport.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
 
 using windowtest::rawPreferences;
 
+#include <QAbstractButton>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -120,6 +124,15 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(identifiers, (QStringList{u"toggleHidden"_qs, u"swapPanels"_qs, u"settings"_qs}));
+        // The toolbar has no row of its own: it ends the menu bar's row, and the panels begin
+        // right below that row.
+        QMenuBar* menuBar = window()->menuBar();
+        QCOMPARE(menuBar->cornerWidget(Qt::TopRightCorner), toolbar);
+        QVERIFY(toolbar->isVisible());
+        const QRect inBar(toolbar->mapTo(window(), QPoint()), toolbar->size());
+        QVERIFY(menuBar->geometry().contains(inBar));
+        QVERIFY(inBar.right() > menuBar->geometry().center().x());
+        QCOMPARE(window()->centralWidget()->geometry().top(), menuBar->geometry().bottom() + 1);
     }
 
     void storedRatioIsClampedWhenRestored_data()
@@ -265,6 +278,87 @@ private Q_SLOTS:
         QTest::keyClick(window()->panelB->tableView(), Qt::Key_Tab);
         QTRY_VERIFY(window()->panelA->tableView()->hasFocus());
         QCOMPARE(window()->activePanel(), window()->panelA);
+    }
+
+    void tabIsSwallowedWhileBothPanelsAreBusy()
+    {
+        ScriptedPrompt prompt;
+        launch();
+        FilePanelView* a = window()->panelA;
+        FilePanelView* b = window()->panelB;
+        QTRY_VERIFY(a->tableView()->hasFocus());
+        // A transfer makes both panels busy; the one with the focus hands it to its overlay.
+        a->setBusy(u"Kopíruji…"_qs);
+        b->setBusy(u"Kopíruje se do této složky…"_qs);
+        QCOMPARE(QApplication::focusWidget(), a->busyOverlay());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(prompt.beeps, 1);
+        QCOMPARE(QApplication::focusWidget(), a->busyOverlay());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(prompt.beeps > 1);
+        QCOMPARE(QApplication::focusWidget(), a->busyOverlay());
+        QCOMPARE(window()->activePanel(), a);
+        b->setBusy(std::nullopt);
+        a->setBusy(std::nullopt);
+        // The next key after the job acts in the panel that had the focus.
+        QCOMPARE(QApplication::focusWidget(), a->tableView());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(a->selectedItems().size(), 1);
+        QVERIFY(b->selectedItems().isEmpty());
+    }
+
+    void firstDownSelectsTheFirstRow_data()
+    {
+        QTest::addColumn<bool>("afterTabbingBack");
+        QTest::newRow("right after start-up") << false;
+        QTest::newRow("after the focus went away and came back") << true;
+    }
+    void firstDownSelectsTheFirstRow()
+    {
+        QFETCH(bool, afterTabbingBack);
+        launch();
+        FilePanelView* panel = window()->panelA;
+        if (afterTabbingBack) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY(window()->panelB->tableView()->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY(panel->tableView()->hasFocus());
+        }
+        QVERIFY(panel->selectedItems().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(panel->selectedItems().size(), 1);
+        QCOMPARE(panel->selectedItems().first(), panel->items().first());
+    }
+
+    void selectionInAGroupThatGoesAwayLeavesTheStatusAndButtons_data()
+    {
+        QTest::addColumn<bool>("regroup"); // else the group is collapsed
+        QTest::newRow("collapsing the group") << false;
+        QTest::newRow("grouping again") << true;
+    }
+    void selectionInAGroupThatGoesAwayLeavesTheStatusAndButtons()
+    {
+        QFETCH(bool, regroup);
+        launch();
+        FilePanelView* panel = window()->panelA;
+        panel->setGrouping(Grouping::kind);
+        const int files = panel->rows().size() - 1; // the folders' header comes first
+        panel->toggleGroup(files);
+        paneltest::select(*panel, {u"a.txt"_qs});
+        const QString selectedOne = L(u" · vybráno: %@", 1);
+        QVERIFY(window()->statusBar->leftLabel->text().endsWith(selectedOne));
+        QVERIFY(panel->headerBar()->button(Command::moveSelectedToTrash)->isEnabled());
+
+        if (regroup)
+            panel->setGrouping(Grouping::kind);
+        else
+            panel->toggleGroup(files);
+        QVERIFY(panel->selectedItems().isEmpty());
+        QCOMPARE(window()->statusBar->leftLabel->text(), panel->statusText());
+        QVERIFY(!window()->statusBar->leftLabel->text().endsWith(selectedOne));
+        for (Command c : {Command::copyToOtherPanel, Command::moveToOtherPanel, Command::moveSelectedToTrash})
+            QVERIFY(!panel->headerBar()->button(c)->isEnabled());
+        panel->setGrouping(Grouping::none);
     }
 
     void busyPanelRefusesRefreshAndHome()

@@ -9,7 +9,12 @@
 #include "support/TestMain.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+
 #include <QMenu>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace paneltest;
 
@@ -172,6 +177,80 @@ private Q_SLOTS:
         QCOMPARE(storedHidden(u"panelA"_qs), (QStringList{u"created"_qs, u"kind"_qs, u"opened"_qs}));
     }
 
+    void columnsFillTheTable_data()
+    {
+        QTest::addColumn<int>("panelWidth");
+        QTest::addColumn<bool>("allColumns");
+        QTest::addColumn<bool>("scrolls"); // the minimums need more than the width
+        QTest::newRow("narrower than the defaults") << 600 << false << false;
+        QTest::newRow("wider than the defaults") << 1100 << false << false;
+        QTest::newRow("all eight, narrower than their minimums") << 600 << true << true;
+    }
+    void columnsFillTheTable()
+    {
+        QFETCH(int, panelWidth);
+        QFETCH(bool, allColumns);
+        QFETCH(bool, scrolls);
+        if (allColumns)
+            Preferences::setPanelHiddenColumns(u"panelA"_qs, {});
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(panelWidth, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(listed(panel));
+        PanelTableView* table = panel.tableView();
+        const QHeaderView* header = table->horizontalHeader();
+        int total = 0;
+        for (ColumnID c : Columns::all()) {
+            if (panel.isColumnHidden(c))
+                continue;
+            QVERIFY(header->sectionSize(section(c)) >= PanelColumns::minimumWidth(c));
+            total += header->sectionSize(section(c));
+        }
+        QTRY_COMPARE(table->horizontalScrollBar()->isVisible(), scrolls);
+        if (!scrolls)
+            QCOMPARE(total, table->viewport()->width());
+        // Each column keeps its share: the name column stays the widest.
+        for (ColumnID c : {ColumnID::size, ColumnID::permissions, ColumnID::tags})
+            QVERIFY(header->sectionSize(section(ColumnID::name)) >= header->sectionSize(section(c)));
+    }
+
+    void aTypicalDateShowsWhole()
+    {
+        // The 28th of December last year at 22:58, in the date style in force.
+        const QDateTime typical(QDate(QDate::currentDate().year() - 1, 12, 28), QTime(22, 58));
+        const QString file = tmp.filePath(u"dated.txt"_qs);
+        touch(file);
+        const timespec times[2] = {{0, UTIME_OMIT}, {typical.toSecsSinceEpoch(), 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(500, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(load(panel, tmp.path()));
+        PanelTableView* table = panel.tableView();
+        QHeaderView* header = table->horizontalHeader();
+        // Made as narrow as the user can: a date still shows whole.
+        header->resizeSection(section(ColumnID::modified), 60);
+        const QModelIndex cell =
+            table->model()->index(panel.rowIndexes({u"dated.txt"_qs}).first(), section(ColumnID::modified));
+        const QString text = cell.data().toString();
+        QVERIFY(text.contains(QString::number(typical.date().year())) || text.contains(u"28"_qs));
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.rect = table->visualRect(cell);
+        option.text = text;
+        option.font = PanelModel::cellFont(ColumnID::modified);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        const QRect textRect = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table);
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        QVERIFY2(QFontMetrics(option.font).horizontalAdvance(text) <= textRect.width() - 2 * margin,
+                 qPrintable(
+                     u"%1 in %2 points"_qs.arg(text).arg(header->sectionSize(section(ColumnID::modified)))));
+        QFile::remove(file);
+    }
+
     void headerClickSortsFoldersFirstAndKeepsTheSelection()
     {
         FilePanelView panel(u"panelA"_qs);
@@ -205,6 +284,36 @@ private Q_SLOTS:
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         QCOMPARE(itemNames(panel),
                  (QStringList{u"folder"_qs, u"big.bin"_qs, u"mid.txt"_qs, u"small.txt"_qs}));
+    }
+
+    void sortingOrGroupingWhileAListingRunsHolds_data()
+    {
+        QTest::addColumn<bool>("group"); // else sort by size
+        QTest::newRow("sorted by size") << false;
+        QTest::newRow("grouped by kind") << true;
+    }
+    void sortingOrGroupingWhileAListingRunsHolds()
+    {
+        QFETCH(bool, group);
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
+        panel.load(QUrl::fromLocalFile(tmp.path()));
+        // Before the listing's result arrives (it comes through the event loop).
+        QVERIFY(panel.isListing());
+        if (group)
+            panel.setGrouping(Grouping::kind);
+        else
+            panel.tableView()->horizontalHeader()->setSortIndicator(section(ColumnID::size),
+                                                                    Qt::AscendingOrder);
+        QVERIFY(listed(panel));
+        if (group) {
+            QVERIFY(!panel.rows().isEmpty());
+            for (const PanelRow& row : panel.rows())
+                QVERIFY(row.isGroup());
+        } else {
+            QCOMPARE(itemNames(panel),
+                     (QStringList{u"folder"_qs, u"small.txt"_qs, u"mid.txt"_qs, u"big.bin"_qs}));
+        }
     }
 
     void rowMenuEntriesInOrder()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's keys, buttons, right-click selection, double-click and painted cells.
 #include "core/FinderTag.h"
+#include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelHeaderBar.h"
@@ -36,6 +37,9 @@ private Q_SLOTS:
         Preferences::setPanelPath(u"panelA"_qs, tmp.filePath(u"docs"_qs));
         Preferences::setPanelPath(u"panelB"_qs, tmp.path());
         Preferences::setPanelGrouping(u"panelA"_qs, u"none"_qs);
+        // No launcher on this system: the desktop's "open" finds nothing to start files with.
+        QVERIFY(QDir().mkpath(tmp.filePath(u"empty-path"_qs)));
+        qputenv("PATH", QFile::encodeName(tmp.filePath(u"empty-path"_qs)));
     }
 
     void keysOpenGoUpAndSwitchPanels()
@@ -76,6 +80,30 @@ private Q_SLOTS:
             QTest::keyClick(table, Qt::Key(key));
         QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
         QCOMPARE(itemNames(panel).size(), 4);
+    }
+
+    void openingFilesWithoutALauncherShowsOneAlert_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("named"); // the files the alert is about, first in full
+        QTest::newRow("one file") << QStringList{u"b.txt"_qs} << QStringList{u"b.txt"_qs};
+        // Folders among several are skipped, not entered.
+        QTest::newRow("a folder and two files")
+            << QStringList{u"inner"_qs, u"b.txt"_qs, u"c.txt"_qs} << QStringList{u"b.txt"_qs, u"c.txt"_qs};
+    }
+    void openingFilesWithoutALauncherShowsOneAlert()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, named);
+        ScriptedPrompt prompt;
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs), QSet<QString>(selected.begin(), selected.end())));
+        panel.perform(Command::openSelected);
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.alerts.first().title,
+                 L(u"„%@“ nelze otevřít: v systému není aplikace, která by ho otevřela.", named.first()));
+        QCOMPARE(prompt.alerts.first().text.isEmpty(), named.size() == 1);
+        QCOMPARE(localPath(panel), tmp.filePath(u"docs"_qs));
     }
 
     void doubleClickEntersFoldersAndTogglesGroups()

@@ -2,34 +2,18 @@
 // tandro-test: exclusive gvfs-mounts
 // The whole SMB connection flow against the test smbd and the test session's GVfs and key
 // ring: address, share list, credentials, mounting, and the folder handed to the panel.
-#include "SMBDialogScript.h"
 #include "core/Preferences.h"
 #include "platform/SMBKeychain.h"
 #include "smb/SMBConnector.h"
 #include "smb/engine/SMBShareListing.h"
 #include "support/DesktopSession.h"
+#include "support/SMBDialogScript.h"
+#include "support/SMBTestServer.h"
 #include "support/ScriptedPrompt.h"
 
-using testsupport::ServerEnvironment;
+using namespace smbtest;
 
 namespace {
-
-QString server()
-{
-    return u"127.0.0.1:"_qs + ServerEnvironment::instance().value(u"SMB_PORT"_qs);
-}
-QString user()
-{
-    return ServerEnvironment::instance().value(u"SMB_USER"_qs);
-}
-QString password()
-{
-    return ServerEnvironment::instance().value(u"SMB_PASSWORD"_qs);
-}
-QString gvfs()
-{
-    return ServerEnvironment::instance().value(u"SESSION_GVFS"_qs);
-}
 
 /// One run of the flow with its dialogs answered by a script: what the panel was told and
 /// which alerts were shown.

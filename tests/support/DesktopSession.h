@@ -63,12 +63,13 @@ inline void unmountShares()
     // a share mounted again at once would not show its files until that has passed.
     for (const QString& folder : folders) {
         const QByteArray path = QFile::encodeName(fuse + u'/' + folder);
-        QTest::qWaitFor(
+        // A folder that lingers longer only slows the next mount down.
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 struct stat st;
                 return stat(path.constData(), &st) != 0 && errno == ENOENT;
             },
-            5000);
+            5000));
     }
 }
 

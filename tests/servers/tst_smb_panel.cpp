@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: exclusive gvfs-mounts
+// An SMB share opened in the real window: Ctrl+K and the panel's button, the panel busy while
+// the server is asked, the mounted folder listed in the panel, and files copied onto it.
+#include "panel/BusyOverlayView.h"
+#include "panel/PanelHeaderBar.h"
+#include "smb/SMBConnector.h"
+#include "smb/engine/SMBShareListing.h"
+#include "support/DesktopSession.h"
+#include "support/PanelTestSupport.h"
+#include "support/SMBDialogScript.h"
+#include "support/SMBTestServer.h"
+#include "support/ScriptedPrompt.h"
+#include "support/WindowFixture.h"
+
+#include <QAbstractButton>
+
+using namespace paneltest;
+
+using namespace smbtest;
+
+class TestSMBPanel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppDelegate> app;
+    QTemporaryDir local;
+
+    FilePanelView* panelA() const { return app->windowController()->panelA; }
+    FilePanelView* panelB() const { return app->windowController()->panelB; }
+
+    // Waits for the connection to end, noting whether panel A was busy while it ran.
+    bool waitForConnection(bool& wasBusy)
+    {
+        wasBusy = false;
+        return QTest::qWaitFor(
+            [&] {
+                wasBusy = wasBusy || panelA()->busyCount() > 0;
+                return SMBConnector::runningCount() == 0 && !panelA()->isListing();
+            },
+            60000);
+    }
+
+    // Without a window manager nothing gives the window back its activation after a dialog.
+    bool reactivate()
+    {
+        app->windowController()->activateWindow();
+        return QTest::qWaitForWindowActive(app->windowController());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        REQUIRE_SERVERS();
+        SMBShareListing::setSmbutilPath(QStringLiteral(TANDRO_SMBUTIL_PATH));
+    }
+
+    void init()
+    {
+        testsupport::unmountShares();
+        windowtest::forgetPreferences();
+        QVERIFY(QDir().mkpath(local.filePath(u"left"_qs)));
+        QVERIFY(QDir().mkpath(local.filePath(u"right"_qs)));
+        windowtest::launch(app, local.filePath(u"left"_qs), local.filePath(u"right"_qs));
+    }
+
+    void cleanup()
+    {
+        app.reset();
+        QFile::remove(shares() + u"/public/from-panel.txt"_qs);
+    }
+
+    void cleanupTestCase() { testsupport::unmountShares(); }
+
+    void ctrlKListsSharesAndOpensTheChosenOne()
+    {
+        ScriptedPrompt prompt;
+        SMBDialogScript script;
+        script.steps = {SMBDialogScript::address(u"smb://"_qs + server()),
+                        SMBDialogScript::share(u"public"_qs)};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        bool wasBusy = false;
+        QVERIFY(waitForConnection(wasBusy));
+        QCOMPARE(script.failures, QStringList());
+        QVERIFY(prompt.questions.isEmpty());
+        QVERIFY(wasBusy);
+        QVERIFY(panelA()->busyOverlay()->isHidden());
+        QVERIFY(reactivate());
+        const QString mounted = localPath(*panelA());
+        QVERIFY2(mounted.startsWith(gvfs()), qPrintable(mounted));
+        QCOMPARE(itemNames(*panelA()), (QStringList{u"Docs"_qs, u"readme.txt"_qs}));
+        QVERIFY(panelA()->tableView()->hasFocus());
+        // The other panel stayed where it was.
+        QCOMPARE(localPath(*panelB()), local.filePath(u"right"_qs));
+    }
+
+    void panelButtonOpensAFolderOfTheShare()
+    {
+        ScriptedPrompt prompt;
+        SMBDialogScript script;
+        script.steps = {SMBDialogScript::address(u"//"_qs + server() + u"/public/Docs"_qs)};
+        QAbstractButton* button = panelB()->headerBar()->button(Command::connectToServer);
+        QVERIFY(button && button->isEnabled());
+        button->click();
+        QVERIFY(QTest::qWaitFor([&] { return SMBConnector::runningCount() == 0 && !panelB()->isListing(); },
+                                60000));
+        QCOMPARE(script.failures, QStringList());
+        QVERIFY(localPath(*panelB()).endsWith(u"share=public/Docs"_qs));
+        QCOMPARE(itemNames(*panelB()), QStringList{u"Inner"_qs});
+        QCOMPARE(localPath(*panelA()), local.filePath(u"left"_qs));
+    }
+
+    void busyPanelIgnoresTheCommand()
+    {
+        ScriptedPrompt prompt;
+        SMBDialogScript script; // no steps: any dialog is a failure
+        panelA()->setBusy(u"Working…"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        // The address dialog would have run inside the key press.
+        QCOMPARE(SMBConnector::runningCount(), 0);
+        QVERIFY(script.messages.isEmpty());
+        panelA()->setBusy(std::nullopt);
+    }
+
+    void copiesOntoTheMountedShare()
+    {
+        ScriptedPrompt prompt;
+        SMBDialogScript script;
+        script.steps = {SMBDialogScript::address(u"smb://"_qs + server() + u"/public"_qs)};
+        panelB()->headerBar()->button(Command::connectToServer)->click();
+        QVERIFY(QTest::qWaitFor([&] { return SMBConnector::runningCount() == 0 && !panelB()->isListing(); },
+                                60000));
+        QCOMPARE(script.failures, QStringList());
+        QVERIFY(reactivate());
+        QVERIFY(panelB()->tableView()->hasFocus());
+
+        // F5 from the local left panel onto the share on the right.
+        QFile file(local.filePath(u"left/from-panel.txt"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(70000, 'x'));
+        file.close();
+        QTRY_COMPARE(itemNames(*panelA()), QStringList{u"from-panel.txt"_qs});
+        QTest::keyClick(panelB()->tableView(), Qt::Key_Tab);
+        QVERIFY(panelA()->tableView()->hasFocus());
+        select(*panelA(), {u"from-panel.txt"_qs});
+        QTest::keyClick(panelA()->tableView(), Qt::Key_F5);
+        QVERIFY(panelA()->busyCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panelA()->busyCount() == 0 && panelB()->busyCount() == 0, 60000);
+        QCOMPARE(QFileInfo(shares() + u"/public/from-panel.txt"_qs).size(), 70000);
+        QTRY_VERIFY(itemNames(*panelB()).contains(u"from-panel.txt"_qs));
+    }
+};
+
+TANDRO_SESSION_TEST_MAIN(TestSMBPanel)
+#include "tst_smb_panel.moc"
