@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 
+#include "app/CommandLine.h"
 #include "app/MainWindowController.h"
+#include "app/QuickLookController.h"
 #include "core/Localization.h"
+#include "operations/FileOperations.h"
 #include "panel/Command.h"
+#include "panel/FilePanelView.h"
+#include "settings/AboutWindowController.h"
+#include "settings/SettingsWindowController.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 
 namespace {
@@ -35,12 +42,17 @@ QMenu* addMenu(QMenuBar* bar, const QString& title)
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    if (PreviewLink::installed() == &QuickLookController::shared())
+        PreviewLink::install(nullptr);
+}
 
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The menu is the first text through L: it fixes the language of the whole process.
     QMenuBar* menuBar = buildMainMenu();
+    PreviewLink::install(&QuickLookController::shared());
     controller = std::make_unique<MainWindowController>();
     controller->installMainMenu(menuBar);
     connect(controller.get(), &MainWindowController::settingsRequested, this, &AppDelegate::showSettings);
@@ -49,6 +61,25 @@ void AppDelegate::applicationDidFinishLaunching()
     controller->restoreLayout();
     controller->raise();
     controller->activateWindow();
+    openStartLocations();
+}
+
+void AppDelegate::openStartLocations()
+{
+    const QList<FilePanelView*> panels = controller->orderedPanels();
+    QList<Error> errors;
+    for (int i = 0; i < std::min(startLocations.size(), panels.size()); ++i) {
+        const StartLocation location = StartLocation::resolve(startLocations.at(i), QDir::currentPath());
+        if (location.error) {
+            errors.append(*location.error);
+            continue;
+        }
+        QSet<QString> selecting;
+        if (location.selectedName)
+            selecting.insert(*location.selectedName);
+        panels.at(i)->load(QUrl::fromLocalFile(location.folder), selecting);
+    }
+    FileOperations::showErrors(errors, controller.get());
 }
 
 QMenuBar* AppDelegate::buildMainMenu()
@@ -118,10 +149,10 @@ QMenuBar* AppDelegate::buildMainMenu()
 
 void AppDelegate::showSettings()
 {
-    // The Settings window is not part of the program yet; the item is there and does nothing.
+    SettingsWindowController::shared().showWindow();
 }
 
 void AppDelegate::showAbout()
 {
-    // The About window is not part of the program yet; the item is there and does nothing.
+    AboutWindowController::shared().showWindow();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -29,10 +30,19 @@ public:
 
     MainWindowController* windowController() const { return controller.get(); }
 
+    /// Folders from the command line for the left and right panel, for this start only
+    /// (paths or file URLs; relative paths to the working folder). Set before launching.
+    void setStartLocations(const QStringList& locations) { startLocations = locations; }
+
 public Q_SLOTS:
     void showSettings();
     void showAbout();
 
 private:
+    /// Lists the command line's folders in the panels; a location that cannot be opened is
+    /// reported and its panel keeps its stored folder.
+    void openStartLocations();
+
     std::unique_ptr<MainWindowController> controller;
+    QStringList startLocations;
 };

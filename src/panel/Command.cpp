@@ -21,8 +21,8 @@ struct Entry
 
 // In the order of the enumeration.
 constexpr Entry table[] = {
-    {Command::showAbout, u"showAbout", u"O aplikaci %@", Target::application, false},
-    {Command::showSettings, u"showSettings", u"Nastavení…", Target::application, false},
+    {Command::showAbout, u"showAbout", u"O aplikaci %@", Target::application, true},
+    {Command::showSettings, u"showSettings", u"Nastavení…", Target::application, true},
     {Command::hide, u"hide", u"Skrýt %@", Target::window, true},
     {Command::terminate, u"terminate", u"Ukončit %@", Target::application, true},
     {Command::newFolder, u"newFolder", u"Nová složka", Target::panel, false},
@@ -34,7 +34,7 @@ constexpr Entry table[] = {
     {Command::renameSelected, u"renameSelected", u"Přejmenovat", Target::panel, false, true},
     {Command::moveSelectedToTrash, u"moveSelectedToTrash", u"Přesunout do koše", Target::panel, true, true},
     {Command::revealInFinder, u"revealInFinder", u"Zobrazit ve správci souborů", Target::panel, false},
-    {Command::quickLook, u"quickLook", u"Rychlý náhled", Target::panel, false},
+    {Command::quickLook, u"quickLook", u"Rychlý náhled", Target::panel, true},
     {Command::performClose, u"performClose", u"Zavřít okno", Target::window, true},
     {Command::undo, u"undo", u"Zpět", Target::focus, true},
     {Command::redo, u"redo", u"Znovu", Target::focus, true},
@@ -185,6 +185,9 @@ Guard guard(Command command, const PanelState& s)
         return s.isComputerView ? Guard::beep : Guard::run;
     case Command::revealInFinder:
         return s.isRemote ? Guard::ignore : Guard::run;
+    case Command::quickLook:
+        // Nothing to preview; a shown preview still closes.
+        return s.selectedRows == 0 && !s.previewShown ? Guard::beep : Guard::run;
     default:
         return Guard::run;
     }

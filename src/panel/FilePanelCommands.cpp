@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's commands and menus. Every command comes through perform(), whatever carried it
 // (a menu item, a button, a key, the main window); the command table decides whether it runs.
-// Commands whose work is not part of the program yet (rename, new folder, reveal, share, the
-// preview, tags, the SMB connection) are wired, disabled, and do nothing.
+// Commands whose work is not part of the program yet (rename, new folder, reveal, share, tags)
+// are wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
@@ -11,6 +11,7 @@
 #include "panel/PanelColumns.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "panel/PreviewLink.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "smb/SMBConnector.h"
@@ -30,6 +31,8 @@ PanelState FilePanelView::state() const
     s.isComputerView = computerView;
     s.isRemote = isRemote();
     s.selectedRows = selectedRowCount();
+    const PreviewLink* preview = PreviewLink::installed();
+    s.previewShown = preview && preview->isShown();
     if (FilePanelDelegate* d = delegate()) {
         if (FilePanelView* other = d->otherPanel(const_cast<FilePanelView*>(this))) {
             s.hasOtherPanel = true;
@@ -306,12 +309,17 @@ void FilePanelView::copyPath()
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
 }
 
-// ---- Commands whose work comes later -----------------------------------------------------------
-
 void FilePanelView::quickLook()
 {
-    mayRun(Command::quickLook);
+    if (!mayRun(Command::quickLook))
+        return;
+    if (!table->hasFocus())
+        table->setFocus(Qt::OtherFocusReason);
+    if (PreviewLink* preview = PreviewLink::installed())
+        preview->toggle(this);
 }
+
+// ---- Commands whose work comes later -----------------------------------------------------------
 
 void FilePanelView::revealInFinder()
 {

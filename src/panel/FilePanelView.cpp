@@ -12,6 +12,7 @@
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
+#include "panel/PreviewLink.h"
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FileIdentity.h"
@@ -315,6 +316,7 @@ void FilePanelView::applyListing(ListingRunner::Prepared prepared,
         folderWatcher->adopt(result.watch ? std::move(*result.watch) : FolderWatch(), shownPath);
         storePath(shownPath);
     }
+    previewSelectionChanged();
     updateActionButtons();
     notifyStateChanged();
     Q_EMIT listed();
@@ -469,6 +471,7 @@ void FilePanelView::selectionDidChange()
 {
     if (applying)
         return;
+    previewSelectionChanged();
     updateActionButtons();
     notifyStateChanged();
 }
@@ -554,6 +557,18 @@ void FilePanelView::becameActive()
 {
     if (FilePanelDelegate* d = delegate())
         d->filePanelDidBecomeActive(this);
+    // A shown preview follows the active panel.
+    if (PreviewLink* preview = PreviewLink::installed();
+        preview && preview->isShown() && preview->servedPanel() != this) {
+        preview->beginControl(this);
+        preview->selectionChanged(this);
+    }
+}
+
+void FilePanelView::previewSelectionChanged()
+{
+    if (PreviewLink* preview = PreviewLink::installed())
+        preview->selectionChanged(this);
 }
 
 void FilePanelView::setActive(bool isActive)

@@ -261,6 +261,8 @@ private:
     /// Where the panel is now (not where a listing on its way will take it).
     PanelLocation shownLocation() const;
     void selectionDidChange();
+    /// Tells the preview, when it serves this panel, that the selection may have changed.
+    void previewSelectionChanged();
     void notifyStateChanged();
     QSet<QString> selectedNames() const;
 

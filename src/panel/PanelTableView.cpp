@@ -2,6 +2,7 @@
 #include "panel/PanelTableView.h"
 
 #include "panel/FilePanelView.h"
+#include "panel/PreviewLink.h"
 #include "platform/Prompt.h"
 
 #include <QContextMenuEvent>
@@ -77,6 +78,14 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_F2:
         owner->perform(Command::renameSelected);
         return;
+    case Qt::Key_Escape:
+        // Closes a shown preview and does nothing else.
+        if (PreviewLink* preview = PreviewLink::installed(); preview && preview->isShown()) {
+            preview->close();
+            event->accept();
+            return;
+        }
+        break;
     default:
         break;
     }

@@ -3,11 +3,13 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
 #include "app/PanelSplitView.h"
+#include "app/QuickLookController.h"
 #include "core/Preferences.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "platform/Trash.h"
 #include "remote/RemoteConnectDialog.h"
+#include "settings/SettingsWindowController.h"
 #include "support/ModalScript.h"
 #include "support/PanelTestSupport.h"
 #include "support/SMBDialogScript.h"
@@ -289,6 +291,15 @@ private Q_SLOTS:
             break;
         case Command::performClose:
             QVERIFY(!window->isVisible());
+            break;
+        case Command::quickLook:
+            QTRY_VERIFY(QuickLookController::shared().isShown());
+            QCOMPARE(QuickLookController::shared().urls(),
+                     QList<QUrl>{QUrl::fromLocalFile(left + u"/a.txt"_qs)});
+            break;
+        case Command::showSettings:
+            QTRY_VERIFY(SettingsWindowController::shared().isVisible());
+            SettingsWindowController::shared().close();
             break;
         case Command::hide:
         case Command::performMiniaturize:

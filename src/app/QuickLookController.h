@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/QuickLookWindow.h"
+#include "core/FileItem.h"
+#include "panel/PreviewLink.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include <memory>
+
+class FilePanelView;
+class RemoteSession;
+
+/// The one preview of the program: it fills the preview window with the selected items of a
+/// panel, follows that panel's selection, sends the keys typed in the window back to the
+/// panel's table and, for a panel on a server, downloads the selected files into the private
+/// temporary folder ("TandroPreview") so they can be shown.
+class QuickLookController : public QObject, public PreviewLink, public QuickLookDataSource
+{
+    Q_OBJECT
+public:
+    /// Made on first use and kept for the rest of the process.
+    static QuickLookController& shared();
+
+    /// At most this many selected items of a server panel are previewed.
+    static constexpr int remoteLimit = 20;
+
+    // PreviewLink
+    bool isShown() const override;
+    FilePanelView* servedPanel() const override;
+    void toggle(FilePanelView* panel) override;
+    void selectionChanged(FilePanelView* panel) override;
+    void close() override;
+    void beginControl(FilePanelView* panel) override;
+
+    // QuickLookDataSource
+    int numberOfPreviewItems() const override;
+    QUrl previewItemAt(int index) const override;
+    bool handle(QKeyEvent* event) override;
+    QRect sourceFrameOnScreenFor(int index) const override;
+
+    /// The preview window; null until the preview first opens.
+    QuickLookWindow* previewPanel() const { return window; }
+    /// The files the window shows, in order.
+    const QList<QUrl>& urls() const { return items; }
+    /// Server files already downloaded, by remote path, for every panel and session.
+    const QHash<QString, QUrl>& remoteCache() const { return cache; }
+    /// Downloads running now, by remote path.
+    const QSet<QString>& pendingRemote() const { return pending; }
+
+    /// The previewable files among the first items of a server panel's selection: those
+    /// downloaded before; the others start downloading and appear once they are there.
+    QList<QUrl> remoteItems(const QList<FileItemPtr>& selection,
+                            const std::shared_ptr<RemoteSession>& session);
+
+private:
+    QuickLookController() = default;
+
+    /// Rebuilds the items from the served panel's selection.
+    void refreshItems();
+    void download(const QString& remotePath, const QString& name,
+                  const std::shared_ptr<RemoteSession>& session);
+    void downloadFinished(const QString& remotePath, const QUrl& local, bool ok);
+    QuickLookWindow* ensureWindow(QWidget* mainWindow);
+    void windowClosed();
+
+    QPointer<FilePanelView> panel;
+    QList<QUrl> items;
+    QHash<QString, QUrl> cache;
+    QSet<QString> pending;
+    QPointer<QuickLookWindow> window;
+};

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/QuickLookController.h"
+#include "platform/TempFolder.h"
+#include "support/RemoteServers.h"
+#include "support/TestMain.h"
+
+using namespace testsupport;
+
+namespace {
+
+FileItemPtr serverItem(const ServerFolder& folder, const QString& name, bool directory = false)
+{
+    FileItem::RemoteFields fields;
+    fields.name = name;
+    fields.remotePath = folder.remote(name);
+    fields.isDirectory = directory;
+    fields.url = QUrl(QStringLiteral("sftp://127.0.0.1/") + folder.remote(name));
+    return std::make_shared<const FileItem>(fields);
+}
+
+QString previewFolder()
+{
+    return TempFolder::subfolder(QStringLiteral("TandroPreview")).path;
+}
+
+// The download folders made so far, one per started download.
+QStringList downloadFolders()
+{
+    return QDir(previewFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+/// Previewing server files: downloads into the private temporary folder, at most 20 per
+/// selection, one per file at a time, kept for the next time; against the loopback servers.
+class TestQuickLookRemote : public QObject
+{
+    Q_OBJECT
+
+    QuickLookController& controller = QuickLookController::shared();
+
+    void waitForDownloads() { QTRY_VERIFY_WITH_TIMEOUT(controller.pendingRemote().isEmpty(), 60000); }
+
+    static void servers_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("FTP") << Server::ftp;
+        QTest::newRow("SFTP") << Server::sftpPassword;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { REQUIRE_SERVERS(); }
+
+    void twentyFivePickedTwentyDownloaded_data() { servers_data(); }
+
+    void twentyFivePickedTwentyDownloaded()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = serverConfig(server);
+        ServerFolder folder(config);
+        auto session = std::make_shared<RemoteSession>(config);
+        QList<FileItemPtr> selection;
+        for (int i = 1; i <= 25; ++i) {
+            const QString name = QStringLiteral("photo %1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            folder.write(name, name.toUtf8());
+            selection.append(serverItem(folder, name));
+        }
+        const QStringList before = downloadFolders();
+
+        // Nothing is there at first; the first 20 start downloading.
+        QVERIFY(controller.remoteItems(selection, session).isEmpty());
+        QCOMPARE(controller.pendingRemote().size(), QuickLookController::remoteLimit);
+        for (int i = 0; i < 25; ++i)
+            QCOMPARE(controller.pendingRemote().contains(*selection[i]->remotePath), i < 20);
+        waitForDownloads();
+        QCOMPARE(downloadFolders().size() - before.size(), 20);
+
+        // Now at once from the cache, in selection order, nothing downloaded again.
+        const QList<QUrl> urls = controller.remoteItems(selection, session);
+        QCOMPARE(urls.size(), 20);
+        QVERIFY(controller.pendingRemote().isEmpty());
+        for (int i = 0; i < 20; ++i) {
+            const QString local = urls[i].toLocalFile();
+            QVERIFY2(local.startsWith(previewFolder() + u'/'), qPrintable(local));
+            QCOMPARE(QFileInfo(local).fileName(), selection[i]->name);
+            QFile file(local);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), selection[i]->name.toUtf8());
+        }
+        QCOMPARE(downloadFolders().size() - before.size(), 20);
+        // The other five are never previewed for this selection.
+        for (int i = 20; i < 25; ++i)
+            QVERIFY(!controller.remoteCache().contains(*selection[i]->remotePath));
+    }
+
+    void twoRefreshesStartOneDownload_data() { servers_data(); }
+
+    void twoRefreshesStartOneDownload()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = serverConfig(server);
+        ServerFolder folder(config);
+        auto session = std::make_shared<RemoteSession>(config);
+        folder.write(u"notes.txt"_qs, QByteArray(256 * 1024, 'n'));
+        const QList<FileItemPtr> selection{serverItem(folder, u"notes.txt"_qs)};
+        const QStringList before = downloadFolders();
+
+        QVERIFY(controller.remoteItems(selection, session).isEmpty());
+        QVERIFY(controller.remoteItems(selection, session).isEmpty());
+        QCOMPARE(controller.pendingRemote().size(), 1);
+        waitForDownloads();
+        QCOMPARE(downloadFolders().size() - before.size(), 1);
+        const QList<QUrl> urls = controller.remoteItems(selection, session);
+        QCOMPARE(urls.size(), 1);
+        QCOMPARE(QFileInfo(urls.first().toLocalFile()).size(), 256 * 1024);
+    }
+
+    void folderAndUnsafeNamesAreSkipped()
+    {
+        const RemoteConfig config = serverConfig(Server::sftpPassword);
+        ServerFolder folder(config);
+        auto session = std::make_shared<RemoteSession>(config);
+        folder.makeFolder(u"Archive"_qs);
+        folder.write(u"a.txt"_qs, "a");
+        FileItem::RemoteFields noPath;
+        noPath.name = u"b.txt"_qs;
+        FileItem::RemoteFields climbing;
+        climbing.name = u".."_qs;
+        climbing.remotePath = folder.remote(u"a.txt"_qs) + u"x"_qs;
+        const QList<FileItemPtr> selection{
+            serverItem(folder, u"Archive"_qs, true), std::make_shared<const FileItem>(noPath),
+            std::make_shared<const FileItem>(climbing), serverItem(folder, u"a.txt"_qs)};
+        QVERIFY(controller.remoteItems(selection, session).isEmpty());
+        QCOMPARE(controller.pendingRemote(), QSet<QString>{folder.remote(u"a.txt"_qs)});
+        waitForDownloads();
+        QCOMPARE(controller.remoteItems(selection, session).size(), 1);
+    }
+
+    void failedDownloadIsTriedAgainNextTime()
+    {
+        const RemoteConfig config = serverConfig(Server::sftpPassword);
+        ServerFolder folder(config);
+        auto session = std::make_shared<RemoteSession>(config);
+        const QList<FileItemPtr> selection{serverItem(folder, u"late.txt"_qs)};
+
+        QVERIFY(controller.remoteItems(selection, session).isEmpty());
+        waitForDownloads();
+        QVERIFY(!controller.remoteCache().contains(folder.remote(u"late.txt"_qs)));
+
+        folder.write(u"late.txt"_qs, "here now");
+        QVERIFY(controller.remoteItems(selection, session).isEmpty());
+        QCOMPARE(controller.pendingRemote().size(), 1);
+        waitForDownloads();
+        const QList<QUrl> urls = controller.remoteItems(selection, session);
+        QCOMPARE(urls.size(), 1);
+        QFile file(urls.first().toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("here now"));
+    }
+};
+
+TANDRO_SERVER_TEST_MAIN(TestQuickLookRemote)
+#include "tst_quicklook_remote.moc"
