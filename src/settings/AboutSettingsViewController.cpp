@@ -103,7 +103,8 @@ void AboutSettingsViewController::build()
     copyrightFont.setPixelSize(11);
     copyright->setFont(copyrightFont);
     makeSecondary(copyright);
-    stack->addWidget(copyright, 0, Qt::AlignHCenter);
+    // The pane's whole width: a wrapping label squeezed to its size hint loses its last line.
+    stack->addWidget(copyright);
 
     // The stack stands in the middle of the pane.
     auto* outer = new QVBoxLayout(this);

@@ -17,8 +17,11 @@ QWidget* stacked(const QList<QWidget*>& items)
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    for (QWidget* item : items)
-        stack->addWidget(item, 0, Qt::AlignLeft);
+    for (QWidget* item : items) {
+        // A wrapping note takes the whole width: squeezed to its size hint it would lose lines.
+        const auto* label = qobject_cast<QLabel*>(item);
+        stack->addWidget(item, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignLeft);
+    }
     return content;
 }
 

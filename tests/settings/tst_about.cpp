@@ -4,6 +4,7 @@
 #include "settings/AboutSettingsViewController.h"
 #include "settings/AboutWindowController.h"
 #include "settings/AppInfo.h"
+#include "support/LabelFit.h"
 #include "support/TestMain.h"
 
 #include <QDesktopServices>
@@ -134,6 +135,17 @@ private Q_SLOTS:
         const QImage drawn = pane->companyLogoView->grab().toImage();
         QCOMPARE(drawn.pixelColor(30, 24).rgb(), QColor(20, 40, 200).rgb());
         QVERIFY(drawn.pixelColor(120, 24).rgb() != QColor(20, 40, 200).rgb());
+    }
+
+    void everyTextShowsWhole()
+    {
+        AboutWindowController& about = AboutWindowController::shared();
+        about.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(about.content()->findChildren<QLabel*>().size() >= 4);
+        const QStringList cut = testsupport::cutLabels(about.content());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | ")));
+        about.close();
     }
 
     void logoFitsItsFrameAndFallsBackToTheIcon()

@@ -8,6 +8,7 @@
 #include "settings/GeneralSettingsViewController.h"
 #include "settings/LanguageSettingsViewController.h"
 #include "settings/SettingsWindowController.h"
+#include "support/LabelFit.h"
 #include "support/PanelTestSupport.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
@@ -132,6 +133,37 @@ private Q_SLOTS:
         tabs().at(4)->trigger();
         QTRY_VERIFY(panes.at(4)->isVisible());
         QVERIFY(panes.at(4)->isBuilt());
+    }
+
+    void toolbarButtonOpensTheWindow()
+    {
+        const QString folder = fixture.filePath(u"toolbar"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        windowtest::launch(app, folder, folder);
+        QVERIFY(!settings().isVisible());
+        app->windowController()->toolbar()->findChild<QAction*>(u"settings"_qs)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings()));
+        QTRY_VERIFY(settings().isActiveWindow());
+    }
+
+    void everyTextShowsWhole()
+    {
+        LanguageSettingsViewController* language = languagePane();
+        QVERIFY(language);
+        // With the restart note, which shares its row with the button.
+        click(language->languageButtons.value(inEnglish() ? AppLanguage::cs : AppLanguage::en));
+        QVERIFY(language->restartNote->isVisible());
+        for (int tab = 0; tab < settings().panes().size(); ++tab) {
+            SettingsPane* pane = showPane<SettingsPane>(tab);
+            QVERIFY(pane);
+            // A pane built as it appears shows its content a moment later.
+            const QList<QLabel*> labels = pane->findChildren<QLabel*>();
+            QVERIFY(!labels.isEmpty());
+            QTRY_VERIFY(
+                std::all_of(labels.begin(), labels.end(), [](QLabel* label) { return label->isVisible(); }));
+            const QStringList cut = testsupport::cutLabels(pane);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | ")));
+        }
     }
 
     void missingTabIconFallsBackToTheSeal()
