@@ -47,6 +47,7 @@ const EnglishPair ownStrings[] = {
     {u"Soubor „%@“ se nepodařilo stáhnout celý.", u"The file “%@” couldn’t be downloaded completely."},
     {u"Soubor „%@“ se nepodařilo nahrát celý.", u"The file “%@” couldn’t be uploaded completely."},
     {u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", u"“%@” links to a folder it is in; skipped."},
+    {u"ftp.example.com nebo 192.168.1.10", u"ftp.example.com or 192.168.1.10"},
     {u"tandro: neznámá volba „%@“\nNápovědu vypíše tandro --help.", u"tandro: unknown option “%@”\nRun tandro --help for help."},
     {u"Použití: tandro [SLOŽKA [SLOŽKA]]\n\nOtevře složky v levém a pravém panelu. Je-li zadán soubor, otevře se jeho složka a soubor se vybere.\n\n  -h, --help     vypíše tuto nápovědu\n  -v, --version  vypíše verzi\n", u"Usage: tandro [FOLDER [FOLDER]]\n\nOpens the folders in the left and right panel. For a file, its folder opens with the file selected.\n\n  -h, --help     shows this help\n  -v, --version  shows the version\n"},
     {u"„%@“ není složka ani soubor na tomto počítači.", u"“%@” is not a folder or file on this computer."},

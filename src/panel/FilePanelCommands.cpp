@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's commands and menus. Every command comes through perform(), whatever carried it
 // (a menu item, a button, a key, the main window); the command table decides whether it runs.
-// Commands whose work is not part of the program yet (rename, new folder, reveal, share, tags,
-// the SMB and FTP connections) are wired, disabled, and do nothing.
+// Commands whose work is not part of the program yet (rename, new folder, reveal, share, tags)
+// are wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
@@ -236,6 +236,14 @@ void FilePanelView::open(const FileItemPtr& item)
 {
     if (!item)
         return;
+    if (isRemote()) {
+        // A server folder is entered; a file is downloaded and opened.
+        if (item->isFolderLike && item->remotePath)
+            loadRemote(*item->remotePath, QSet<QString>());
+        else
+            downloadAndOpen(item);
+        return;
+    }
     if (!item->isFolderLike) {
         openInApplications({item});
         return;
@@ -288,8 +296,14 @@ void FilePanelView::copyPath()
     if (!mayRun(Command::copyPath))
         return;
     QStringList paths;
-    for (const FileItemPtr& item : selectedItems())
-        paths.append(item->path());
+    for (const FileItemPtr& item : selectedItems()) {
+        if (isRemote()) {
+            if (item->remotePath)
+                paths.append(remote()->displayURL(*item->remotePath));
+        } else {
+            paths.append(item->path());
+        }
+    }
     if (paths.isEmpty())
         paths.append(posixPath());
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
@@ -345,9 +359,4 @@ void FilePanelView::connectToServer()
             self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
             self->table->setFocus();
         });
-}
-
-void FilePanelView::connectFTP()
-{
-    mayRun(Command::connectFTP);
 }
