@@ -62,6 +62,7 @@ const EnglishPair ownStrings[] = {
     {u"Soubor „%@“ se nepodařilo stáhnout celý.", u"The file “%@” couldn’t be downloaded completely."},
     {u"Soubor „%@“ se nepodařilo nahrát celý.", u"The file “%@” couldn’t be uploaded completely."},
     {u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", u"“%@” links to a folder it is in; skipped."},
+    {u"ftp.example.com nebo 192.168.1.10", u"ftp.example.com or 192.168.1.10"},
     {u"tandro: neznámá volba „%@“\nNápovědu vypíše tandro --help.",
      u"tandro: unknown option “%@”\nRun tandro --help for help."},
     {u"Použití: tandro [SLOŽKA [SLOŽKA]]\n\nOtevře složky v levém a pravém panelu. Je-li zadán soubor, "

@@ -89,10 +89,43 @@ bool needsChown(const struct stat& st)
     return st.st_uid != ::geteuid() || st.st_gid != ::getegid();
 }
 
+// A volume without modes, owners or times (GVfs's FUSE folders, some network and FUSE file
+// systems) keeps them for no item: as with cp -a and mv, that is no failure of the item.
+// (ENOTSUP is EOPNOTSUPP on Linux.)
+int metadataFailure(int err)
+{
+    return err == ENOTSUP || err == ENOSYS ? 0 : err;
+}
+
 // As mv and cp -a do, a user who may not give files away keeps them: not a failure.
 int ownerFailure(int err)
 {
-    return (err == EPERM || err == EINVAL) && ::geteuid() != 0 ? 0 : err;
+    return (err == EPERM || err == EINVAL) && ::geteuid() != 0 ? 0 : metadataFailure(err);
+}
+
+// The result of a metadata call on `path`: 0 or its errno (or the seam's).
+template <typename Call> int attempt(const char* call, const QByteArray& path, Call&& run)
+{
+    if (const int err = injected(call, path))
+        return err;
+    return run() == 0 ? 0 : errno;
+}
+
+void setOwner(int fd, const QByteArray& path, const struct stat& st, Metadata& result)
+{
+    // Owner first: changing it clears set-id bits and file capabilities.
+    if (needsChown(st))
+        result.owner = ownerFailure(attempt("chown", path, [&] {
+            return fd >= 0 ? ::fchown(fd, st.st_uid, st.st_gid)
+                           : ::lchown(path.constData(), st.st_uid, st.st_gid);
+        }));
+}
+
+void setMode(int fd, const QByteArray& path, const struct stat& st, Metadata& result)
+{
+    result.mode = metadataFailure(attempt("chmod", path, [&] {
+        return fd >= 0 ? ::fchmod(fd, st.st_mode & 07777) : ::chmod(path.constData(), st.st_mode & 07777);
+    }));
 }
 
 int readWriteCopy(int in, int out)
@@ -197,11 +230,10 @@ int copySparse(int in, int out, qint64 size, bool& kernelCopies)
 void setTimes(int fd, const QByteArray& path, const struct stat& st, Metadata& result)
 {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (int err = injected("utimens", path))
-        result.times = err;
-    else if ((fd >= 0 ? ::futimens(fd, times)
-                      : ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW)) != 0)
-        result.times = errno;
+    result.times = metadataFailure(attempt("utimens", path, [&] {
+        return fd >= 0 ? ::futimens(fd, times)
+                       : ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
+    }));
 }
 
 } // namespace
@@ -244,18 +276,9 @@ Result copyRegularFile(const QByteArray& src, const QByteArray& dst,
     const bool sparse = st.st_size > 0 && qint64(st.st_blocks) * 512 < st.st_size;
     int err = sparse ? copySparse(in, out, st.st_size, kernelCopies) : copyToEnd(in, out, kernelCopies);
     if (err == 0) {
-        // Owner first: changing it clears set-id bits and file capabilities.
-        if (needsChown(st)) {
-            if (int e = injected("chown", dst))
-                result.metadata.owner = e;
-            else if (::fchown(out, st.st_uid, st.st_gid) != 0)
-                result.metadata.owner = ownerFailure(errno);
-        }
+        setOwner(out, dst, st, result.metadata);
         copyAttributes(AttributeAccess{in, out, nullptr, nullptr}, result.metadata);
-        if (int e = injected("chmod", dst))
-            result.metadata.mode = e;
-        else if (::fchmod(out, st.st_mode & 07777) != 0)
-            result.metadata.mode = errno;
+        setMode(out, dst, st, result.metadata);
         setTimes(out, dst, st, result.metadata);
     }
     ::close(in);
@@ -276,8 +299,7 @@ Result copyLink(const QByteArray& src, const QByteArray& dst, const struct stat&
         result.error = errno;
         return result;
     }
-    if (needsChown(st) && ::lchown(dst.constData(), st.st_uid, st.st_gid) != 0)
-        result.metadata.owner = ownerFailure(errno);
+    setOwner(-1, dst, st, result.metadata);
     copyAttributes(AttributeAccess{-1, -1, src.constData(), dst.constData()}, result.metadata);
     setTimes(-1, dst, st, result.metadata);
     return result;
@@ -296,17 +318,9 @@ Result copyFifo(const QByteArray& src, const QByteArray& dst, const struct stat&
 Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct stat& st)
 {
     Metadata result;
-    if (needsChown(st)) {
-        if (int e = injected("chown", dst))
-            result.owner = e;
-        else if (::lchown(dst.constData(), st.st_uid, st.st_gid) != 0)
-            result.owner = ownerFailure(errno);
-    }
+    setOwner(-1, dst, st, result);
     copyAttributes(AttributeAccess{-1, -1, src.constData(), dst.constData()}, result);
-    if (int e = injected("chmod", dst))
-        result.mode = e;
-    else if (::chmod(dst.constData(), st.st_mode & 07777) != 0)
-        result.mode = errno;
+    setMode(-1, dst, st, result);
     setTimes(-1, dst, st, result);
     return result;
 }

@@ -10,6 +10,8 @@
 namespace FileCopy {
 
 /// What did not arrive of an item's metadata; each field 0 or the errno of its failure.
+/// Modes, owners and times on a volume that has none at all (the call is not supported
+/// there) are no failure, as with cp -a; extended attributes always are.
 struct Metadata
 {
     int userAttributes = 0;  ///< "user." extended attributes: tags and other data of the user

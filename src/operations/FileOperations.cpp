@@ -27,25 +27,37 @@ bool exists(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
+// "name 2.ext", "name 3.ext"… for the first n from 2 up that `isFree` accepts.
+template <typename Text, typename Free> Text numberedName(const Text& name, Free isFree)
+{
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf('.');
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const Text base = hasExtension ? name.left(dot) : name;
+    const Text ext = hasExtension ? name.mid(dot + 1) : Text();
+    for (qint64 n = 2;; ++n) {
+        Text candidate = base;
+        candidate += ' ';
+        candidate += Text::number(n);
+        if (hasExtension) {
+            candidate += '.';
+            candidate += ext;
+        }
+        if (isFree(candidate))
+            return candidate;
+    }
+}
+
 QByteArray uniquePath(const QByteArray& path, const QSet<QByteArray>& taken)
 {
     if (!exists(path) && !taken.contains(path))
         return path;
     const QByteArray folder = FileIdentity::folderOf(path);
-    const QByteArray name = NativePath::fileName(path);
-    // A leading dot starts a hidden name, not an extension.
-    const qsizetype dot = name.lastIndexOf('.');
-    const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QByteArray base = hasExtension ? name.left(dot) : name;
-    const QByteArray ext = hasExtension ? name.mid(dot + 1) : QByteArray();
-    for (qint64 n = 2;; ++n) {
-        QByteArray candidate = base + ' ' + QByteArray::number(n);
-        if (hasExtension)
-            candidate += '.' + ext;
+    const QByteArray name = numberedName(NativePath::fileName(path), [&](const QByteArray& candidate) {
         const QByteArray candidatePath = NativePath::child(folder, candidate);
-        if (!exists(candidatePath) && !taken.contains(candidatePath))
-            return candidatePath;
-    }
+        return !exists(candidatePath) && !taken.contains(candidatePath);
+    });
+    return NativePath::child(folder, name);
 }
 
 QList<QByteArray> nativePaths(const QList<QUrl>& urls)
@@ -143,6 +155,13 @@ namespace FileOperations {
 QByteArray uniquePath(const QByteArray& path)
 {
     return ::uniquePath(path, {});
+}
+
+QString uniqueName(const QString& name, const QSet<QString>& existing)
+{
+    if (!existing.contains(name))
+        return name;
+    return numberedName(name, [&](const QString& candidate) { return !existing.contains(candidate); });
 }
 
 QUrl uniqueURL(const QUrl& url)

@@ -41,6 +41,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -77,6 +78,11 @@ ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& r
 /// The URL itself when nothing is there, else the first free "name 2.ext", "name 3.ext"…
 /// in the same folder (beside a folder given as "name/", never inside it).
 QUrl uniqueURL(const QUrl& url);
+
+/// The name itself when it is not in `existing`, else the first free "name 2.ext",
+/// "name 3.ext"… (exact, case-sensitive): the naming of uniqueURL for a list of names,
+/// as a server folder's listing.
+QString uniqueName(const QString& name, const QSet<QString>& existing);
 
 /// The path itself when nothing is there, else the first free "name 2.ext"… beside it.
 QByteArray uniquePath(const QByteArray& path);

@@ -49,7 +49,7 @@ constexpr Entry table[] = {
     {Command::goHome, u"goHome", u"Domovská složka", Target::panel, true},
     {Command::goComputer, u"goComputer", u"Disky a síť", Target::panel, true},
     {Command::connectToServer, u"connectToServer", u"Připojit k serveru SMB…", Target::panel, true},
-    {Command::connectFTP, u"connectFTP", u"Připojit k serveru FTP / SFTP…", Target::panel, false},
+    {Command::connectFTP, u"connectFTP", u"Připojit k serveru FTP / SFTP…", Target::panel, true},
     {Command::goUp, u"goUp", u"Nadřazená složka", Target::panel, true},
     {Command::performMiniaturize, u"performMiniaturize", u"Minimalizovat", Target::window, true},
     {Command::performZoom, u"performZoom", u"Zvětšit", Target::window, true},

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's commands and menus. Every command comes through perform(), whatever carried it
 // (a menu item, a button, a key, the main window); the command table decides whether it runs.
-// Commands whose work is not part of the program yet (the SMB and FTP connections) are
-// wired, disabled, and do nothing.
+// Commands whose work is not part of the program yet are wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
@@ -247,8 +246,11 @@ void FilePanelView::open(const FileItemPtr& item)
     if (!item)
         return;
     if (isRemote()) {
-        // A server's folder is entered with loadRemote, a file goes to downloadAndOpen: the
-        // panel's remote mode.
+        // A server folder is entered; a file is downloaded and opened.
+        if (item->isFolderLike && item->remotePath)
+            loadRemote(*item->remotePath, QSet<QString>());
+        else
+            downloadAndOpen(item);
         return;
     }
     if (!item->isFolderLike) {
@@ -303,8 +305,14 @@ void FilePanelView::copyPath()
     if (!mayRun(Command::copyPath))
         return;
     QStringList paths;
-    for (const FileItemPtr& item : selectedItems())
-        paths.append(NativePath::display(item->nativePath()));
+    for (const FileItemPtr& item : selectedItems()) {
+        if (isRemote()) {
+            if (item->remotePath)
+                paths.append(remote()->displayURL(*item->remotePath));
+        } else {
+            paths.append(item->path());
+        }
+    }
     if (paths.isEmpty())
         paths.append(posixPath());
     QGuiApplication::clipboard()->clear();
@@ -401,9 +409,4 @@ void FilePanelView::connectToServer()
             self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
             self->table->setFocus();
         });
-}
-
-void FilePanelView::connectFTP()
-{
-    mayRun(Command::connectFTP);
 }

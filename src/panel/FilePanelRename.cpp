@@ -57,20 +57,6 @@ Error takenName(const QString& entered)
 
 } // namespace
 
-QString FilePanelView::uniqueName(const QString& name, const QSet<QString>& existing)
-{
-    if (!existing.contains(name))
-        return name;
-    const qsizetype extension = extensionLength(name);
-    const QString base = extension ? name.left(name.size() - extension - 1) : name;
-    const QString suffix = extension ? name.right(extension + 1) : QString();
-    for (qint64 n = 2;; ++n) {
-        const QString candidate = base + u' ' + QString::number(n) + suffix;
-        if (!existing.contains(candidate))
-            return candidate;
-    }
-}
-
 void FilePanelView::newFolder()
 {
     if (!mayRun(Command::newFolder))

@@ -67,11 +67,20 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
                 window());
             return;
         }
-        if (selectedItems().isEmpty())
+        const QList<FileItemPtr> selection = selectedItems();
+        if (selection.isEmpty())
             return;
-        // Downloads from this panel's server and uploads to the other panel's server belong
-        // to the panel's remote mode (downloadFromRemote / uploadToRemote); until it exists
-        // no panel is remote and nothing reaches this point.
+        const bool move = operation == TransferOperation::move;
+        if (isRemote()) {
+            downloadFromRemote(selection, remote(), other->currentURL(), move, {this, other});
+        } else {
+            QList<QUrl> urls;
+            for (const FileItemPtr& item : selection)
+                urls.append(item->url());
+            // Every name on the server counts, the hidden ones too: none is overwritten unasked.
+            uploadToRemote(urls, other->remote(), other->remotePath(), other->remoteNames(), move,
+                           {this, other});
+        }
         return;
     }
 
@@ -134,7 +143,7 @@ void FilePanelView::moveSelectedToTrash()
     if (!mayRun(Command::moveSelectedToTrash))
         return;
     if (isRemote()) {
-        // Deleting on the server (deleteOnRemote) belongs to the panel's remote mode.
+        deleteOnRemote(remote());
         return;
     }
     const QList<FileItemPtr> selection = selectedItems();

@@ -198,7 +198,7 @@ void FilePanelView::listFolder(const QByteArray& path, const std::optional<QSet<
                                std::function<void()> then, bool followLink)
 {
     // A failing refresh of the shown folder means it vanished: the panel moves up, silently.
-    const bool shown = !computerView && path == currentPath();
+    const bool shown = !computerView && !isRemote() && path == currentPath();
     list(PanelLocation::folder(path),
          PanelListing::folder(path, hiddenShown,
                               shown ? PanelListing::Missing::nearestAncestor : PanelListing::Missing::fail,
@@ -223,11 +223,21 @@ void FilePanelView::listComputer(const std::optional<QSet<QString>>& selecting, 
 
 void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
 {
-    // Remote mode lists its remote path again with the same session here.
-    if (computerView)
+    if (isRemote())
+        loadRemote(remoteFolder, selecting, nullptr, std::move(then));
+    else if (computerView)
         listComputer(selecting, std::move(then));
     else
         listFolder(currentPath(), selecting, std::move(then));
+}
+
+PanelLocation FilePanelView::shownLocation() const
+{
+    if (isRemote())
+        return PanelLocation::remote(remoteSession, remoteFolder);
+    if (computerView)
+        return PanelLocation::computer();
+    return PanelLocation::folder(currentPath());
 }
 
 bool FilePanelView::isListing() const
@@ -238,16 +248,14 @@ bool FilePanelView::isListing() const
 void FilePanelView::list(const PanelLocation& location, ListingWork work,
                          std::optional<QSet<QString>> selecting, std::function<void()> then)
 {
+    listingTarget = location;
     // The panel is busy from the request to the result; a quick listing never shows it.
-    const QString message = L(u"Načítám %@…", location.kind == PanelLocation::Kind::computer
-                                                  ? L(u"Počítač")
-                                                  : NativePath::display(location.path));
+    const QString message = listingMessage(location);
     if (lister->isRunning())
         overlay->setMessage(message);
     else
         enterBusy(message, BusyOverlay::afterDelay);
-    const PanelLocation shown =
-        computerView ? PanelLocation::computer() : PanelLocation::folder(currentPath());
+    const PanelLocation shown = shownLocation();
     lister->start(
         std::move(work), shown, rowsModel->arrangement(),
         [this, selecting = std::move(selecting), then = std::move(then)](ListingRunner::Prepared prepared) {
@@ -276,10 +284,23 @@ void FilePanelView::applyListing(ListingRunner::Prepared prepared,
 
     const PanelLocation& location = result.location;
     const bool toComputer = location.kind == PanelLocation::Kind::computer;
+    const bool toRemote = location.kind == PanelLocation::Kind::remote;
     const QSet<QString> names = selecting ? *selecting : selectedNames();
     computerView = toComputer;
-    if (!toComputer)
-        current = NativePath::toUrl(location.path);
+    if (toRemote) {
+        // The last local folder stays in currentURL: leaving remote mode returns there.
+        remoteSession = location.session;
+        remoteFolder = location.remotePath;
+        remoteFolderNames = std::move(result.hiddenNames);
+        for (const FileItemPtr& item : prepared.sorted.items())
+            remoteFolderNames.insert(item->name);
+    } else {
+        // Another listing ends remote mode and releases the session.
+        remoteSession.reset();
+        remoteFolderNames.clear();
+        if (!toComputer)
+            current = NativePath::toUrl(location.path);
+    }
 
     // One report for the whole listing, not one for its selection as well.
     applying = true;
@@ -294,7 +315,11 @@ void FilePanelView::applyListing(ListingRunner::Prepared prepared,
             table->scrollToTop();
     }
 
-    if (toComputer) {
+    if (toRemote) {
+        // A server folder is not watched, and never becomes the start folder.
+        updateRemotePathControl();
+        folderWatcher->stop();
+    } else if (toComputer) {
         header->pathBar()->setSingleItem(L(u"Počítač"), themeIcon(QStringLiteral("computer")));
         folderWatcher->watchMountTable();
         storePath(computerMarker);
@@ -321,6 +346,10 @@ void FilePanelView::storePath(const QString& path)
 
 void FilePanelView::folderDidChange()
 {
+    // A listing of another place is on its way (a folder being entered, a server being
+    // connected to): listing the place it leaves again would drop it.
+    if (lister->isRunning() && !(listingTarget == shownLocation()))
+        return;
     if (renaming) {
         pendingReload = true;
         return;
@@ -342,6 +371,16 @@ void FilePanelView::goUp()
 {
     if (!mayRun(Command::goUp))
         return;
+    if (isRemote()) {
+        // The login folder is the top; going up selects the folder left.
+        if (remoteFolder.isEmpty())
+            return;
+        const qsizetype slash = remoteFolder.lastIndexOf(u'/');
+        loadRemote(slash < 0 ? QString() : remoteFolder.left(slash),
+                   QSet<QString>{remoteFolder.mid(slash + 1)});
+        table->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const QByteArray path = currentPath();
     if (path == "/") {
         goComputer();
@@ -382,6 +421,12 @@ void FilePanelView::refresh()
 
 void FilePanelView::pathClicked(const QString& path)
 {
+    if (isRemote()) {
+        // The path bar's items give their server folder; the first is the login folder ("").
+        loadRemote(path);
+        table->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (computerView || path.isEmpty())
         return;
     load(QUrl::fromLocalFile(path), QSet<QString>());
@@ -502,6 +547,8 @@ QString FilePanelView::statusText() const
 
 QString FilePanelView::posixPath() const
 {
+    if (isRemote())
+        return remoteSession->displayURL(remoteFolder);
     if (computerView)
         return L(u"Počítač  (disky a síť)");
     return NativePath::display(currentPath());

@@ -9,6 +9,7 @@
 #include "panel/PanelListing.h"
 #include "panel/PanelRow.h"
 #include "platform/FilesClipboard.h"
+#include "remote/engine/RemoteSession.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class BusyOverlayView;
@@ -28,11 +30,14 @@ class PanelModel;
 class PanelTableView;
 class PathBar;
 class QLineEdit;
-class RemoteSession;
 class QMenu;
 class QMimeData;
 struct Error;
+class ProgressTracker;
 enum class TransferOperation;
+namespace FileOperations {
+enum class ProgressUnit;
+}
 
 /// One file panel: a local folder or the computer view (disks and network) in a sortable,
 /// groupable table, with its navigation and action buttons above and a busy overlay.
@@ -59,10 +64,16 @@ public:
     /// The local folder shown; kept while the computer view is shown.
     const QUrl& currentURL() const { return current; }
     bool isComputerView() const { return computerView; }
-    /// Remote mode arrives with the remote panel work; until then a panel is never remote.
-    bool isRemote() const { return false; }
-    /// The server connection of a panel in remote mode; null otherwise.
-    std::shared_ptr<RemoteSession> remote() const { return nullptr; }
+    /// Remote mode: a folder on an FTP, FTPS or SFTP server is shown.
+    bool isRemote() const { return remoteSession != nullptr; }
+    /// The server session while a remote folder is shown, else null.
+    const RemoteSessionPtr& remote() const { return remoteSession; }
+    /// The server folder shown (relative to the login folder, "" for it); means nothing
+    /// outside remote mode.
+    const QString& remotePath() const { return remoteFolder; }
+    /// Every name in the listed server folder, the hidden ones that are not shown included:
+    /// what an upload must not overwrite unasked.
+    const QSet<QString>& remoteNames() const { return remoteFolderNames; }
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const;
     /// The displayed rows: group headers and items.
@@ -89,9 +100,6 @@ public:
     const QString& renamingOriginalName() const { return renamingOriginal; }
     /// The field the new name is typed into while a rename is edited.
     QLineEdit* renameEditor() const;
-    /// `name` itself when it is not in `existing`, else "name 2.ext", "name 3.ext"… (exact,
-    /// case-sensitive membership): the naming rule of the transfers, for a list of names.
-    static QString uniqueName(const QString& name, const QSet<QString>& existing);
 
     // ---- Drag and drop ----------------------------------------------------------------------
     /// What a drop would do: the operation (IgnoreAction when refused), the row it targets
@@ -128,6 +136,34 @@ public:
                        std::function<void()> then = {});
     /// A listing has been asked for and has not arrived yet.
     bool isListing() const;
+    /// Lists a server folder in the background. With `session` this is a new connection
+    /// that replaces the panel's (a failure leaves the panel as it was); without it, the
+    /// panel's session lists (nothing happens outside remote mode). `selecting` absent keeps
+    /// the selection by names.
+    void loadRemote(const QString& path, const std::optional<QSet<QString>>& selecting = std::nullopt,
+                    RemoteSessionPtr session = nullptr, std::function<void()> then = {});
+
+    // ---- Remote jobs (the panel's remote mode) ------------------------------------------------
+    /// The work of a remote job, run on a pool thread; the errors it collected.
+    using RemoteWork = std::function<QList<Error>(ProgressTracker& tracker)>;
+    /// Runs `work` in the background with `panels` busy under `title` and the progress on all
+    /// of them; at the end shows the errors in one alert, lists the panels again and reports
+    /// the change to the delegate.
+    void runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
+                      FileOperations::ProgressUnit unit, RemoteWork work);
+    /// Uploads local items into a server folder; conflicts with `existingNames` are asked
+    /// about first. A move deletes the local items only after everything arrived.
+    void uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session, const QString& folder,
+                        const QSet<QString>& existingNames, bool move, const QList<FilePanelView*>& panels);
+    /// Downloads server items into a local folder; conflicts are asked about first. A move
+    /// deletes the server items only after everything arrived.
+    void downloadFromRemote(const QList<FileItemPtr>& items, const RemoteSessionPtr& session,
+                            const QUrl& folder, bool move, const QList<FilePanelView*>& panels);
+    /// Downloads a server file into a fresh folder of the private temporary folder and opens
+    /// it with the desktop's application for it.
+    void downloadAndOpen(const FileItemPtr& item);
+    /// Asks, then deletes the selected items on the server, counting items.
+    void deleteOnRemote(const RemoteSessionPtr& session);
 
     // ---- Queries ----------------------------------------------------------------------------
     /// Items of the selected rows, in row order.
@@ -258,6 +294,8 @@ private:
     /// Remembers the folder shown (or the computer view) for the next start.
     void storePath(const QString& path);
     void folderDidChange();
+    /// Where the panel is now (not where a listing on its way will take it).
+    PanelLocation shownLocation() const;
     void selectionDidChange();
     /// Tells the preview, when it serves this panel, that the selection may have changed.
     void previewSelectionChanged();
@@ -303,6 +341,12 @@ private:
                                    TransferOperation operation);
     void didRecycle(const QList<Error>& errors, int nextRow);
 
+    // FilePanelRemote.cpp
+    /// The path bar of remote mode: the server's address, then one item per folder.
+    void updateRemotePathControl();
+    /// The busy text of a listing of `location`.
+    QString listingMessage(const PanelLocation& location) const;
+
     QString panelKey;
     QPointer<QObject> delegateObject; // notices the delegate's destruction when it is a QObject
     FilePanelDelegate* panelDelegate = nullptr;
@@ -322,6 +366,10 @@ private:
     QTimer revealTimer;
     QString storedPath;
     bool applying = false;
+    PanelLocation listingTarget; ///< where the latest listing goes
+    RemoteSessionPtr remoteSession;
+    QString remoteFolder;
+    QSet<QString> remoteFolderNames;
 
     PanelModel* rowsModel = nullptr;
     PanelTableView* table = nullptr;

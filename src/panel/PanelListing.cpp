@@ -45,19 +45,20 @@ ListingWork folder(const QByteArray& path, bool showHidden, Missing missing, boo
                 up = FileIdentity::folderOf(up);
             if (up == target)
                 return ListingResult{
-                    ListingResult::Outcome::unchanged, PanelLocation::folder(target), {}, {}};
+                    ListingResult::Outcome::unchanged, PanelLocation::folder(target), {}, {}, {}, {}};
             target = up;
             listing = FolderListing::read(target, showHidden);
         }
         if (listing.error)
             return ListingResult{
-                ListingResult::Outcome::failed, PanelLocation::folder(target), {}, listing.error};
+                ListingResult::Outcome::failed, PanelLocation::folder(target), {}, listing.error, {}, {}};
         // Watched from here on; adding the watch takes a while on a large folder.
         return ListingResult{ListingResult::Outcome::listed,
                              PanelLocation::folder(target),
                              std::move(listing.items),
                              {},
-                             std::make_shared<FolderWatch>(FolderWatch::open(target))};
+                             std::make_shared<FolderWatch>(FolderWatch::open(target)),
+                             {}};
     };
 }
 
@@ -76,7 +77,8 @@ ListingWork computer(const QIcon& networkIcon)
         if (const std::optional<QString> folder = Volumes::networkFolder())
             items.append(
                 std::make_shared<const FileItem>(*folder, network, network, std::nullopt, networkIcon));
-        return ListingResult{ListingResult::Outcome::listed, PanelLocation::computer(), std::move(items), {}};
+        return ListingResult{
+            ListingResult::Outcome::listed, PanelLocation::computer(), std::move(items), {}, {}, {}};
     };
 }
 

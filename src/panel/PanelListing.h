@@ -4,30 +4,38 @@
 #include "core/Error.h"
 #include "core/FileItem.h"
 #include "platform/DirectoryWatcher.h"
+#include "remote/engine/RemoteSession.h"
 
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-/// Where a panel is: a local folder or the computer view. (A server folder joins them with
-/// the panel's remote mode.)
+/// Where a panel is: a local folder, the computer view or a folder on a server.
 struct PanelLocation
 {
     enum class Kind
     {
         folder,
         computer,
+        remote,
     };
     Kind kind = Kind::folder;
     QByteArray
         path; ///< the folder, absolute and clean, in the file system's bytes; empty for the computer view
+    RemoteSessionPtr session; ///< the server's session (remote only)
+    QString remotePath;       ///< the server folder, relative to the login folder (remote only)
 
-    static PanelLocation folder(const QByteArray& path) { return {Kind::folder, path}; }
-    static PanelLocation computer() { return {Kind::computer, QByteArray()}; }
+    static PanelLocation folder(const QByteArray& path) { return {Kind::folder, path, {}, {}}; }
+    static PanelLocation computer() { return {Kind::computer, QByteArray(), {}, {}}; }
+    static PanelLocation remote(const RemoteSessionPtr& session, const QString& path)
+    {
+        return {Kind::remote, QByteArray(), session, path};
+    }
     bool operator==(const PanelLocation&) const = default;
 };
 
@@ -46,6 +54,8 @@ struct ListingResult
     std::optional<Error> error;
     /// The folder's watch, made after it was read (a local folder only).
     std::shared_ptr<FolderWatch> watch;
+    /// A server folder: the names of the hidden entries left out of `items`.
+    QSet<QString> hiddenNames;
 };
 
 /// The work of one listing. It runs on a pool thread (it may wait on a mount that stopped
@@ -68,5 +78,7 @@ enum class Missing
 ListingWork folder(const QByteArray& path, bool showHidden, Missing missing, bool followLink = false);
 /// The mounted volumes with their capacities, and the Network entry with `networkIcon`.
 ListingWork computer(const QIcon& networkIcon);
+/// The entries of a server folder, listed with `session`; dot-files only with `showHidden`.
+ListingWork remote(const RemoteSessionPtr& session, const QString& path, bool showHidden);
 
 } // namespace PanelListing

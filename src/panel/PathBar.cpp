@@ -83,6 +83,14 @@ void PathBar::setSingleItem(const QString& title, const QIcon& icon)
     fit();
 }
 
+void PathBar::setItems(const QList<Item>& items)
+{
+    clear();
+    for (const Item& item : items)
+        addButton(item.title, item.path, item.icon);
+    fit();
+}
+
 QStringList PathBar::componentPaths() const
 {
     QStringList paths;

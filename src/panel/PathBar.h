@@ -20,6 +20,14 @@ public:
     void setPath(const QString& path);
     /// Shows one item without a path (the computer view).
     void setSingleItem(const QString& title, const QIcon& icon);
+    struct Item
+    {
+        QString title;
+        QString path; ///< what a click gives
+        QIcon icon;
+    };
+    /// Shows the given components (a server folder).
+    void setItems(const QList<Item>& items);
 
     /// The path of each shown component, in order (empty for a single item).
     QStringList componentPaths() const;

@@ -10,7 +10,9 @@
 #include "panel/PanelTableView.h"
 #include "platform/FilesClipboard.h"
 #include "platform/Trash.h"
+#include "remote/RemoteConnectDialog.h"
 #include "settings/SettingsWindowController.h"
+#include "support/ModalScript.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/SMBDialogScript.h"
@@ -233,10 +235,22 @@ private Q_SLOTS:
         QVERIFY(item);
         QCOMPARE(item->data().toInt(), int(command));
         QSignalSpy triggered(item, &QAction::triggered);
-        // The SMB command asks for an address at once; cancelled here.
-        SMBDialogScript dialogs;
-        if (command == Command::connectToServer)
-            dialogs.steps = {SMBDialogScript::cancel()};
+        // The connect commands ask at once; cancelled here. Any other dialog is unexpected.
+        std::optional<SMBDialogScript> smbDialogs;
+        if (command == Command::connectToServer) {
+            smbDialogs.emplace();
+            smbDialogs->steps = {SMBDialogScript::cancel()};
+        }
+        std::optional<testsupport::ModalScript> ftpDialogs;
+        QWidget* dialogParent = nullptr;
+        if (command == Command::connectFTP) {
+            ftpDialogs.emplace();
+            ftpDialogs->steps = {
+                testsupport::ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+                    dialogParent = d->parentWidget();
+                    d->reject();
+                })};
+        }
         // Typed into the focused table, as the user would.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(triggered.count(), 1);
@@ -305,8 +319,15 @@ private Q_SLOTS:
         case Command::goComputer:
             QTRY_VERIFY(panel->isComputerView());
             break;
+        case Command::connectFTP:
+            // The connect dialog, over the window; cancelled, it leaves the panel as it was.
+            QVERIFY(ftpDialogs->steps.isEmpty() && ftpDialogs->unexpected.isEmpty());
+            QCOMPARE(dialogParent, static_cast<QWidget*>(window));
+            QCOMPARE(localPath(*panel), left);
+            QVERIFY(!panel->isRemote());
+            break;
         case Command::connectToServer:
-            QCOMPARE(dialogs.messages,
+            QCOMPARE(smbDialogs->messages,
                      QStringList{testsupport::testLanguage() == u"en" ? u"Connect to SMB Server"_qs
                                                                       : u"Připojit k serveru SMB"_qs});
             QCOMPARE(localPath(*panel), left);

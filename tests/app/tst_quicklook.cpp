@@ -146,20 +146,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!previewShown());
     }
 
+    void switchingPanelsFollowsTheOtherSelection_data()
+    {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("click into the other panel") << false;
+        QTest::newRow("Tab typed in the preview") << true;
+    }
+
     void switchingPanelsFollowsTheOtherSelection()
     {
+        QFETCH(bool, byTab);
         openOn(window()->panelA, {u"a.txt"_qs});
         FilePanelView* other = window()->panelB;
         select(*other, {u"r2.txt"_qs});
-        // The user clicks into the other panel's row.
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        QTRY_VERIFY(previewShown());
-        const QModelIndex row =
-            other->tableView()->model()->index(other->rowIndexes({u"r2.txt"_qs}).first(), 0);
-        QTest::mouseClick(other->tableView()->viewport(), Qt::LeftButton, {},
-                          other->tableView()->visualRect(row).center());
+        if (byTab) {
+            QTest::keyClick(preview(), Qt::Key_Tab);
+        } else {
+            // The user clicks into the other panel's row.
+            window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window()));
+            const QModelIndex row =
+                other->tableView()->model()->index(other->rowIndexes({u"r2.txt"_qs}).first(), 0);
+            QTest::mouseClick(other->tableView()->viewport(), Qt::LeftButton, {},
+                              other->tableView()->visualRect(row).center());
+        }
         QTRY_COMPARE(window()->activePanel(), other);
+        QVERIFY(previewShown());
         QCOMPARE(controller().servedPanel(), other);
         QTRY_COMPARE(preview()->shownURL(), url(right, u"r2.txt"_qs));
         // The first panel's selection no longer moves the preview.

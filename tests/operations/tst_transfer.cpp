@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/ScriptedPrompt.h"
-#include "support/TreeFixture.h"
 #include "operations/FileOperations.h"
 #include "platform/Trash.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
 
 #include <QThreadPool>
 
@@ -247,6 +247,26 @@ private Q_SLOTS:
         QVERIFY(tree::make(root.path(), existing));
         QCOMPARE(FileOperations::uniqueURL(QUrl::fromLocalFile(root.filePath(name))),
                  QUrl::fromLocalFile(root.filePath(unique)));
+    }
+
+    // A server folder's names follow the same rule, checked against a list instead of the disk.
+    void uniqueName_data()
+    {
+        uniqueURL_data();
+        QTest::newRow("case counts") << QStringList{u"report.pdf=x"_qs} << u"Report.pdf"_qs
+                                     << u"Report.pdf"_qs;
+    }
+    void uniqueName()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, name);
+        QFETCH(QString, unique);
+        if (name.endsWith(u'/'))
+            name.chop(1); // a folder's name
+        QSet<QString> names;
+        for (const QString& spec : existing)
+            names.insert(spec.section(u'=', 0, 0).section(u"->"_qs, 0, 0).section(u'/', 0, 0));
+        QCOMPARE(FileOperations::uniqueName(name, names), unique);
     }
 
     // Progress starts with "Připravuji…"; a context that is gone gets no completion.

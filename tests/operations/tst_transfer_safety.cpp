@@ -2,13 +2,13 @@
 // Nothing is lost on real volumes: Replace when the Trash refuses, metadata that does not
 // arrive, a folder that changes during a move, and the parts of cp -a that keep data
 // (holes, hard links, a file that grows while it is read).
-#include "support/ScriptedPrompt.h"
-#include "support/TreeFixture.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
 #include "platform/Trash.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -172,26 +172,37 @@ private Q_SLOTS:
     }
 
     // Extended attributes that do not fit (an ext4 with one 1 KiB block for them): an error
-    // for the item, and a move keeps its source with its tags. Mode and times failing (a
-    // seam: root can always set them) are reported and a move goes on, as mv does.
+    // for the item, and a move keeps its source with its tags. Mode, owner and times failing
+    // (a seam: root can always set them) are reported and a move goes on, as mv does; a
+    // volume that has no modes, owners or times at all (GVfs, FUSE) is no failure of the item.
     void metadataFailures_data()
     {
         QTest::addColumn<TransferOperation>("operation");
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("errnum");
+        QTest::addColumn<QString>("error"); // empty: none
         QTest::addColumn<bool>("sourceKept");
         const QString tags = u"Štítky a další rozšířené atributy položky „report.odt“ nelze zkopírovat: "_qs;
         const QString modes = u"Oprávnění, vlastníka nebo data položky „report.odt“ nelze zachovat: "_qs;
-        QTest::newRow("copy, tags too large") << TransferOperation::copy << u"xattr"_qs << tags << true;
-        QTest::newRow("move, tags too large") << TransferOperation::move << u"xattr"_qs << tags << true;
-        QTest::newRow("move, mode refused") << TransferOperation::move << u"chmod"_qs << modes << false;
-        QTest::newRow("copy, times refused") << TransferOperation::copy << u"utimens"_qs << modes << true;
+        const auto copy = TransferOperation::copy;
+        const auto move = TransferOperation::move;
+        QTest::newRow("copy, tags too large") << copy << u"xattr"_qs << 0 << tags << true;
+        QTest::newRow("move, tags too large") << move << u"xattr"_qs << 0 << tags << true;
+        QTest::newRow("move, mode refused") << move << u"chmod"_qs << EPERM << modes << false;
+        QTest::newRow("copy, times refused") << copy << u"utimens"_qs << EPERM << modes << true;
+        QTest::newRow("copy, owner refused") << copy << u"chown"_qs << EPERM << modes << true;
+        QTest::newRow("copy, times lost to a failing disk") << copy << u"utimens"_qs << EIO << modes << true;
+        QTest::newRow("copy, a volume without modes") << copy << u"chmod"_qs << ENOTSUP << QString() << true;
+        QTest::newRow("move, a volume without times")
+            << move << u"utimens"_qs << EOPNOTSUPP << QString() << false;
+        QTest::newRow("move, a volume without owners") << move << u"chown"_qs << ENOSYS << QString() << false;
     }
 
     void metadataFailures()
     {
         QFETCH(TransferOperation, operation);
         QFETCH(QString, fault);
+        QFETCH(int, errnum);
         QFETCH(QString, error);
         QFETCH(bool, sourceKept);
         Ext4Volume volume(8, {u"-b"_qs, u"1024"_qs, u"-I"_qs, u"128"_qs});
@@ -206,15 +217,22 @@ private Q_SLOTS:
                             0) != 0)
                 QSKIP("the temporary folder keeps no large extended attributes");
         } else {
+            // Only a file of someone else is given away to its owner.
+            if (fault == u"chown")
+                QCOMPARE(::lchown(native(file).constData(), 65534, 65534), 0);
             const QByteArray call = fault.toLatin1();
-            FileCopy::metadataFaultForTests = [call](const char* c, const QByteArray&) {
-                return call == c ? EPERM : 0;
+            FileCopy::metadataFaultForTests = [call, errnum](const char* c, const QByteArray&) {
+                return call == c ? errnum : 0;
             };
         }
 
         const QList<Error> errors = runTransfer(folder, volume.path(), operation);
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().message.startsWith(error), qPrintable(errors.first().message));
+        if (error.isEmpty()) {
+            QCOMPARE(messages(errors), QStringList());
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().message.startsWith(error), qPrintable(errors.first().message));
+        }
         QCOMPARE(tree::list(volume.path() + u"/Work"_qs), QStringList{u"report.odt=content"_qs});
         QCOMPARE(QFileInfo::exists(file), sourceKept);
         if (sourceKept && fault == u"xattr")

@@ -11,6 +11,7 @@
 #include "panel/BusyOverlayView.h"
 #include "panel/PanelModel.h"
 #include "platform/BackgroundPool.h"
+#include "platform/DirectoryWatcher.h"
 #include "support/DeadMount.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
@@ -114,6 +115,27 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(localPath(panel), tmp.filePath(u"shown"_qs));
         QVERIFY(prompt.alerts.isEmpty());
+    }
+
+    void aChangeOfTheFolderLeftDoesNotDropTheNavigation()
+    {
+        DeadMount dead;
+        QVERIFY2(dead.mounted(), qPrintable(dead.why));
+        ScriptedPrompt prompt;
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
+        QVERIFY(panel.watcher()->isWatching());
+        panel.load(QUrl::fromLocalFile(dead.path()), QSet<QString>());
+        // The folder being left changes meanwhile; its watcher's report must not take the
+        // panel back there.
+        const QString late = tmp.filePath(u"shown/late.txt"_qs);
+        touch(late);
+        QTest::qWait(800); // the watcher reports after 0.3 s
+        QVERIFY(panel.isListing());
+        dead.release();
+        QVERIFY(listed(panel));
+        QCOMPARE(prompt.alerts.size(), 1);
+        QVERIFY(QFile::remove(late));
     }
 
     void theComputerViewDoesNotWaitForAVolume()

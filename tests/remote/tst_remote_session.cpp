@@ -116,7 +116,16 @@ private Q_SLOTS:
         QTest::addColumn<RemoteConfig>("cfg");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
-        const QStringList base{u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--connect-timeout"_qs, u"20"_qs};
+        const QStringList base{u"-K"_qs,
+                               u"-"_qs,
+                               u"-s"_qs,
+                               u"-S"_qs,
+                               u"--connect-timeout"_qs,
+                               u"20"_qs,
+                               u"--speed-limit"_qs,
+                               u"1"_qs,
+                               u"--speed-time"_qs,
+                               u"60"_qs};
         RemoteConfig quoted = config(RemoteProtocol::ftp);
         quoted.user = u"jo\"e"_qs;
         quoted.password = u"pa\\ss"_qs;
@@ -161,9 +170,10 @@ private Q_SLOTS:
         const RemoteSession session(c, false);
         QCOMPARE(session.sftpArguments(),
                  (QStringList{u"-o"_qs, u"BatchMode=no"_qs, u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs,
-                              u"-o"_qs, u"ConnectTimeout=20"_qs, u"-o"_qs, u"NumberOfPasswordPrompts=1"_qs,
-                              u"-P"_qs, u"2222"_qs, u"-i"_qs, QDir::homePath() + u"/.ssh/id_ed25519"_qs,
-                              u"-b"_qs, u"-"_qs, u"u@h"_qs}));
+                              u"-o"_qs, u"ConnectTimeout=20"_qs, u"-o"_qs, u"ServerAliveInterval=10"_qs,
+                              u"-o"_qs, u"ServerAliveCountMax=3"_qs, u"-o"_qs,
+                              u"NumberOfPasswordPrompts=1"_qs, u"-P"_qs, u"2222"_qs, u"-i"_qs,
+                              QDir::homePath() + u"/.ssh/id_ed25519"_qs, u"-b"_qs, u"-"_qs, u"u@h"_qs}));
 
         const QProcessEnvironment env = session.sftpEnvironment();
         QCOMPARE(env.value(u"TANDRO_REMOTE_SECRET"_qs), c.password);

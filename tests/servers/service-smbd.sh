@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Samba smbd for the SMB tests: 127.0.0.1 and a free high port, NetBIOS off, its own
 # config and every state folder under <state>/smbd. Shares: "public" (guest), "private"
-# (only the test user), "Team Data" (guest, a name with a space). The test user's password
-# holds ":", "@" and a space, which the URL and environment paths must carry whole.
+# (only the test user), "Team Data" (guest, a name with a space), "Zálohy Disk" (guest: a
+# type word and a two-byte letter in the name, type words in the comment). The test user's
+# password holds ":", "@" and a space, which the URL and environment paths must carry whole.
 # Client names "tandro user" and "tandro@corp" map to the test user. See tests/servers/services.
 set -euo pipefail
 action=$1
@@ -17,9 +18,9 @@ password='Sm:b p@ss'
 case "$action" in
   start)
     mkdir -p "$dir"/{private,state,cache,lock,pid,ncalrpc,log,varlog} \
-      "$dir/shares/public" "$dir/shares/private" "$dir/shares/team"
+      "$dir/shares/public" "$dir/shares/private" "$dir/shares/team" "$dir/shares/backup"
     # Guests act as nobody; the flow tests write into the shares.
-    chmod 0777 "$dir/shares/public" "$dir/shares/private" "$dir/shares/team"
+    chmod 0777 "$dir"/shares/*
     chmod 0755 "$dir" "$dir/shares"
     if ! id "$user" >/dev/null 2>&1; then
       useradd -M -s /usr/sbin/nologin "$user"
@@ -70,6 +71,12 @@ case "$action" in
 
 [Team Data]
   path = $dir/shares/team
+  guest ok = yes
+  read only = no
+
+[Zálohy Disk]
+  path = $dir/shares/backup
+  comment = Printer Disk
   guest ok = yes
   read only = no
 CFG

@@ -84,7 +84,7 @@ private Q_SLOTS:
                            SMBDialogScript::share(u"Team Data"_qs)}),
                  qPrintable(flow.script.failures.join(u", ")));
         QCOMPARE(flow.prompt.questions.size(), 0);
-        QCOMPARE(flow.script.offeredShares, (QStringList{u"public"_qs, u"Team Data"_qs}));
+        QCOMPARE(flow.script.offeredShares, (QStringList{u"public"_qs, u"Team Data"_qs, u"Zálohy Disk"_qs}));
         QCOMPARE(flow.opened.size(), 1);
         QVERIFY2(flow.opened.first().startsWith(gvfs()), qPrintable(flow.opened.first()));
         QVERIFY(QFile::exists(flow.opened.first() + u"/plan.txt"_qs));
@@ -152,7 +152,8 @@ private Q_SLOTS:
                            SMBDialogScript::share(u"private"_qs)}),
                  qPrintable(flow.script.failures.join(u", ")));
         QCOMPARE(flow.script.messages.value(1), u"Nesprávné jméno nebo heslo"_qs);
-        QCOMPARE(flow.script.offeredShares, (QStringList{u"private"_qs, u"public"_qs, u"Team Data"_qs}));
+        QCOMPARE(flow.script.offeredShares,
+                 (QStringList{u"private"_qs, u"public"_qs, u"Team Data"_qs, u"Zálohy Disk"_qs}));
         QCOMPARE(flow.opened.size(), 1);
         QVERIFY(QFile::exists(flow.opened.first() + u"/secret.txt"_qs));
         QVERIFY(flow.busyBalanced());

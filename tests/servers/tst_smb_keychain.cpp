@@ -3,51 +3,15 @@
 // are read back independently with secret-tool.
 #include "platform/SMBKeychain.h"
 #include "support/DesktopSession.h"
+#include "support/KeyringItems.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 
 using SMBKeychain::Protocol;
+using testsupport::KeyringItem;
 
 namespace {
-
-struct StoredItem
-{
-    QString label;
-    QString user;
-    QString protocol;
-    QString secret;
-};
-
-// Every item for `host` as another program sees it.
-QList<StoredItem> storedItems(const QString& host)
-{
-    // secret-tool prints the attributes on standard error and the rest on standard output;
-    // unbuffered and merged, each item's lines stay together.
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral("stdbuf"),
-               {QStringLiteral("-o0"), QStringLiteral("secret-tool"), QStringLiteral("search"),
-                QStringLiteral("--all"), QStringLiteral("server"), host});
-    tool.waitForFinished(20000);
-    QList<StoredItem> items;
-    for (const QString& line : QString::fromUtf8(tool.readAll()).split(u'\n')) {
-        if (line.startsWith(u'['))
-            items.append(StoredItem{});
-        if (items.isEmpty())
-            continue;
-        const QString value = line.section(u" = "_qs, 1);
-        if (line.startsWith(u"label = "))
-            items.last().label = value;
-        else if (line.startsWith(u"secret = "))
-            items.last().secret = value;
-        else if (line.startsWith(u"attribute.user = "))
-            items.last().user = value;
-        else if (line.startsWith(u"attribute.protocol = "))
-            items.last().protocol = value;
-    }
-    return items;
-}
 
 // An SMB network-password item for user "anna" at `host` written by another program (as
 // GVfs writes them), with `extra` attributes.
@@ -67,15 +31,6 @@ bool storeWithSecretTool(const QString& host, const QStringList& extra, const QB
     return tool.waitForFinished(20000) && tool.exitCode() == 0;
 }
 
-// A host name of its own per test, so runs and tests never see each other's items.
-QString uniqueHost(const char* tag)
-{
-    static int serial = 0;
-    return u"%1-%2-%3.keyring.test"_qs.arg(QLatin1StringView(tag))
-        .arg(QCoreApplication::applicationPid())
-        .arg(++serial);
-}
-
 } // namespace
 
 class TestSMBKeychain : public QObject
@@ -87,9 +42,9 @@ private Q_SLOTS:
 
     void storesAnItemOthersCanRead()
     {
-        const QString host = uniqueHost("store");
+        const QString host = testsupport::uniqueKeyringHost("store");
         SMBKeychain::save(host, u"anna"_qs, u"heslo ž:@ 1"_qs, Protocol::smb);
-        const QList<StoredItem> items = storedItems(host);
+        const QList<KeyringItem> items = testsupport::keyringItems(host);
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().label, u"Tandro – "_qs + host);
         QCOMPARE(items.first().user, u"anna"_qs);
@@ -104,12 +59,12 @@ private Q_SLOTS:
 
     void secondSaveReplaces()
     {
-        const QString host = uniqueHost("replace");
+        const QString host = testsupport::uniqueKeyringHost("replace");
         // Another program's item for the same account, with attributes of its own, goes too.
         QVERIFY(storeWithSecretTool(host, {u"domain"_qs, u"WORKGROUP"_qs}, "other"));
         SMBKeychain::save(host, u"anna"_qs, u"first"_qs, Protocol::smb);
         SMBKeychain::save(host, u"anna"_qs, u"second"_qs, Protocol::smb);
-        const QList<StoredItem> items = storedItems(host);
+        const QList<KeyringItem> items = testsupport::keyringItems(host);
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().secret, u"second"_qs);
         QCOMPARE(SMBKeychain::load(host, u"anna"_qs, Protocol::smb)->password, u"second"_qs);
@@ -117,12 +72,12 @@ private Q_SLOTS:
 
     void protocolsAndUsersAreSeparateItems()
     {
-        const QString host = uniqueHost("protocols");
+        const QString host = testsupport::uniqueKeyringHost("protocols");
         SMBKeychain::save(host, u"anna"_qs, u"ftp-pw"_qs, Protocol::ftp);
         SMBKeychain::save(host, u"anna"_qs, u"ftps-pw"_qs, Protocol::ftps);
         SMBKeychain::save(host, u"anna"_qs, u"ssh-pw"_qs, Protocol::ssh);
         SMBKeychain::save(host, u"bob"_qs, u"bob-pw"_qs, Protocol::smb);
-        QCOMPARE(storedItems(host).size(), 4);
+        QCOMPARE(testsupport::keyringItems(host).size(), 4);
 
         QCOMPARE(SMBKeychain::load(host, u"anna"_qs, Protocol::ftp)->password, u"ftp-pw"_qs);
         QCOMPARE(SMBKeychain::load(host, u"anna"_qs, Protocol::ftps)->password, u"ftps-pw"_qs);
@@ -133,15 +88,15 @@ private Q_SLOTS:
         QCOMPARE(anySmb->user, u"bob"_qs);
         QCOMPARE(anySmb->password, u"bob-pw"_qs);
         QVERIFY(!SMBKeychain::load(host, u"anna"_qs, Protocol::smb));
-        QVERIFY(!SMBKeychain::load(uniqueHost("nothing"), std::nullopt, Protocol::smb));
+        QVERIFY(!SMBKeychain::load(testsupport::uniqueKeyringHost("nothing"), std::nullopt, Protocol::smb));
     }
 
     void otherProgramsItemWithInvalidTextIsIgnored()
     {
         // An item with a password that is not UTF-8 (written by another program) reads as none.
-        const QString host = uniqueHost("binary");
+        const QString host = testsupport::uniqueKeyringHost("binary");
         QVERIFY(storeWithSecretTool(host, {}, QByteArray("\xff\xfe\x80", 3)));
-        QCOMPARE(storedItems(host).size(), 1);
+        QCOMPARE(testsupport::keyringItems(host).size(), 1);
         QVERIFY(!SMBKeychain::load(host, u"anna"_qs, Protocol::smb));
     }
 };

@@ -34,8 +34,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("user"); // empty: guest
         QTest::addColumn<QStringList>("shares");
-        const QStringList guest{u"public"_qs, u"Team Data"_qs};
-        const QStringList member{u"private"_qs, u"public"_qs, u"Team Data"_qs};
+        const QStringList guest{u"public"_qs, u"Team Data"_qs, u"Zálohy Disk"_qs};
+        const QStringList member{u"private"_qs, u"public"_qs, u"Team Data"_qs, u"Zálohy Disk"_qs};
         // The private share is listed only to the user who may open it.
         QTest::newRow("guest") << QString() << guest;
         QTest::newRow("test user") << ServerEnvironment::instance().value(u"SMB_USER"_qs) << member;

@@ -103,17 +103,40 @@ private Q_SLOTS:
         onServer.remove();
     }
 
-    void alreadyMountedIsFoundIgnoringCase()
+    void alreadyMountedIsFound_data()
     {
+        QTest::addColumn<QString>("share");
+        QTest::addColumn<int>("port"); // 0: the test server's, -1: none given
+        QTest::addColumn<bool>("found");
+        QTest::newRow("share in other case") << u"PUBLIC"_qs << 0 << true;
+        QTest::newRow("another share") << u"Team Data"_qs << 0 << false;
+        // The same host on another port is another server.
+        QTest::newRow("no port, so 445") << u"public"_qs << -1 << false;
+        QTest::newRow("another port") << u"public"_qs << 1 << false;
+    }
+
+    void alreadyMountedIsFound()
+    {
+        QFETCH(QString, share);
+        QFETCH(int, port);
+        QFETCH(bool, found);
         Outcome first;
         QVERIFY(mountAndWait(shareURL(u"public"_qs), QString(), QString(), first));
         QCOMPARE(first.status, SMBStatus::mounted);
         Outcome again;
         QVERIFY(mountAndWait(shareURL(u"public"_qs), QString(), QString(), again));
         QCOMPARE(again.status, SMBStatus::alreadyMounted);
-        QCOMPARE(
-            SMBMountService::existingMountPoint(u"127.0.0.1"_qs, u"PUBLIC"_qs, std::nullopt, std::nullopt),
-            first.points.value(0));
+        const std::optional<int> asked =
+            port < 0 ? std::nullopt
+                     : std::optional<int>(port ? port : ServerEnvironment::instance().port(u"SMB_PORT"_qs));
+        const QString point =
+            SMBMountService::existingMountPoint(u"127.0.0.1"_qs, share, asked, std::nullopt);
+        if (found) {
+            QCOMPARE(point, first.points.value(0));
+        } else {
+            QVERIFY2(point != first.points.value(0), qPrintable(point));
+            QVERIFY2(!QFileInfo::exists(point), qPrintable(point));
+        }
     }
 
     void fallbackNamesTheFolderTheServiceUses()

@@ -11,9 +11,12 @@
 #include "support/SMBDialogScript.h"
 #include "support/SMBTestServer.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TreeFixture.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
+
+#include <sys/xattr.h>
 
 using namespace paneltest;
 
@@ -67,7 +70,9 @@ private Q_SLOTS:
     void cleanup()
     {
         app.reset();
-        QFile::remove(shares() + u"/public/from-panel.txt"_qs);
+        QFile::remove(shares() + u"/private/from-panel.txt"_qs);
+        QDir(shares() + u"/private/Folder"_qs).removeRecursively();
+        QDir(local.filePath(u"left"_qs)).removeRecursively();
     }
 
     void cleanupTestCase() { testsupport::unmountShares(); }
@@ -122,32 +127,64 @@ private Q_SLOTS:
         panelA()->setBusy(std::nullopt);
     }
 
-    void copiesOntoTheMountedShare()
+    // F5 and F6 from the local left panel onto a share signed in to. GVfs keeps no modes or
+    // owners: that is no alert. Tags it cannot hold are, and a move then keeps that source.
+    void transfersOntoTheMountedShare_data()
     {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("tagged");
+        QTest::newRow("copy a file and a folder") << false << false;
+        QTest::newRow("move a tagged file and a folder") << true << true;
+    }
+
+    void transfersOntoTheMountedShare()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, tagged);
         ScriptedPrompt prompt;
         SMBDialogScript script;
-        script.steps = {SMBDialogScript::address(u"smb://"_qs + server() + u"/public"_qs)};
+        script.steps = {
+            SMBDialogScript::address(u"smb://"_qs + server() + u"/private"_qs, false, user(), password())};
         panelB()->headerBar()->button(Command::connectToServer)->click();
         QVERIFY(QTest::qWaitFor([&] { return SMBConnector::runningCount() == 0 && !panelB()->isListing(); },
                                 60000));
         QCOMPARE(script.failures, QStringList());
         QVERIFY(reactivate());
         QVERIFY(panelB()->tableView()->hasFocus());
+        QCOMPARE(itemNames(*panelB()), QStringList{u"secret.txt"_qs});
 
-        // F5 from the local left panel onto the share on the right.
-        QFile file(local.filePath(u"left/from-panel.txt"_qs));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(70000, 'x'));
-        file.close();
-        QTRY_COMPARE(itemNames(*panelA()), QStringList{u"from-panel.txt"_qs});
+        const QString left = local.filePath(u"left"_qs);
+        QVERIFY(tree::make(left, {u"Folder/inner.txt=inner"_qs, u"from-panel.txt=from the panel"_qs}));
+        const QString file = left + u"/from-panel.txt"_qs;
+        if (tagged)
+            QCOMPARE(::lsetxattr(QFile::encodeName(file).constData(), "user.xdg.tags", "Red", 3, 0), 0);
+        QTRY_COMPARE(itemNames(*panelA()), (QStringList{u"Folder"_qs, u"from-panel.txt"_qs}));
         QTest::keyClick(panelB()->tableView(), Qt::Key_Tab);
         QVERIFY(panelA()->tableView()->hasFocus());
-        select(*panelA(), {u"from-panel.txt"_qs});
-        QTest::keyClick(panelA()->tableView(), Qt::Key_F5);
+        select(*panelA(), {u"Folder"_qs, u"from-panel.txt"_qs});
+        QTest::keyClick(panelA()->tableView(), move ? Qt::Key_F6 : Qt::Key_F5);
         QVERIFY(panelA()->busyCount() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(panelA()->busyCount() == 0 && panelB()->busyCount() == 0, 60000);
-        QCOMPARE(QFileInfo(shares() + u"/public/from-panel.txt"_qs).size(), 70000);
-        QTRY_VERIFY(itemNames(*panelB()).contains(u"from-panel.txt"_qs));
+
+        QStringList alerts;
+        for (const Prompt::Message& alert : prompt.alerts)
+            alerts.append(alert.title);
+        if (tagged)
+            QCOMPARE(alerts, QStringList{u"Štítky a další rozšířené atributy položky „from-panel.txt“ nelze "
+                                         u"zkopírovat: Souborový systém tuto operaci nepodporuje."_qs});
+        else
+            QCOMPARE(alerts, QStringList());
+        const QString onServer = shares() + u"/private"_qs;
+        QCOMPARE(tree::list(onServer),
+                 (QStringList{u"Folder/"_qs, u"Folder/inner.txt=inner"_qs,
+                              u"from-panel.txt=from the panel"_qs, u"secret.txt=secret\n"_qs}));
+        // What arrived whole left; the tagged file stays with its tag.
+        QCOMPARE(QFileInfo::exists(left + u"/Folder"_qs), !move);
+        char tag[8] = {};
+        QCOMPARE(::lgetxattr(QFile::encodeName(file).constData(), "user.xdg.tags", tag, sizeof tag),
+                 tagged ? 3 : -1);
+        QTRY_COMPARE(itemNames(*panelB()),
+                     (QStringList{u"Folder"_qs, u"from-panel.txt"_qs, u"secret.txt"_qs}));
     }
 };
 

@@ -32,6 +32,21 @@ private Q_SLOTS:
         QTest::newRow("later dash lines skipped")
             << header + u"x  Disk\n-----\ny  Disk\n"_qs << QStringList{u"x"_qs, u"y"_qs};
         QTest::newRow("only the header") << header << QStringList();
+        // The type column is where the header says; names and comments may hold type words.
+        QTest::newRow("a type word inside a name")
+            << header + u"My Disk Share           Disk      \n"_qs << QStringList{u"My Disk Share"_qs};
+        QTest::newRow("a name ending in a type word, a comment full of them")
+            << header + u"Backup Disk             Disk      Printer Disk Pipe\n"_qs
+            << QStringList{u"Backup Disk"_qs};
+        QTest::newRow("a printer whose name holds Disk")
+            << header + u"Disk Printer            Printer   Disk\n"_qs << QStringList();
+        // printf pads by bytes: "á" takes two, so the type word comes one character early.
+        QTest::newRow("columns counted in bytes")
+            << header + u"Zálohy Disk            Disk      Printer\nPublic                  Disk\n"_qs
+            << QStringList{u"Public"_qs, u"Zálohy Disk"_qs};
+        QTest::newRow("without a type column, the type word that ends the line")
+            << u"Share\n-----\nMy Disk Share  Disk\nIPC$  Pipe  IPC Service\nData  Disk  Disk space\n"_qs
+            << QStringList{u"Data"_qs, u"My Disk Share"_qs};
     }
 
     void parseShares()

@@ -196,12 +196,12 @@ QString RemoteSession::run(const QString& executable, const QStringList& argumen
 
 QStringList RemoteSession::curlArguments() const
 {
-    QStringList args{QStringLiteral("-K"),
-                     QStringLiteral("-"),
-                     QStringLiteral("-s"),
-                     QStringLiteral("-S"),
-                     QStringLiteral("--connect-timeout"),
-                     QStringLiteral("20")};
+    QStringList args{QStringLiteral("-K"), QStringLiteral("-"), QStringLiteral("-s"), QStringLiteral("-S"),
+                     QStringLiteral("--connect-timeout"), QStringLiteral("20"),
+                     // A transfer that stops moving (a server that stopped answering) ends
+                     // with an error after a minute instead of holding its job forever.
+                     QStringLiteral("--speed-limit"), QStringLiteral("1"), QStringLiteral("--speed-time"),
+                     QStringLiteral("60")};
     if (config.proto == RemoteProtocol::ftps) {
         args << QStringLiteral("--ssl-reqd");
         if (config.ignoreCertificate)
@@ -232,9 +232,18 @@ QString RemoteSession::curl(const QString& url, const QStringList& extraArgument
                QString::fromUtf8(curlCredentials()), std::nullopt);
 }
 
+namespace {
+
+// curl waits for an FTP server's reply to a command without limit; a listing or a single
+// command that takes this long has a server that stopped answering.
+const QStringList commandTimeLimit{QStringLiteral("--max-time"), QStringLiteral("120")};
+
+} // namespace
+
 QString RemoteSession::ftpCommands(const QStringList& commands) const
 {
-    QStringList args{QStringLiteral("-l")};
+    QStringList args = commandTimeLimit;
+    args << QStringLiteral("-l");
     for (const QString& command : commands)
         args << QStringLiteral("-Q") << command;
     return curl(ftpURL(QString(), true), args);
@@ -287,10 +296,14 @@ QProcessEnvironment RemoteSession::sftpEnvironment() const
 
 QStringList RemoteSession::sshOptions() const
 {
-    return {QStringLiteral("-o"), QStringLiteral("BatchMode=no"),
-            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=accept-new"),
-            QStringLiteral("-o"), QStringLiteral("ConnectTimeout=20"),
-            QStringLiteral("-o"), QStringLiteral("NumberOfPasswordPrompts=1")};
+    return {QStringLiteral("-o"), QStringLiteral("BatchMode=no"), QStringLiteral("-o"),
+            QStringLiteral("StrictHostKeyChecking=accept-new"), QStringLiteral("-o"),
+            QStringLiteral("ConnectTimeout=20"),
+            // A server that stops answering is given up after 30 s; the shared connection
+            // would otherwise hold every later run of the session forever.
+            QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=10"), QStringLiteral("-o"),
+            QStringLiteral("ServerAliveCountMax=3"), QStringLiteral("-o"),
+            QStringLiteral("NumberOfPasswordPrompts=1")};
 }
 
 namespace {
@@ -422,7 +435,7 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
 {
     requireSingleLine(path);
     if (config.proto != RemoteProtocol::sftp)
-        return RemoteListingParser::parse(curl(ftpURL(path, true), {}));
+        return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit));
 
     return RemoteListingParser::parseSftp(
         sftp({QStringLiteral("ls -la ") + batchQuote(path.isEmpty() ? u"."_qs : path)}));

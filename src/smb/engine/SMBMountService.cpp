@@ -287,6 +287,7 @@ void mount(const QUrl& url, const std::optional<QString>& user, const std::optio
 QString existingMountPoint(const QString& host, const QString& share, const std::optional<int>& port,
                            const std::optional<QString>& user)
 {
+    constexpr int defaultPort = 445;
     GVolumeMonitor* monitor = g_volume_monitor_get();
     GList* mounts = g_volume_monitor_get_mounts(monitor);
     QString found;
@@ -295,8 +296,10 @@ QString existingMountPoint(const QString& host, const QString& share, const std:
         char* uri = g_file_get_uri(root);
         const QUrl rootURL(QString::fromUtf8(uri));
         g_free(uri);
+        // Another port on the same host is another server, whose share of that name is not ours.
         if (rootURL.scheme() == u"smb" && rootURL.host().compare(host, Qt::CaseInsensitive) == 0 &&
-            !share.isEmpty() && shareOfMountRoot(rootURL).compare(share, Qt::CaseInsensitive) == 0)
+            rootURL.port(defaultPort) == port.value_or(defaultPort) && !share.isEmpty() &&
+            shareOfMountRoot(rootURL).compare(share, Qt::CaseInsensitive) == 0)
             found = localPath(root);
         g_object_unref(root);
     }

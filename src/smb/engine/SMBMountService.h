@@ -37,8 +37,8 @@ using Completion = std::function<void(int status, QStringList mountPoints)>;
 void mount(const QUrl& url, const std::optional<QString>& user, const std::optional<QString>& password,
            QObject* receiver, Completion done);
 
-/// The local folder of the mounted share on `host` (both compared ignoring case); when none
-/// is mounted, the folder where the mount service would put it.
+/// The local folder of the mounted share on `host` (both compared ignoring case) and `port`
+/// (none: 445); when none is mounted, the folder where the mount service would put it.
 QString existingMountPoint(const QString& host, const QString& share, const std::optional<int>& port,
                            const std::optional<QString>& user);
 

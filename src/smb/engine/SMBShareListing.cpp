@@ -20,6 +20,33 @@ const char16_t* const connectionMarkers[] = {
     u"host is down",      u"nodename nor servname", u"network is unreachable",
 };
 
+const QString typeWords = QStringLiteral("Disk|Pipe|Printer|Device|Comm");
+
+// The share's name and type word in one line of the listing. The header's "Type" column
+// says where the type word stands (printf pads by bytes, so columns are counted in UTF-8
+// bytes), so a name or comment holding a type word ("Backup Disk") stays whole. A line
+// out of column: the type word that ends it, else the first one after the name.
+std::optional<std::pair<QString, QString>> readShareLine(const QString& line, qsizetype typeColumn)
+{
+    static const QRegularExpression typeAtStart(u"^("_qs + typeWords + u")(?:\\s|$)"_qs);
+    static const QRegularExpression typeAtEnd(u"^(.+)\\s+("_qs + typeWords + u")\\s*$"_qs);
+    static const QRegularExpression typeAfterName(u"^(.+?)\\s+("_qs + typeWords + u")\\b"_qs);
+    if (typeColumn > 0) {
+        const QByteArray bytes = line.toUtf8();
+        const char before = bytes.size() > typeColumn ? bytes.at(typeColumn - 1) : 0;
+        if (before == ' ' || before == '\t') {
+            const QString name = QString::fromUtf8(bytes.left(typeColumn));
+            const QRegularExpressionMatch type = typeAtStart.match(QString::fromUtf8(bytes.mid(typeColumn)));
+            if (type.hasMatch())
+                return std::pair{name, type.captured(1)};
+        }
+    }
+    for (const QRegularExpression* pattern : {&typeAtEnd, &typeAfterName})
+        if (const QRegularExpressionMatch match = pattern->match(line); match.hasMatch())
+            return std::pair{match.captured(1), match.captured(2)};
+    return std::nullopt;
+}
+
 QMutex pathLock;
 QString& overriddenPath()
 {
@@ -81,20 +108,26 @@ Result runSmbutil(const QStringList& arguments, const std::optional<QString>& pa
 
 QStringList parseShares(const QString& output)
 {
-    static const QRegularExpression shareLine(QStringLiteral("^(.+?)\\s+(Disk|Pipe|Printer|Device|Comm)\\b"));
     const QStringList lines = output.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
     const auto header =
         std::find_if(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith(u"---"); });
     if (header == lines.end())
         return {};
+    qsizetype typeColumn = -1;
+    if (header != lines.begin()) {
+        static const QRegularExpression typeTitle(QStringLiteral("\\sType\\b"));
+        const QString titles = *(header - 1);
+        if (const QRegularExpressionMatch match = typeTitle.match(titles); match.hasMatch())
+            typeColumn = titles.left(match.capturedStart() + 1).toUtf8().size();
+    }
     QStringList names;
     for (auto line = header + 1; line != lines.end(); ++line) {
         if (line->startsWith(u"---"))
             continue;
-        const QRegularExpressionMatch match = shareLine.match(*line);
-        if (!match.hasMatch() || match.captured(2) != u"Disk")
+        const auto share = readShareLine(*line, typeColumn);
+        if (!share || share->second != u"Disk")
             continue;
-        QString name = match.captured(1);
+        QString name = share->first;
         while (!name.isEmpty() && (name.front() == u' ' || name.front() == u'\t'))
             name.remove(0, 1);
         while (!name.isEmpty() && (name.back() == u' ' || name.back() == u'\t'))

@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "remote/RemoteConnectDialog.h"
+
+#include "core/Localization.h"
+#include "core/Preferences.h"
+#include "platform/Prompt.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int hostWidth = 270;
+constexpr int portWidth = 70;
+constexpr int formWidth = 380;
+constexpr int formMinimumHeight = 330;
+constexpr int spacing = 8;
+constexpr int keyRowSpacing = 6;
+
+/// Spaces and "/" removed from both ends: the folder is always relative to the login folder.
+QString relativeFolder(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto trimmed = [](QChar c) { return c == u' ' || c == u'/'; };
+    while (start < end && trimmed(text.at(start)))
+        ++start;
+    while (end > start && trimmed(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+/// A pasted address gives its host: "ftp://h/pub" is "h". A user part or ":port" typed into
+/// the field stays part of the host.
+QString hostOnly(const QString& text)
+{
+    QString host = SMBDialogText::trimmedName(text);
+    if (const qsizetype scheme = host.indexOf(u"://"); scheme >= 0)
+        host = host.mid(scheme + 3);
+    if (const qsizetype slash = host.indexOf(u'/'); slash >= 0)
+        host = host.left(slash);
+    return host;
+}
+
+std::optional<qint64> decimal(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+// ---- SegmentedControl ------------------------------------------------------------------------------
+
+SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
+    : QWidget(parent), group(new QButtonGroup(this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    group->setExclusive(true);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QPushButton(labels.at(i), this);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        group->addButton(button, i);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    connect(group, &QButtonGroup::idClicked, this, &SegmentedControl::segmentClicked);
+}
+
+int SegmentedControl::selectedSegment() const
+{
+    return group->checkedId();
+}
+
+void SegmentedControl::setSelectedSegment(int index)
+{
+    if (QAbstractButton* button = group->button(index))
+        button->setChecked(true);
+}
+
+int SegmentedControl::segmentCount() const
+{
+    return static_cast<int>(group->buttons().size());
+}
+
+QPushButton* SegmentedControl::segment(int index) const
+{
+    return qobject_cast<QPushButton*>(group->button(index));
+}
+
+// ---- RemoteConnectDialog ---------------------------------------------------------------------------
+
+RemoteConnectDialog::RemoteConnectDialog(QWidget* parent)
+    : SMBAlertDialog(parent, L(u"Připojit k serveru FTP / SFTP"),
+                     L(u"Vyplňte údaje pro připojení. Obsah serveru se otevře v tomto panelu."))
+{
+    QStringList protocols;
+    for (RemoteProtocol p : RemoteProtocols::all())
+        protocols.append(RemoteProtocols::title(p));
+    protocolSelector = new SegmentedControl(protocols, this);
+    host = new QLineEdit(this);
+    port = new QLineEdit(this);
+    user = new QLineEdit(this);
+    password = new QLineEdit(this);
+    password->setEchoMode(QLineEdit::Password);
+    anonymous = new QCheckBox(L(u"Anonymní přihlášení"), this);
+    key = new QLineEdit(this);
+    chooseKeyButton = new QPushButton(L(u"Vybrat…"), this);
+    chooseKeyButton->setAutoDefault(false);
+    path = new QLineEdit(this);
+    modeSelector = new SegmentedControl({L(u"Pasivní"), L(u"Aktivní")}, this);
+    certificate = new QCheckBox(L(u"Nekontrolovat certifikát serveru"), this);
+    remember = new QCheckBox(L(u"Zapamatovat heslo v klíčence"), this);
+
+    formView = buildForm();
+    accessory()->addWidget(formView);
+    host->setFocus();
+}
+
+SMBKeychain::Protocol RemoteConnectDialog::keychainProtocol(RemoteProtocol protocol)
+{
+    switch (protocol) {
+    case RemoteProtocol::ftp:
+        return SMBKeychain::Protocol::ftp;
+    case RemoteProtocol::ftps:
+        return SMBKeychain::Protocol::ftps;
+    case RemoteProtocol::sftp:
+        return SMBKeychain::Protocol::ssh;
+    }
+    return SMBKeychain::Protocol::ftp;
+}
+
+RemoteProtocol RemoteConnectDialog::selectedProtocol() const
+{
+    const int index = protocolSelector->selectedSegment();
+    return RemoteProtocols::all().value(index < 0 ? 0 : index, RemoteProtocol::ftp);
+}
+
+QWidget* RemoteConnectDialog::buildForm()
+{
+    host->setPlaceholderText(L(u"ftp.example.com nebo 192.168.1.10"));
+    port->setPlaceholderText(QStringLiteral("21"));
+    user->setPlaceholderText(L(u"Uživatelské jméno"));
+    password->setPlaceholderText(L(u"Heslo (prázdné = z klíčenky)"));
+    key->setPlaceholderText(QStringLiteral("~/.ssh/id_ed25519"));
+    path->setPlaceholderText(L(u"prázdné = domovská složka"));
+
+    connect(protocolSelector, &SegmentedControl::segmentClicked, this, &RemoteConnectDialog::protocolChanged);
+    protocolSelector->setSelectedSegment(0);
+    modeSelector->setSelectedSegment(0);
+    modeSelector->setToolTip(L(u"Pasivní režim funguje přes většinu firewallů a NAT. Aktivní použijte, jen "
+                               u"když ho server vyžaduje."));
+    connect(anonymous, &QCheckBox::toggled, this, &RemoteConnectDialog::updateEnabled);
+    connect(chooseKeyButton, &QPushButton::clicked, this, &RemoteConnectDialog::chooseKey);
+
+    host->setFixedWidth(hostWidth);
+    port->setFixedWidth(portWidth);
+
+    auto* container = new QWidget(this);
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(spacing);
+    grid->setVerticalSpacing(spacing);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->setSpacing(keyRowSpacing);
+    keyRow->addWidget(key, 1);
+    keyRow->addWidget(chooseKeyButton);
+
+    int row = 0;
+    auto addRow = [&](const QString& label, QWidget* widget, QLayout* layout = nullptr) {
+        if (!label.isEmpty()) {
+            auto* text = new QLabel(label, container);
+            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            text->setBuddy(widget);
+            grid->addWidget(text, row, 0, Qt::AlignRight);
+        }
+        if (layout)
+            grid->addLayout(layout, row, 1);
+        else
+            grid->addWidget(widget, row, 1, Qt::AlignLeft);
+        ++row;
+    };
+    addRow(L(u"Protokol:"), protocolSelector);
+    addRow(L(u"Server:"), host);
+    addRow(L(u"Port:"), port);
+    addRow({}, anonymous);
+    addRow(L(u"Uživatel:"), user);
+    addRow(L(u"Heslo:"), password);
+    addRow(L(u"SSH klíč:"), key, keyRow);
+    addRow(L(u"Složka:"), path);
+    addRow(L(u"Režim připojení:"), modeSelector);
+    addRow({}, certificate);
+    addRow({}, remember);
+    // The text fields without a width of their own fill the column.
+    for (QLineEdit* edit : {user, password, path})
+        grid->setAlignment(edit, Qt::Alignment());
+
+    auto* outer = new QVBoxLayout(container);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+    container->setMinimumSize(formWidth, formMinimumHeight);
+
+    setTabOrder(host, port);
+    setTabOrder(port, anonymous);
+    setTabOrder(anonymous, user);
+    setTabOrder(user, password);
+    setTabOrder(password, key);
+    setTabOrder(key, chooseKeyButton);
+    setTabOrder(chooseKeyButton, path);
+    return container;
+}
+
+void RemoteConnectDialog::loadLast()
+{
+    const QVariantMap last = Preferences::remoteLastConnection().value_or(QVariantMap());
+    auto text = [&](const char* name) {
+        const QVariant value = last.value(QLatin1StringView(name));
+        return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    };
+    auto flag = [&](const char* name) {
+        const QVariant value = last.value(QLatin1StringView(name));
+        return value.typeId() == QMetaType::Bool && value.toBool();
+    };
+
+    const RemoteProtocol proto = RemoteProtocols::fromRaw(text("proto")).value_or(RemoteProtocol::ftp);
+    protocolSelector->setSelectedSegment(static_cast<int>(RemoteProtocols::all().indexOf(proto)));
+    lastProtocol = proto;
+
+    const QVariant storedPort = last.value(QStringLiteral("port"));
+    const bool hasPort = storedPort.typeId() == QMetaType::Int || storedPort.typeId() == QMetaType::LongLong;
+    host->setText(text("host"));
+    port->setText(QString::number(hasPort ? storedPort.toLongLong() : RemoteProtocols::defaultPort(proto)));
+    user->setText(text("user"));
+    anonymous->setChecked(flag("anonymous"));
+    key->setText(text("key"));
+    path->setText(text("path"));
+    certificate->setChecked(flag("ignoreCert"));
+    modeSelector->setSelectedSegment(flag("active") ? 1 : 0);
+    // Neither the password nor the wish to remember it is carried over.
+    password->clear();
+    remember->setChecked(false);
+    updateEnabled();
+}
+
+void RemoteConnectDialog::saveLast(const RemoteConfig& config)
+{
+    Preferences::setRemoteLastConnection({
+        {QStringLiteral("proto"), RemoteProtocols::rawValue(config.proto)},
+        {QStringLiteral("host"), config.host},
+        {QStringLiteral("port"), config.port},
+        {QStringLiteral("user"), config.user},
+        {QStringLiteral("anonymous"), config.anonymous},
+        {QStringLiteral("key"), config.keyPath},
+        {QStringLiteral("path"), config.initialPath},
+        {QStringLiteral("ignoreCert"), config.ignoreCertificate},
+        {QStringLiteral("active"), config.activeMode},
+    });
+}
+
+void RemoteConnectDialog::protocolChanged()
+{
+    // The default port follows the protocol; a port the user typed stays.
+    const QString typed = port->text();
+    const std::optional<qint64> number = decimal(typed);
+    if (typed.isEmpty() || (number && *number == RemoteProtocols::defaultPort(lastProtocol)))
+        port->setText(QString::number(RemoteProtocols::defaultPort(selectedProtocol())));
+    lastProtocol = selectedProtocol();
+    updateEnabled();
+}
+
+void RemoteConnectDialog::updateEnabled()
+{
+    const RemoteProtocol p = selectedProtocol();
+    const bool sftp = p == RemoteProtocol::sftp;
+    const bool login = sftp || !anonymous->isChecked();
+    anonymous->setEnabled(!sftp);
+    user->setEnabled(login);
+    password->setEnabled(login);
+    remember->setEnabled(login);
+    key->setEnabled(sftp);
+    chooseKeyButton->setEnabled(sftp);
+    modeSelector->setEnabled(!sftp);
+    certificate->setEnabled(p == RemoteProtocol::ftps);
+}
+
+void RemoteConnectDialog::chooseKey()
+{
+    // Qt's own chooser: it shows hidden files on request, and keys live in a hidden folder.
+    QFileDialog chooser(this);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setFilter(QDir::AllDirs | QDir::Files | QDir::Hidden | QDir::NoDot);
+    chooser.setDirectory(QDir::home().filePath(QStringLiteral(".ssh")));
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    const QStringList files = chooser.selectedFiles();
+    if (!files.isEmpty())
+        key->setText(files.first());
+}
+
+RemoteConfig RemoteConnectDialog::readForm() const
+{
+    RemoteConfig config;
+    config.proto = selectedProtocol();
+    const bool sftp = config.proto == RemoteProtocol::sftp;
+    config.host = hostOnly(host->text());
+    config.port = decimal(port->text()).value_or(RemoteProtocols::defaultPort(config.proto));
+    config.anonymous = !sftp && anonymous->isChecked();
+    config.user = SMBDialogText::trimmedName(user->text());
+    config.password = password->text();
+    config.keyPath = sftp ? SMBDialogText::trimmedName(key->text()) : QString();
+    config.initialPath = relativeFolder(path->text());
+    config.ignoreCertificate = config.proto == RemoteProtocol::ftps && certificate->isChecked();
+    config.activeMode = !sftp && modeSelector->selectedSegment() == 1;
+    return config;
+}
+
+std::optional<QString> RemoteConnectDialog::validationMessage(const RemoteConfig& config) const
+{
+    if (config.host.isEmpty())
+        return L(u"Zadejte adresu serveru.");
+    if (!config.anonymous && config.user.isEmpty())
+        return L(u"Zadejte uživatelské jméno.");
+    return std::nullopt;
+}
+
+std::optional<RemoteConfig> RemoteConnectDialog::run()
+{
+    loadLast();
+    RemoteConfig config;
+    for (;;) {
+        host->setFocus();
+        if (exec() != QDialog::Accepted)
+            return std::nullopt;
+        config = readForm();
+        const std::optional<QString> problem = validationMessage(config);
+        if (!problem)
+            break;
+        Prompt::Message alert;
+        alert.title = *problem;
+        Prompt::instance().ask(this, alert);
+    }
+
+    const SMBKeychain::Protocol keyringProtocol = keychainProtocol(config.proto);
+    if (config.password.isEmpty() && !config.anonymous) {
+        if (const auto stored = SMBKeychain::load(config.host, config.user, keyringProtocol))
+            config.password = stored->password;
+    }
+    if (remember->isChecked() && !config.anonymous && !config.password.isEmpty())
+        SMBKeychain::save(config.host, config.user, config.password, keyringProtocol);
+    saveLast(config);
+    return config;
+}

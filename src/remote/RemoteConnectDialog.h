@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/SMBKeychain.h"
+#include "remote/engine/RemoteConfig.h"
+#include "smb/SMBDialogs.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+/// A row of buttons of which exactly one is selected, as a protocol or mode selector.
+class SegmentedControl final : public QWidget
+{
+    Q_OBJECT
+public:
+    SegmentedControl(const QStringList& labels, QWidget* parent = nullptr);
+
+    int selectedSegment() const;
+    /// Selects without telling anyone (no `segmentClicked`).
+    void setSelectedSegment(int index);
+    int segmentCount() const;
+    QPushButton* segment(int index) const;
+
+Q_SIGNALS:
+    /// The user picked a segment.
+    void segmentClicked(int index);
+
+private:
+    QButtonGroup* group;
+};
+
+/// Asks for the details of an FTP, FTPS or SFTP connection. Pre-filled from the last
+/// confirmed connection (stored without its password), kept consistent with the chosen
+/// protocol, validated; an empty password is taken from the key ring, and a typed one is
+/// stored there on request. It never contacts the server.
+class RemoteConnectDialog final : public SMBAlertDialog
+{
+    Q_OBJECT
+public:
+    explicit RemoteConnectDialog(QWidget* parent = nullptr);
+
+    /// Shows the dialog until the details pass validation (the configuration) or the user
+    /// cancels (nothing).
+    std::optional<RemoteConfig> run();
+
+    /// The key ring's protocol attribute of each protocol.
+    static SMBKeychain::Protocol keychainProtocol(RemoteProtocol protocol);
+
+    SegmentedControl* protocolControl() const { return protocolSelector; }
+    QLineEdit* hostField() const { return host; }
+    QLineEdit* portField() const { return port; }
+    QLineEdit* userField() const { return user; }
+    QLineEdit* passwordField() const { return password; }
+    QCheckBox* anonymousCheckbox() const { return anonymous; }
+    QLineEdit* keyField() const { return key; }
+    QPushButton* keyButton() const { return chooseKeyButton; }
+    QLineEdit* pathField() const { return path; }
+    SegmentedControl* modeControl() const { return modeSelector; }
+    QCheckBox* certificateCheckbox() const { return certificate; }
+    QCheckBox* rememberCheckbox() const { return remember; }
+    /// The form below the texts: the grid of labels and controls.
+    QWidget* form() const { return formView; }
+
+    RemoteProtocol selectedProtocol() const;
+
+private:
+    QWidget* buildForm();
+    void loadLast();
+    static void saveLast(const RemoteConfig& config);
+    void protocolChanged();
+    void updateEnabled();
+    void chooseKey();
+    RemoteConfig readForm() const;
+    std::optional<QString> validationMessage(const RemoteConfig& config) const;
+
+    SegmentedControl* protocolSelector;
+    QLineEdit* host;
+    QLineEdit* port;
+    QLineEdit* user;
+    QLineEdit* password;
+    QCheckBox* anonymous;
+    QLineEdit* key;
+    QPushButton* chooseKeyButton;
+    QLineEdit* path;
+    SegmentedControl* modeSelector;
+    QCheckBox* certificate;
+    QCheckBox* remember;
+    QWidget* formView = nullptr;
+    RemoteProtocol lastProtocol = RemoteProtocol::ftp;
+};

@@ -1,0 +1,494 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: bilingual
+// A panel showing folders of the loopback FTP and SFTP servers: connecting (a refused login
+// leaves the panel alone), browsing, the path bar, hidden entries, copying and moving both
+// ways with the conflict questions, and opening and deleting server files. What arrived is
+// checked on the servers' disks.
+#include "core/Preferences.h"
+#include "panel/BusyOverlayView.h"
+#include "platform/TempFolder.h"
+#include "platform/Trash.h"
+#include "remote/RemoteConnectDialog.h"
+#include "support/ModalScript.h"
+#include "support/PanelTestSupport.h"
+#include "support/RemoteServers.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestMain.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+using namespace paneltest;
+using testsupport::Server;
+using testsupport::ServerFolder;
+Q_DECLARE_METATYPE(testsupport::Server)
+Q_DECLARE_METATYPE(ConflictChoice)
+
+namespace {
+
+bool english()
+{
+    return testsupport::testLanguage() == u"en";
+}
+
+/// Records what the program asked the desktop to open instead of starting an application.
+class OpenRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    OpenRecorder() { QDesktopServices::setUrlHandler(u"file"_qs, this, "open"); }
+    ~OpenRecorder() override { QDesktopServices::unsetUrlHandler(u"file"_qs); }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void addServerRows()
+{
+    QTest::addColumn<Server>("server");
+    QTest::newRow("ftp") << Server::ftp;
+    QTest::newRow("sftp") << Server::sftpPassword;
+}
+
+} // namespace
+
+class TestPanelRemote : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString local;
+    std::unique_ptr<FilePanelView> panelA; // local
+    std::unique_ptr<FilePanelView> panelB; // remote
+    RecordingDelegate links;
+
+    /// Shows `folder` of the server in `panel` through a new session and waits for it.
+    [[nodiscard]] bool connectPanel(FilePanelView& panel, const RemoteConfig& config, const QString& folder)
+    {
+        panel.loadRemote(folder, QSet<QString>(), std::make_shared<RemoteSession>(config));
+        return listed(panel, 60000) && panel.isRemote() && panel.remotePath() == folder;
+    }
+
+    [[nodiscard]] bool idle(int timeout = 60000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
+                       !panelB->isListing();
+            },
+            timeout);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { REQUIRE_SERVERS(); }
+
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        local = tmp->filePath(u"local"_qs);
+        QVERIFY(QDir().mkpath(local));
+        QDir(Trash::homeTrash()).removeRecursively();
+        Preferences::setShowHidden(false);
+        panelA = std::make_unique<FilePanelView>(u"panelA"_qs);
+        panelB = std::make_unique<FilePanelView>(u"panelB"_qs);
+        links.modified = 0;
+        links.mirrored.clear();
+        links.a = panelA.get();
+        links.b = panelB.get();
+        panelA->setDelegate(&links);
+        panelB->setDelegate(&links);
+        QVERIFY(load(*panelA, local));
+        QVERIFY(listed(*panelB));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(idle());
+        panelA.reset();
+        panelB.reset();
+    }
+
+    // ---- Connecting ---------------------------------------------------------------------------
+
+    void wrongPasswordLeavesThePanelAlone_data() { addServerRows(); }
+    void wrongPasswordLeavesThePanelAlone()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        touch(local + u"/mine.txt"_qs);
+        QVERIFY(load(*panelA, local));
+        const QStringList before = itemNames(*panelA);
+        QSignalSpy listings(panelA.get(), &FilePanelView::listed);
+
+        ScriptedPrompt prompt;
+        testsupport::ModalScript dialogs;
+        dialogs.steps = {testsupport::ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            d->protocolControl()->segment(static_cast<int>(config.proto))->click();
+            d->hostField()->setText(config.host);
+            d->portField()->setText(QString::number(config.port));
+            d->userField()->setText(config.user);
+            d->passwordField()->setText(u"wrong password"_qs);
+            d->certificateCheckbox()->setChecked(true);
+            d->accept();
+        })};
+        panelA->connectFTP();
+        QVERIFY(dialogs.steps.isEmpty());
+        // A new connection says so while it runs.
+        const QString address = RemoteSession(config).displayURL(QString());
+        QCOMPARE(panelA->busyOverlay()->message(),
+                 english() ? u"Connecting to %1…"_qs.arg(address) : u"Připojuji k %1…"_qs.arg(address));
+        QVERIFY(panelA->busyCount() > 0);
+
+        QVERIFY(listed(*panelA, 60000));
+        QCOMPARE(prompt.alerts.size(), 1);
+        QVERIFY(!prompt.alerts.first().title.isEmpty());
+        QVERIFY(!panelA->isRemote());
+        QCOMPARE(localPath(*panelA), local);
+        QCOMPARE(itemNames(*panelA), before);
+        QCOMPARE(listings.count(), 0); // shown as it was, not listed again
+        QCOMPARE(panelA->busyCount(), 0);
+        // The details are remembered even though the connection failed; the password is not.
+        const QVariantMap last = Preferences::remoteLastConnection().value_or(QVariantMap());
+        QCOMPARE(last.value(u"host"_qs).toString(), config.host);
+        QCOMPARE(last.value(u"user"_qs).toString(), config.user);
+        QVERIFY(!last.contains(u"password"_qs));
+    }
+
+    void connectingThroughTheDialog()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpPassword);
+        ServerFolder folder(config);
+        folder.write(u"docs/readme.txt"_qs, "hello");
+
+        ScriptedPrompt prompt;
+        testsupport::ModalScript dialogs;
+        dialogs.steps = {testsupport::ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            d->protocolControl()->segment(2)->click();
+            d->hostField()->setText(u"sftp://127.0.0.1/ignored"_qs);
+            d->portField()->setText(QString::number(config.port));
+            d->userField()->setText(config.user);
+            d->passwordField()->setText(config.password);
+            d->pathField()->setText(u"/"_qs + folder.remote(u"docs"_qs) + u"/"_qs);
+            d->accept();
+        })};
+        panelA->connectFTP();
+        QVERIFY(listed(*panelA, 60000));
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(panelA->isRemote());
+        QCOMPARE(panelA->remotePath(), folder.remote(u"docs"_qs));
+        QCOMPARE(itemNames(*panelA), QStringList{u"readme.txt"_qs});
+        QCOMPARE(panelA->posixPath(), panelA->remote()->displayURL(folder.remote(u"docs"_qs)));
+
+        // Leaving remote mode: the home button lists the home folder, the computer view the
+        // volumes, and the session is let go.
+        std::weak_ptr<RemoteSession> session = panelA->remote();
+        panelA->goHome();
+        QVERIFY(listed(*panelA));
+        QVERIFY(!panelA->isRemote());
+        QCOMPARE(localPath(*panelA), QDir::cleanPath(QDir::homePath()));
+        QVERIFY(session.expired());
+    }
+
+    // ---- Browsing -----------------------------------------------------------------------------
+
+    void browsing_data() { addServerRows(); }
+    void browsing()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.makeFolder(u"a/b/c"_qs);
+        folder.write(u"file.txt"_qs, "x");
+        folder.write(u".htaccess"_qs, "deny");
+        folder.makeFolder(u".ssh"_qs);
+        const QString top = folder.remote();
+
+        QVERIFY(connectPanel(*panelB, config, top));
+        QCOMPARE(itemNames(*panelB), (QStringList{u"a"_qs, u"file.txt"_qs}));
+        const QString address = panelB->remote()->displayURL(QString());
+        QCOMPARE(panelB->pathBar()->componentTitles(), (QStringList{address, top}));
+
+        // Entering a folder selects nothing; going down to a/b/c and up again selects the
+        // folder left.
+        for (const QString& name : {u"a"_qs, u"b"_qs, u"c"_qs}) {
+            panelB->doubleClicked(panelB->rowIndexes({name}).value(0, -1));
+            QVERIFY(listed(*panelB, 60000));
+            QVERIFY(panelB->selectedItems().isEmpty());
+        }
+        QCOMPARE(panelB->remotePath(), top + u"/a/b/c"_qs);
+        QCOMPARE(panelB->pathBar()->componentTitles(),
+                 (QStringList{address, top, u"a"_qs, u"b"_qs, u"c"_qs}));
+        panelB->goUp();
+        QVERIFY(listed(*panelB, 60000));
+        QCOMPARE(panelB->remotePath(), top + u"/a/b"_qs);
+        QCOMPARE(selectedNames(*panelB), QStringList{u"c"_qs});
+
+        // The path bar: the item "a" lists that folder, the first item the login folder.
+        auto click = [&](const QString& title) {
+            for (QToolButton* button : panelB->pathBar()->findChildren<QToolButton*>())
+                if (button->text() == title)
+                    return button->click(), true;
+            return false;
+        };
+        QVERIFY(click(u"a"_qs));
+        QVERIFY(listed(*panelB, 60000));
+        QCOMPARE(panelB->remotePath(), top + u"/a"_qs);
+        QVERIFY(click(address));
+        QVERIFY(listed(*panelB, 60000));
+        QCOMPARE(panelB->remotePath(), QString());
+        QVERIFY(itemNames(*panelB).contains(top));
+        // The login folder is the top.
+        panelB->goUp();
+        QVERIFY(!panelB->isListing());
+
+        // A reload keeps the selection by names; hidden entries come with showHidden.
+        panelB->loadRemote(top);
+        QVERIFY(listed(*panelB, 60000));
+        select(*panelB, {u"file.txt"_qs});
+        panelB->refresh();
+        QVERIFY(listed(*panelB, 60000));
+        QCOMPARE(selectedNames(*panelB), QStringList{u"file.txt"_qs});
+        panelB->setShowHidden(true);
+        QVERIFY(listed(*panelB, 60000));
+        const QStringList all = itemNames(*panelB);
+        QCOMPARE(QSet<QString>(all.begin(), all.end()),
+                 (QSet<QString>{u".ssh"_qs, u"a"_qs, u".htaccess"_qs, u"file.txt"_qs}));
+        QCOMPARE(selectedNames(*panelB), QStringList{u"file.txt"_qs});
+        panelB->setShowHidden(false);
+        QVERIFY(listed(*panelB, 60000));
+        QCOMPARE(itemNames(*panelB), (QStringList{u"a"_qs, u"file.txt"_qs}));
+    }
+
+    // ---- Uploads and downloads ----------------------------------------------------------------
+
+    void uploadKeepsBothAndNeverOverwritesHiddenNames_data() { addServerRows(); }
+    void uploadKeepsBothAndNeverOverwritesHiddenNames()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"a.txt"_qs, "old");
+        folder.write(u".env"_qs, "SECRET=server");
+        writeFile(local + u"/a.txt"_qs, "new");
+        writeFile(local + u"/.env"_qs, "SECRET=local");
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::keepBoth, false}};
+        QVERIFY(load(*panelA, local));
+        select(*panelA, {u"a.txt"_qs});
+        panelA->copyToOtherPanel();
+        // Both panels are busy with the job and show its progress.
+        QVERIFY(panelA->busyCount() > 0 && panelB->busyCount() > 0);
+        const QString preparing = english() ? u"Preparing…"_qs : u"Připravuji…"_qs;
+        QCOMPARE(panelA->busyOverlay()->detail(), preparing);
+        QCOMPARE(panelB->busyOverlay()->detail(), preparing);
+        QCOMPARE(panelB->busyOverlay()->message(), panelA->busyOverlay()->message());
+        QCOMPARE(panelA->busyOverlay()->message(),
+                 english() ? u"Uploading „a 2.txt“ to the server…"_qs : u"Nahrávám „a 2.txt“ na server…"_qs);
+        QVERIFY(idle());
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(folder.read(u"a.txt"_qs), QByteArray("old"));
+        QCOMPARE(folder.read(u"a 2.txt"_qs), QByteArray("new"));
+        QVERIFY(itemNames(*panelB).contains(u"a 2.txt"_qs));
+        QCOMPARE(links.modified, 1);
+
+        // The server's .env is not shown, yet an upload of a .env asks before replacing it.
+        QVERIFY(!itemNames(*panelB).contains(u".env"_qs));
+        panelA->setShowHidden(true);
+        QVERIFY(listed(*panelA));
+        select(*panelA, {u".env"_qs});
+        prompt.questions.clear();
+        prompt.conflictAnswers = {{ConflictChoice::skip, false}};
+        panelA->copyToOtherPanel();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.questions.first().title, Prompt::conflictMessage(u".env"_qs).title);
+        QCOMPARE(folder.read(u".env"_qs), QByteArray("SECRET=server"));
+    }
+
+    void moveFromServerDeletesOnlyWhenAllArrived_data() { addServerRows(); }
+    void moveFromServerDeletesOnlyWhenAllArrived()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"whole/x.txt"_qs, "x");
+        folder.write(u"whole/sub/z.txt"_qs, "z");
+        folder.write(u"broken/ok.txt"_qs, "ok");
+        folder.write(u"broken/secret.txt"_qs, "s");
+        // Readable by nobody but root: the server cannot send it.
+        QVERIFY(::chown(QFile::encodeName(folder.local(u"broken/secret.txt"_qs)).constData(), 0, 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder.local(u"broken/secret.txt"_qs)).constData(), 0600) == 0);
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        select(*panelB, {u"whole"_qs});
+        panelB->moveToOtherPanel();
+        QCOMPARE(panelB->busyOverlay()->message(),
+                 english() ? u"Moving „whole“ from the server…"_qs : u"Přesouvám „whole“ ze serveru…"_qs);
+        QVERIFY(idle());
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(readFile(local + u"/whole/x.txt"_qs), QByteArray("x"));
+        QCOMPARE(readFile(local + u"/whole/sub/z.txt"_qs), QByteArray("z"));
+        QVERIFY(!folder.exists(u"whole"_qs));
+        QCOMPARE(itemNames(*panelB), QStringList{u"broken"_qs});
+        QVERIFY(itemNames(*panelA).contains(u"whole"_qs));
+
+        // A file that cannot arrive: one alert, and nothing on the server is deleted.
+        select(*panelB, {u"broken"_qs});
+        panelB->moveToOtherPanel();
+        QVERIFY(idle());
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(readFile(local + u"/broken/ok.txt"_qs), QByteArray("ok"));
+        QVERIFY(!QFile::exists(local + u"/broken/secret.txt"_qs));
+        QVERIFY(folder.exists(u"broken/ok.txt"_qs));
+        QVERIFY(folder.exists(u"broken/secret.txt"_qs));
+    }
+
+    void downloadConflicts_data()
+    {
+        QTest::addColumn<ConflictChoice>("choice");
+        QTest::addColumn<QStringList>("localFiles");
+        QTest::addColumn<bool>("trashed");
+        QTest::newRow("replace") << ConflictChoice::replace << QStringList{u"r.txt=remote"_qs} << true;
+        QTest::newRow("keep both") << ConflictChoice::keepBoth
+                                   << QStringList{u"r 2.txt=remote"_qs, u"r.txt=local"_qs} << false;
+        QTest::newRow("skip") << ConflictChoice::skip << QStringList{u"r.txt=local"_qs} << false;
+        QTest::newRow("cancel") << ConflictChoice::cancel << QStringList{u"r.txt=local"_qs} << false;
+    }
+    void downloadConflicts()
+    {
+        QFETCH(ConflictChoice, choice);
+        QFETCH(QStringList, localFiles);
+        QFETCH(bool, trashed);
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        folder.write(u"r.txt"_qs, "remote");
+        writeFile(local + u"/r.txt"_qs, "local");
+        QVERIFY(load(*panelA, local));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{choice, false}};
+        select(*panelB, {u"r.txt"_qs});
+        panelB->copyToOtherPanel();
+        QVERIFY(idle());
+        QVERIFY(prompt.alerts.isEmpty());
+        QStringList found;
+        for (const QString& name : QDir(local).entryList(QDir::Files, QDir::Name))
+            found.append(name + u'=' + QString::fromUtf8(readFile(local + u'/' + name)));
+        QCOMPARE(found, localFiles);
+        // The replaced file waits in the Trash.
+        QCOMPARE(readFile(Trash::homeTrash() + u"/files/r.txt"_qs),
+                 trashed ? QByteArray("local") : QByteArray());
+        QCOMPARE(folder.read(u"r.txt"_qs), QByteArray("remote"));
+    }
+
+    // ---- Opening and deleting -----------------------------------------------------------------
+
+    void openingTwiceDownloadsTwice()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::ftp);
+        ServerFolder folder(config);
+        folder.write(u"o.txt"_qs, "open me");
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        OpenRecorder desktop;
+        ScriptedPrompt prompt;
+        for (int i = 0; i < 2; ++i) {
+            panelB->doubleClicked(panelB->rowIndexes({u"o.txt"_qs}).value(0, -1));
+            QCOMPARE(panelB->busyOverlay()->message(),
+                     english() ? u"Downloading “o.txt”…"_qs : u"Stahuji „o.txt“…"_qs);
+            QVERIFY(idle());
+        }
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(desktop.opened.size(), 2);
+        const QString downloads = TempFolder::subfolder(u"TandroRemote"_qs).path;
+        QStringList folders;
+        for (const QUrl& url : desktop.opened) {
+            const QFileInfo file(url.toLocalFile());
+            QCOMPARE(file.fileName(), u"o.txt"_qs);
+            QCOMPARE(QFileInfo(file.path()).path(), downloads);
+            QVERIFY(!QUuid::fromString(QFileInfo(file.path()).fileName()).isNull());
+            QCOMPARE(readFile(file.filePath()), QByteArray("open me"));
+            folders.append(file.path());
+        }
+        QVERIFY(folders.first() != folders.last());
+        // Opening never changes the panel.
+        QCOMPARE(panelB->remotePath(), folder.remote());
+    }
+
+    void deletingOnTheServer()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpPassword);
+        ServerFolder folder(config);
+        folder.write(u"d1.txt"_qs, "1");
+        folder.write(u"d2.txt"_qs, "2");
+        folder.write(u"sub/inner.txt"_qs, "3");
+        folder.write(u"keep.txt"_qs, "4");
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+        const QStringList three{u"d1.txt"_qs, u"d2.txt"_qs, u"sub"_qs};
+
+        // Cancel deletes nothing.
+        ScriptedPrompt prompt;
+        prompt.answers = {{1, false}};
+        select(*panelB, three);
+        panelB->moveSelectedToTrash();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 1);
+        const Prompt::Message& question = prompt.questions.first();
+        QCOMPARE(question.title, english() ? u"Permanently delete 3 items from the server?"_qs
+                                           : u"Opravdu trvale smazat 3 položky ze serveru?"_qs);
+        QCOMPARE(question.text, english() ? u"There is no trash on the server, deletion cannot be undone."_qs
+                                          : u"Na serveru není koš, smazání nejde vrátit."_qs);
+        QCOMPARE(question.buttons, english() ? (QStringList{u"Delete"_qs, u"Cancel"_qs})
+                                             : (QStringList{u"Smazat"_qs, u"Zrušit"_qs}));
+        QVERIFY(folder.exists(u"d1.txt"_qs) && folder.exists(u"sub/inner.txt"_qs));
+
+        prompt.answers = {{0, false}};
+        panelB->moveSelectedToTrash();
+        QCOMPARE(panelB->busyOverlay()->message(),
+                 english() ? u"Deleting from the server…"_qs : u"Mažu ze serveru…"_qs);
+        QCOMPARE(panelA->busyCount(), 0);
+        QVERIFY(idle());
+        QVERIFY(prompt.alerts.isEmpty());
+        for (const QString& name : three)
+            QVERIFY2(!folder.exists(name), qPrintable(name));
+        QCOMPARE(itemNames(*panelB), QStringList{u"keep.txt"_qs});
+
+        // One item is named.
+        select(*panelB, {u"keep.txt"_qs});
+        prompt.answers = {{1, false}};
+        panelB->moveSelectedToTrash();
+        QCOMPARE(prompt.questions.last().title, english()
+                                                    ? u"Permanently delete “keep.txt” from the server?"_qs
+                                                    : u"Opravdu trvale smazat „keep.txt“ ze serveru?"_qs);
+    }
+};
+
+TANDRO_SERVER_TEST_MAIN(TestPanelRemote)
+#include "tst_panel_remote.moc"
