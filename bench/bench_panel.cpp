@@ -13,6 +13,7 @@
 #include "panel/FilePanelView.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/BackgroundPool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <malloc.h>
@@ -152,7 +154,12 @@ int main(int argc, char* argv[])
     MainWindowController* window = delegate.windowController();
     FilePanelView* panel = window->panelA;
     PanelTableView* table = panel->tableView();
-    auto idle = [&] { return !window->panelA->isListing() && !window->panelB->isListing(); };
+    // Also waits for the items a panel let go of to be freed in the background, as they are
+    // long before a user's next key.
+    auto idle = [&] {
+        return !window->panelA->isListing() && !window->panelB->isListing() &&
+               BackgroundPool::instance()->activeThreadCount() == 0;
+    };
     if (!spinUntil(idle))
         return 1;
 
@@ -167,16 +174,21 @@ int main(int argc, char* argv[])
     const long rssBefore = rssKB();
 
     // One open to warm caches (the page cache, icon theme), then the timed ones.
-    double bestOpen = 1e9, bestLs = 1e9, worstStall = 0;
+    double bestOpen = 1e9, bestLs = 1e9, worstStall = 0, worstLeaveStall = 0;
     for (int i = 0; i <= runs; ++i) {
         if (i > 0)
             bestLs = std::min(bestLs, bench::timeLs(folder));
-        // Back in the parent with the big folder's row selected, as after Backspace.
+        // Back in the parent with the big folder's row selected, as after Backspace: the
+        // 100 000 items shown so far are let go.
+        watch.start();
         panel->load(QUrl::fromLocalFile(parent), QSet<QString>{name});
         if (!spinUntil(idle) || panel->selectedItems().size() != 1) {
             std::fprintf(stderr, "cannot select %s\n", qPrintable(name));
             return 1;
         }
+        watch.ticker.stop();
+        if (i > 1)
+            worstLeaveStall = std::max(worstLeaveStall, double(watch.longestGap) / 1e6);
         table->setFocus();
         QCoreApplication::processEvents();
 
@@ -230,6 +242,8 @@ int main(int argc, char* argv[])
     std::printf("panel-open-100k: tandro %.3f s, ls -l %.3f s, ratio %.2f\n", bestOpen, bestLs,
                 bestOpen / bestLs);
     std::printf("panel-stall: longest GUI-thread stall %.0f ms while opening 100k entries\n", worstStall);
+    std::printf("panel-leave-stall: longest GUI-thread stall %.0f ms while leaving 100k entries\n",
+                worstLeaveStall);
     Prompt::install(nullptr);
     return 0;
 }

@@ -291,6 +291,12 @@ FileItem::FileItem(const RemoteFields& fields)
 {
 }
 
+void FileItem::forgetIcon() const
+{
+    cachedIcon = QIcon();
+    iconLoaded = false;
+}
+
 QIcon FileItem::icon() const
 {
     if (!iconLoaded) {

@@ -105,6 +105,9 @@ public:
 
     /// 16 × 16 icon, computed on first use. GUI thread only.
     QIcon icon() const;
+    /// Drops the icon computed by icon(), so that the item holds nothing of the GUI thread's
+    /// and can be released on any thread. GUI thread only.
+    void forgetIcon() const;
     /// The access time, read on first use; invalid when absent. GUI thread only.
     QDateTime lastOpened() const;
 

@@ -2,12 +2,16 @@
 #include "panel/PanelModel.h"
 
 #include "panel/PanelColumns.h"
+#include "platform/BackgroundPool.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QPalette>
+#include <QThreadPool>
+
+#include <utility>
 
 QFont PanelModel::cellFont(ColumnID column)
 {
@@ -49,14 +53,37 @@ void PanelModel::setListing(PanelItems items, QList<PanelRow> rows, const RowArr
 {
     if (newLocation)
         expanded.clear();
-    computerView = isComputerView;
-    sorted = std::move(items);
+    const bool wasComputerView = std::exchange(computerView, isComputerView);
+    PanelItems previous = std::exchange(sorted, std::move(items));
+    // Taken before the new rows are shown: any cell asked for from here on is a new item's.
+    QSet<const FileItem*> painted = std::exchange(withIcon, {});
     // The user may have sorted or grouped while the listing ran.
     const RowArrangement now = arrangement();
-    if (builtWith == now)
-        install(std::move(rows), selecting);
-    else
-        rebuild(builtWith.column != now.column || builtWith.ascending != now.ascending, selecting);
+    QList<PanelRow> previousRows =
+        builtWith == now
+            ? install(std::move(rows), selecting)
+            : rebuild(builtWith.column != now.column || builtWith.ascending != now.ascending, selecting);
+    release(std::move(previous), std::move(previousRows), painted, wasComputerView);
+}
+
+void PanelModel::release(PanelItems items, QList<PanelRow> rows, const QSet<const FileItem*>& painted,
+                         bool fromComputerView)
+{
+    // The computer view's items carry icons of their own: they stay on the GUI thread, as do
+    // listings small enough to free in no time.
+    if (fromComputerView || items.size() < 2000)
+        return;
+    // Freeing 100 000 items holds a thread for a tenth of a second: a background one does it.
+    // A QIcon may only be destroyed on the GUI thread, and icons are computed only for painted
+    // rows, so those few are dropped here first. Nothing paints these items again (this model
+    // let go of them), so no icon comes back before the items are freed, whichever holder of
+    // an item (a job, the selection of a command) lets go of it last.
+    for (const FileItem* item : painted)
+        item->forgetIcon();
+    BackgroundPool::instance()->start([items = std::move(items), rows = std::move(rows)]() mutable {
+        rows = {};
+        items = {};
+    });
 }
 
 RowArrangement PanelModel::arrangement() const
@@ -75,14 +102,15 @@ FileItemPtr PanelModel::fileItem(int index) const
     return r ? r->item : nullptr;
 }
 
-void PanelModel::rebuild(bool sortFirst, const QSet<QString>& names)
+QList<PanelRow> PanelModel::rebuild(bool sortFirst, const QSet<QString>& names)
 {
     if (sortFirst)
         sortItems();
-    install(sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime()), names);
+    return install(sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime()),
+                   names);
 }
 
-void PanelModel::install(QList<PanelRow> rows, const QSet<QString>& names)
+QList<PanelRow> PanelModel::install(QList<PanelRow> rows, const QSet<QString>& names)
 {
     // A reset drops the selection without telling anyone; the one signal at the end does.
     rebuilding = true;
@@ -92,6 +120,7 @@ void PanelModel::install(QList<PanelRow> rows, const QSet<QString>& names)
     selectRows(rowIndexes(names));
     rebuilding = false;
     Q_EMIT selectionChanged();
+    return rows;
 }
 
 void PanelModel::sortItems()
@@ -220,8 +249,10 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return item.text(column);
     case Qt::DecorationRole:
-        if (column == ColumnID::name)
+        if (column == ColumnID::name) {
+            withIcon.insert(&item);
             return item.icon();
+        }
         return {};
     case Qt::ToolTipRole:
         if (column == ColumnID::name)

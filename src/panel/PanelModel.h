@@ -90,10 +90,15 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    /// Rebuilds the rows (sorting first when asked) and selects `names` again.
-    void rebuild(bool sortFirst, const QSet<QString>& names);
-    /// Shows `rows` and selects `names` in them.
-    void install(QList<PanelRow> rows, const QSet<QString>& names);
+    /// Rebuilds the rows (sorting first when asked) and selects `names` again; returns the
+    /// rows it replaced.
+    QList<PanelRow> rebuild(bool sortFirst, const QSet<QString>& names);
+    /// Shows `rows` and selects `names` in them; returns the rows it replaced.
+    QList<PanelRow> install(QList<PanelRow> rows, const QSet<QString>& names);
+    /// Lets go of a listing no longer shown and of its rows; `painted` are its items whose
+    /// icon was computed.
+    void release(PanelItems items, QList<PanelRow> rows, const QSet<const FileItem*>& painted,
+                 bool fromComputerView);
     void sortItems();
 
     PanelItems sorted;
@@ -105,4 +110,6 @@ private:
     bool computerView = false;
     bool rebuilding = false;
     QItemSelectionModel* selection = nullptr;
+    // Items of the listing whose icon a painted cell asked for.
+    mutable QSet<const FileItem*> withIcon;
 };
