@@ -4,6 +4,7 @@
 #include "platform/TempFolder.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 using namespace testsupport;
@@ -148,6 +149,56 @@ private Q_SLOTS:
                  QSet<QString>{QuickLookController::remoteKey(*session, folder.remote(u"a.txt"_qs))});
         waitForDownloads();
         QCOMPARE(controller.remoteItems(selection, session).size(), 1);
+    }
+
+    void serverPanelSelectionShowsAsFilesArrive()
+    {
+        const RemoteConfig config = serverConfig(Server::sftpPassword);
+        ServerFolder folder(config);
+        folder.makeFolder(u"Archive"_qs);
+        folder.write(u"a.txt"_qs, "first");
+        folder.write(u"b.txt"_qs, "second");
+        FilePanelView panel(u"panelB"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(paneltest::listed(panel, 60000) && panel.isRemote());
+        PreviewLink::install(&controller);
+        ScriptedPrompt prompt;
+        QuickLookWindow* preview = nullptr;
+        auto shownFile = [&] { return preview ? preview->shownURL().toLocalFile() : QString(); };
+        auto shownText = [&] {
+            QFile file(shownFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        // Nothing at first, the file once it is downloaded.
+        paneltest::select(panel, {u"a.txt"_qs});
+        panel.perform(Command::quickLook);
+        preview = controller.previewPanel();
+        QVERIFY(controller.isShown());
+        QCOMPARE(controller.urls(), QList<QUrl>());
+        QTRY_VERIFY_WITH_TIMEOUT(shownFile().startsWith(previewFolder() + u'/'), 60000);
+        QCOMPARE(shownText(), QByteArray("first"));
+        // The preview follows the selection to the next file.
+        paneltest::select(panel, {u"b.txt"_qs});
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(), QByteArray("second"), 60000);
+        // Back to the first: at once from the cache, no new download.
+        const QStringList folders = downloadFolders();
+        paneltest::select(panel, {u"a.txt"_qs});
+        QVERIFY(controller.pendingRemote().isEmpty());
+        QCOMPARE(controller.urls().size(), 1);
+        QTRY_COMPARE(shownText(), QByteArray("first"));
+        QCOMPARE(downloadFolders(), folders);
+
+        // Only a folder selected: the preview opens, empty, without a beep.
+        controller.close();
+        paneltest::select(panel, {u"Archive"_qs});
+        panel.perform(Command::quickLook);
+        QVERIFY(controller.isShown());
+        QCOMPARE(controller.numberOfPreviewItems(), 0);
+        QTRY_COMPARE(preview->shownURL(), QUrl());
+        QCOMPARE(prompt.beeps, 0);
+        controller.close();
+        PreviewLink::install(nullptr);
     }
 
     void failedDownloadIsTriedAgainNextTime()
