@@ -170,9 +170,9 @@ private Q_SLOTS:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
 
-        // Nothing at first, the file once it is downloaded.
+        // Space in the panel: nothing at first, the file once it is downloaded.
         paneltest::select(panel, {u"a.txt"_qs});
-        panel.perform(Command::quickLook);
+        QTest::keyClick(panel.tableView(), Qt::Key_Space);
         preview = controller.previewPanel();
         QVERIFY(controller.isShown());
         QCOMPARE(controller.urls(), QList<QUrl>());
@@ -253,37 +253,6 @@ private Q_SLOTS:
                  QByteArray("on the SFTP server"));
         QCOMPARE(contents(controller.remoteItems(selection, ftpSession).value(0)),
                  QByteArray("on the FTP server"));
-    }
-
-    void spaceInAServerPanelPreviewsItsFiles()
-    {
-        // The preview serves a panel showing a server folder: Space opens it at once, each
-        // file shows once it is downloaded, and the preview follows the selection.
-        const RemoteConfig config = serverConfig(Server::sftpPassword);
-        ServerFolder folder(config);
-        folder.write(u"a.txt"_qs, "first");
-        folder.write(u"b.txt"_qs, "second");
-        PreviewLink::install(&controller);
-        const auto uninstall = qScopeGuard([] { PreviewLink::install(nullptr); });
-        FilePanelView panel(u"panelA"_qs);
-        panel.show();
-        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
-        QVERIFY(paneltest::listed(panel, 60000));
-        QVERIFY(panel.isRemote());
-        paneltest::select(panel, {u"a.txt"_qs});
-
-        QTest::keyClick(panel.tableView(), Qt::Key_Space);
-        QVERIFY(controller.isShown());
-        QCOMPARE(controller.servedPanel(), &panel);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.urls().size(), 1, 60000);
-        QVERIFY(controller.urls().first().toLocalFile().startsWith(previewFolder() + u'/'));
-        QCOMPARE(contents(controller.urls().first()), QByteArray("first"));
-
-        paneltest::select(panel, {u"b.txt"_qs});
-        QTRY_COMPARE_WITH_TIMEOUT(controller.urls().size(), 1, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(contents(controller.urls().first()), QByteArray("second"), 60000);
-        controller.close();
-        QVERIFY(!controller.isShown());
     }
 };
 
