@@ -134,30 +134,38 @@ void QuickLookController::refreshItems()
         items.append(item->url());
 }
 
+QString QuickLookController::remoteKey(const RemoteSession& session, const QString& remotePath)
+{
+    return session.displayURL(remotePath);
+}
+
 QList<QUrl> QuickLookController::remoteItems(const QList<FileItemPtr>& selection,
                                              const std::shared_ptr<RemoteSession>& session)
 {
     QList<QUrl> ready;
+    if (!session)
+        return ready;
     for (const FileItemPtr& item : selection.mid(0, remoteLimit)) {
         // An empty path is the login folder itself, never a file.
         if (item->isDirectory || !item->remotePath || item->remotePath->isEmpty())
             continue;
-        if (const auto cached = cache.constFind(*item->remotePath); cached != cache.constEnd())
+        const QString key = remoteKey(*session, *item->remotePath);
+        if (const auto cached = cache.constFind(key); cached != cache.constEnd())
             ready.append(*cached);
-        else if (session)
-            download(*item->remotePath, item->name, session);
+        else
+            download(key, *item->remotePath, item->name, session);
     }
     return ready;
 }
 
-void QuickLookController::download(const QString& remotePath, const QString& name,
+void QuickLookController::download(const QString& key, const QString& remotePath, const QString& name,
                                    const std::shared_ptr<RemoteSession>& session)
 {
-    if (pending.contains(remotePath) || !isPlainName(name))
+    if (pending.contains(key) || !isPlainName(name))
         return;
-    pending.insert(remotePath);
+    pending.insert(key);
     QPointer<QuickLookController> self(this);
-    downloads()->start([self, remotePath, name, session] {
+    downloads()->start([self, key, remotePath, name, session] {
         QString local;
         bool ok = false;
         const TempFolder::Result base = TempFolder::subfolder(QStringLiteral("TandroPreview"));
@@ -175,20 +183,20 @@ void QuickLookController::download(const QString& remotePath, const QString& nam
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, remotePath, local, ok] {
+            [self, key, local, ok] {
                 if (self)
-                    self->downloadFinished(remotePath, QUrl::fromLocalFile(local), ok);
+                    self->downloadFinished(key, QUrl::fromLocalFile(local), ok);
             },
             Qt::QueuedConnection);
     });
 }
 
-void QuickLookController::downloadFinished(const QString& remotePath, const QUrl& local, bool ok)
+void QuickLookController::downloadFinished(const QString& key, const QUrl& local, bool ok)
 {
-    pending.remove(remotePath);
+    pending.remove(key);
     if (!ok)
         return;
-    cache.insert(remotePath, local);
+    cache.insert(key, local);
     if (isShown() && panel)
         selectionChanged(panel);
 }

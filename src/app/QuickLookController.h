@@ -49,10 +49,13 @@ public:
     QuickLookWindow* previewPanel() const { return window; }
     /// The files the window shows, in order.
     const QList<QUrl>& urls() const { return items; }
-    /// Server files already downloaded, by remote path, for every panel and session.
+    /// Server files already downloaded, for every panel and session, by their address
+    /// (remoteKey): the same path on another server or account is another file.
     const QHash<QString, QUrl>& remoteCache() const { return cache; }
-    /// Downloads running now, by remote path.
+    /// Downloads running now, by address.
     const QSet<QString>& pendingRemote() const { return pending; }
+    /// The address a server file is known by here: "sftp://u@h:2222/docs/a.txt".
+    static QString remoteKey(const RemoteSession& session, const QString& remotePath);
 
     /// The previewable files among the first items of a server panel's selection: those
     /// downloaded before; the others start downloading and appear once they are there.
@@ -64,9 +67,9 @@ private:
 
     /// Rebuilds the items from the served panel's selection.
     void refreshItems();
-    void download(const QString& remotePath, const QString& name,
+    void download(const QString& key, const QString& remotePath, const QString& name,
                   const std::shared_ptr<RemoteSession>& session);
-    void downloadFinished(const QString& remotePath, const QUrl& local, bool ok);
+    void downloadFinished(const QString& key, const QUrl& local, bool ok);
     QuickLookWindow* ensureWindow(QWidget* mainWindow);
     void windowClosed();
 

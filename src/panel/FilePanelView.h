@@ -164,6 +164,11 @@ public:
     void downloadAndOpen(const FileItemPtr& item);
     /// Asks, then deletes the selected items on the server, counting items.
     void deleteOnRemote(const RemoteSessionPtr& session);
+    /// Creates a folder named "Nová složka" (made unique) in the server folder shown.
+    void newFolderOnRemote();
+    /// Renames an item of the server folder shown; a name the folder already holds (a hidden
+    /// one too) is refused, as servers would replace that item without a word.
+    void renameOnRemote(const QString& previous, const QString& entered);
 
     // ---- Queries ----------------------------------------------------------------------------
     /// Items of the selected rows, in row order.

@@ -48,6 +48,28 @@ bool existsLocally(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
+/// `name` inside the server folder `folder` ("" is the login folder).
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
+
+/// The work of a job of one server call, counted as one item.
+FilePanelView::RemoteWork oneItem(std::function<void()> call)
+{
+    return [call = std::move(call)](ProgressTracker& tracker) {
+        tracker.setTotal(1);
+        QList<Error> errors;
+        try {
+            call();
+        } catch (const Error& error) {
+            errors.append(error);
+        }
+        tracker.addDone(1);
+        return errors;
+    };
+}
+
 QList<QPointer<FilePanelView>> held(const QList<FilePanelView*>& panels)
 {
     QList<QPointer<FilePanelView>> list;
@@ -371,4 +393,29 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
                      }
                      return errors;
                  });
+}
+
+void FilePanelView::newFolderOnRemote()
+{
+    if (!remoteSession)
+        return;
+    const QString name = FileOperations::uniqueName(L(u"Nová složka"), remoteFolderNames);
+    const QString path = childPath(remoteFolder, name);
+    runRemoteJob(L(u"Vytvářím složku „%@“…", name), {this}, FileOperations::ProgressUnit::items,
+                 oneItem([session = remoteSession, path] { session->makeDirectory(path); }));
+}
+
+void FilePanelView::renameOnRemote(const QString& previous, const QString& entered)
+{
+    if (!remoteSession)
+        return;
+    if (entered != previous && remoteFolderNames.contains(entered)) {
+        FileOperations::showErrors(
+            {Error{EEXIST, L(u"Název „%@“ je již použit. Zvolte jiný název.", entered)}}, window());
+        return;
+    }
+    const QString from = childPath(remoteFolder, previous);
+    const QString to = childPath(remoteFolder, entered);
+    runRemoteJob(L(u"Přejmenovávám…"), {this}, FileOperations::ProgressUnit::items,
+                 oneItem([session = remoteSession, from, to] { session->rename(from, to); }));
 }

@@ -488,6 +488,75 @@ private Q_SLOTS:
                                                     ? u"Permanently delete “keep.txt” from the server?"_qs
                                                     : u"Opravdu trvale smazat „keep.txt“ ze serveru?"_qs);
     }
+
+    // ---- New folder and rename ------------------------------------------------------------------
+
+    void newFolderOnTheServer_data() { addServerRows(); }
+    void newFolderOnTheServer()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        const QString base = english() ? u"New Folder"_qs : u"Nová složka"_qs;
+        folder.makeFolder(base);
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        for (const QString& name : {base + u" 2"_qs, base + u" 3"_qs}) {
+            panelB->newFolderOnRemote();
+            QCOMPARE(panelB->busyOverlay()->message(), english() ? u"Creating folder “%1”…"_qs.arg(name)
+                                                                 : u"Vytvářím složku „%1“…"_qs.arg(name));
+            QCOMPARE(panelA->busyCount(), 0);
+            QVERIFY(idle());
+            QVERIFY(QFileInfo(folder.local(name)).isDir());
+            QVERIFY(itemNames(*panelB).contains(name));
+        }
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(panelB->remotePath(), folder.remote());
+    }
+
+    void renamingOnTheServer_data() { addServerRows(); }
+    void renamingOnTheServer()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"a.txt"_qs, "a");
+        folder.write(u"c.txt"_qs, "c");
+        folder.write(u".env"_qs, "SECRET=server");
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+        ScriptedPrompt prompt;
+
+        // A name the folder holds, shown or hidden, is refused before the server is asked:
+        // the server would replace that item.
+        for (const QString& taken : {u"c.txt"_qs, u".env"_qs}) {
+            const qsizetype alerts = prompt.alerts.size();
+            panelB->renameOnRemote(u"a.txt"_qs, taken);
+            QCOMPARE(panelB->busyCount(), 0);
+            QCOMPARE(prompt.alerts.size(), alerts + 1);
+            QCOMPARE(prompt.alerts.last().title,
+                     english()
+                         ? u"The name “%1” is already taken. Please choose a different name."_qs.arg(taken)
+                         : u"Název „%1“ je již použit. Zvolte jiný název."_qs.arg(taken));
+        }
+        QCOMPARE(folder.read(u"c.txt"_qs), QByteArray("c"));
+        QCOMPARE(folder.read(u".env"_qs), QByteArray("SECRET=server"));
+
+        panelB->renameOnRemote(u"a.txt"_qs, u"b.txt"_qs);
+        QCOMPARE(panelB->busyOverlay()->message(), english() ? u"Renaming…"_qs : u"Přejmenovávám…"_qs);
+        QVERIFY(idle());
+        QCOMPARE(prompt.alerts.size(), 2);
+        QVERIFY(!folder.exists(u"a.txt"_qs));
+        QCOMPARE(folder.read(u"b.txt"_qs), QByteArray("a"));
+        QCOMPARE(itemNames(*panelB), (QStringList{u"b.txt"_qs, u"c.txt"_qs}));
+
+        // An item gone meanwhile: the server's refusal is the one alert; the panel stays.
+        panelB->renameOnRemote(u"gone.txt"_qs, u"x.txt"_qs);
+        QVERIFY(idle());
+        QCOMPARE(prompt.alerts.size(), 3);
+        QCOMPARE(panelB->remotePath(), folder.remote());
+        QCOMPARE(itemNames(*panelB), (QStringList{u"b.txt"_qs, u"c.txt"_qs}));
+    }
 };
 
 TANDRO_SERVER_TEST_MAIN(TestPanelRemote)

@@ -18,7 +18,8 @@ namespace testsupport {
 /// A server on 127.0.0.1 that stops answering on request: it passes every connection on to
 /// the real server at `upstreamPort` until stall() is called; from then on it keeps every
 /// connection open, takes new ones, and passes nothing either way, as a frozen server or a
-/// dead network would. With no upstream it never answers at all.
+/// dead network would, until resume() lets everything through again. With no upstream it
+/// never answers at all.
 class StallingProxy
 {
 public:
@@ -52,6 +53,7 @@ public:
 
     int port() const { return listenPort; }
     void stall() { stalled = true; }
+    void resume() { stalled = upstream == 0; }
 
 private:
     struct Pair
@@ -79,8 +81,9 @@ private:
             std::vector<std::pair<size_t, bool>> owners; // pair index, from the client
             if (!stalled) {
                 for (size_t p = 0; p < pairs.size(); ++p) {
+                    // Taken while stalled: what the client sent meanwhile waits in its socket.
                     if (pairs[p].server < 0)
-                        continue;
+                        pairs[p].server = connectUpstream();
                     if (!pairs[p].clientDone) {
                         fds.push_back({pairs[p].client, POLLIN, 0});
                         owners.emplace_back(p, true);

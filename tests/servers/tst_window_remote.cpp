@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tandro-test: bilingual
+// Server folders in the real window: the status bar and the menus follow a server panel as
+// they follow a local one, and a remote job keeps both of its panels busy until it ends.
+#include "app/StatusBarView.h"
+#include "core/Localization.h"
+#include "panel/BusyOverlayView.h"
+#include "platform/Trash.h"
+#include "remote/RemoteConnectDialog.h"
+#include "support/ModalScript.h"
+#include "support/PanelTestSupport.h"
+#include "support/RemoteServers.h"
+#include "support/ScriptedPrompt.h"
+#include "support/StallingProxy.h"
+#include "support/TestMain.h"
+#include "support/WindowFixture.h"
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+using namespace paneltest;
+using testsupport::Server;
+using testsupport::ServerFolder;
+
+namespace {
+
+QString tr2(const char16_t* cs, const char16_t* en)
+{
+    return QString::fromUtf16(testsupport::testLanguage() == u"en" ? en : cs);
+}
+
+/// The connect dialog filled in as a user would, for `config`'s server and `folder`.
+testsupport::ModalScript::Step answer(const RemoteConfig& config, const QString& folder)
+{
+    return testsupport::ModalScript::on<RemoteConnectDialog>([config, folder](RemoteConnectDialog* d) {
+        d->protocolControl()->segment(config.proto == RemoteProtocol::sftp ? 2 : 0)->click();
+        d->hostField()->setText(config.host);
+        d->portField()->setText(QString::number(config.port));
+        d->userField()->setText(config.user);
+        d->passwordField()->setText(config.password);
+        d->pathField()->setText(folder);
+        d->accept();
+    });
+}
+
+} // namespace
+
+class TestWindowRemote : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppDelegate> app;
+    QTemporaryDir local;
+
+    MainWindowController* window() const { return app->windowController(); }
+    FilePanelView* panelA() const { return window()->panelA; }
+    FilePanelView* panelB() const { return window()->panelB; }
+
+    /// Whether the main menu's item of `command` is enabled for the active panel.
+    bool menuEnabled(Command command) const
+    {
+        auto* item = window()->menuBar()->findChild<QAction*>(Commands::name(command));
+        if (!item)
+            qFatal("no menu item %s", qPrintable(Commands::name(command)));
+        return window()->validateMenuItem(item);
+    }
+
+    /// Ctrl+Shift+K in `panel`, the dialog answered for `config` and `folder`.
+    [[nodiscard]] bool connectThroughTheDialog(FilePanelView* panel, const RemoteConfig& config,
+                                               const QString& folder)
+    {
+        if (!focus(panel))
+            return false;
+        testsupport::ModalScript dialogs;
+        dialogs.steps = {answer(config, folder)};
+        QTest::keyClick(panel->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        return dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty() && listed(*panel, 60000) &&
+               panel->isRemote();
+    }
+
+    /// Makes `panel` the active one, as a click into it would. Without a window manager
+    /// nothing gives the window its activation back after a dialog.
+    [[nodiscard]] bool focus(FilePanelView* panel)
+    {
+        window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(window()))
+            return false;
+        panel->tableView()->setFocus(Qt::OtherFocusReason);
+        return QTest::qWaitFor([&] { return panel->isActive(); });
+    }
+
+private Q_SLOTS:
+    void initTestCase() { REQUIRE_SERVERS(); }
+
+    void init()
+    {
+        windowtest::forgetPreferences();
+        QDir(Trash::homeTrash()).removeRecursively();
+        QVERIFY(QDir().mkpath(local.filePath(u"left"_qs)));
+        QVERIFY(QDir().mkpath(local.filePath(u"right"_qs)));
+        windowtest::launch(app, local.filePath(u"left"_qs), local.filePath(u"right"_qs));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(
+            QTest::qWaitFor([&] { return panelA()->busyCount() == 0 && panelB()->busyCount() == 0; }, 60000));
+        app.reset();
+        QDir(local.filePath(u"right"_qs)).removeRecursively();
+    }
+
+    void statusBarAndMenusFollowServerPanels()
+    {
+        const RemoteConfig sftp = testsupport::serverConfig(Server::sftpPassword);
+        const RemoteConfig ftp = testsupport::serverConfig(Server::ftp);
+        ServerFolder folder(sftp);
+        folder.makeFolder(u"docs"_qs);
+        folder.write(u"a.txt"_qs, "hello");
+        folder.write(u"b.txt"_qs, "abc");
+        ServerFolder ftpFolder(ftp);
+        ScriptedPrompt prompt;
+        StatusBarView* bar = window()->statusBar;
+
+        QVERIFY(connectThroughTheDialog(panelA(), sftp, folder.remote()));
+        const QString size = FileItem::sizeFormatter().string(8);
+        QTRY_COMPARE(bar->leftLabel->text(),
+                     tr2(u"1 složka, 2 soubory (%@)", u"1 folder, 2 files (%@)").replace(u"%@"_qs, size));
+        const QString address =
+            u"sftp://%1@127.0.0.1:%2/%3"_qs.arg(sftp.user).arg(sftp.port).arg(folder.remote());
+        QCOMPARE(bar->leftPathLabel->text(), address);
+        QCOMPARE(bar->rightPathLabel->text(), local.filePath(u"right"_qs));
+
+        select(*panelA(), {u"a.txt"_qs});
+        QTRY_VERIFY(bar->leftLabel->text().endsWith(tr2(u" · vybráno: 1", u" · selected: 1")));
+
+        // Enabled with a local panel opposite; copying and moving go off once both are remote.
+        struct Rule
+        {
+            Command command;
+            bool oneRemote;
+            bool bothRemote;
+        };
+        const Rule rules[] = {
+            {Command::copyToOtherPanel, true, false},
+            {Command::moveToOtherPanel, true, false},
+            {Command::moveSelectedToTrash, true, true},
+            {Command::quickLook, true, true},
+            {Command::refresh, true, true},
+            {Command::goUp, true, true},
+            {Command::revealInFinder, false, false},
+            {Command::shareSelected, false, false},
+        };
+        for (const Rule& rule : rules)
+            QVERIFY2(menuEnabled(rule.command) == rule.oneRemote, qPrintable(Commands::name(rule.command)));
+
+        QVERIFY(connectThroughTheDialog(panelB(), ftp, ftpFolder.remote()));
+        QTRY_COMPARE(bar->rightLabel->text(), tr2(u"0 složek, 0 souborů", u"0 folders, 0 files"));
+        QCOMPARE(bar->rightPathLabel->text(),
+                 u"ftp://%1@127.0.0.1:%2/%3"_qs.arg(ftp.user).arg(ftp.port).arg(ftpFolder.remote()));
+        QVERIFY(focus(panelA()));
+        for (const Rule& rule : rules)
+            QVERIFY2(menuEnabled(rule.command) == rule.bothRemote, qPrintable(Commands::name(rule.command)));
+
+        // Home leaves remote mode: the path is a local one again.
+        QTest::keyClick(panelA()->tableView(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(listed(*panelA()));
+        QVERIFY(!panelA()->isRemote());
+        QTRY_COMPARE(bar->leftPathLabel->text(), QDir::homePath());
+        QVERIFY(prompt.alerts.isEmpty());
+    }
+
+    void remoteJobKeepsBothPanelsBusy()
+    {
+        // The server stops answering during an upload, so the job stays on for as long as
+        // the test needs it; the commands typed meanwhile must do nothing.
+        RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        testsupport::StallingProxy proxy(config.port);
+        config.port = proxy.port();
+        const QString right = local.filePath(u"right"_qs);
+        touch(right + u"/big.bin"_qs, 4 << 20);
+        QVERIFY(load(*panelB(), right));
+        ScriptedPrompt prompt;
+        panelA()->loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(*panelA(), 60000));
+        QVERIFY(panelA()->isRemote());
+
+        QVERIFY(focus(panelB()));
+        select(*panelB(), {u"big.bin"_qs});
+        proxy.stall();
+        QTest::keyClick(panelB()->tableView(), Qt::Key_F5);
+        const QString title = L(u"Nahrávám %@ na server…", u"„big.bin“"_qs);
+        for (FilePanelView* panel : {panelA(), panelB()}) {
+            QCOMPARE(panel->busyCount(), 1);
+            QCOMPARE(panel->busyOverlay()->message(), title);
+            QTRY_VERIFY(panel->busyOverlay()->isVisible());
+        }
+        QTRY_VERIFY(panelB()->busyOverlay()->isDetailShown());
+        QVERIFY(panelA()->busyOverlay()->isDetailShown());
+
+        // Busy panels: the menus are off, and keys and menu commands do nothing.
+        for (Command command :
+             {Command::copyToOtherPanel, Command::moveToOtherPanel, Command::moveSelectedToTrash})
+            QVERIFY2(!menuEnabled(command), qPrintable(Commands::name(command)));
+        testsupport::ModalScript noDialog;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        window()->perform(Command::moveSelectedToTrash);
+        QVERIFY(focus(panelA()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        window()->perform(Command::goHome);
+        QCOMPARE(noDialog.shown, 0);
+        QVERIFY(prompt.questions.isEmpty());
+        // Still the one job: nothing above slipped through after it ended.
+        QCOMPARE(panelA()->busyCount(), 1);
+        QCOMPARE(panelB()->busyCount(), 1);
+
+        proxy.resume();
+        QVERIFY(
+            QTest::qWaitFor([&] { return panelA()->busyCount() == 0 && panelB()->busyCount() == 0; }, 60000));
+        QVERIFY(listed(*panelA()));
+        QVERIFY(listed(*panelB()));
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(folder.read(u"big.bin"_qs).size(), 4 << 20);
+        QVERIFY(panelA()->isRemote());
+        QCOMPARE(panelA()->remotePath(), folder.remote());
+        QCOMPARE(itemNames(*panelA()), QStringList{u"big.bin"_qs});
+        QCOMPARE(itemNames(*panelB()), QStringList{u"big.bin"_qs});
+        QCOMPARE(QDir(Trash::homeTrash() + u"/files"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+};
+
+TANDRO_SERVER_TEST_MAIN(TestWindowRemote)
+#include "tst_window_remote.moc"
