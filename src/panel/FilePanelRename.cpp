@@ -62,7 +62,8 @@ void FilePanelView::newFolder()
     if (!mayRun(Command::newFolder))
         return;
     if (isRemote()) {
-        // Created on the server by the panel's remote mode (runRemoteJob); no rename follows.
+        // A job on the server; no rename follows.
+        newFolderOnRemote();
         return;
     }
     const QByteArray folder = currentPath();
@@ -179,8 +180,8 @@ void FilePanelView::renameDidEnd(const QString& text)
     }
 
     if (isRemote()) {
-        // Renamed on the server by the panel's remote mode (runRemoteJob).
         pendingReload = false;
+        renameOnRemote(previous, entered);
         table->setFocus(Qt::OtherFocusReason);
         return;
     }
