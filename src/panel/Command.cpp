@@ -33,7 +33,7 @@ constexpr Entry table[] = {
     {Command::shareSelected, u"shareSelected", u"Sdílet…", Target::panel, true, true},
     {Command::renameSelected, u"renameSelected", u"Přejmenovat", Target::panel, true, true},
     {Command::moveSelectedToTrash, u"moveSelectedToTrash", u"Přesunout do koše", Target::panel, true, true},
-    {Command::revealInFinder, u"revealInFinder", u"Zobrazit ve správci souborů", Target::panel, true},
+    {Command::revealInFinder, u"revealInFinder", u"Zobrazit ve správci souborů", Target::panel, true, true},
     {Command::quickLook, u"quickLook", u"Rychlý náhled", Target::panel, true},
     {Command::performClose, u"performClose", u"Zavřít okno", Target::window, true},
     {Command::undo, u"undo", u"Zpět", Target::focus, true},
