@@ -164,6 +164,10 @@ public:
     void downloadAndOpen(const FileItemPtr& item);
     /// Asks, then deletes the selected items on the server, counting items.
     void deleteOnRemote(const RemoteSessionPtr& session);
+    /// Uploads local items into a server folder of this panel (a drop on the panel or on one
+    /// of its folder rows). A folder the panel has not listed is listed first, so that its
+    /// items, hidden ones too, are asked about before any is replaced.
+    void uploadIntoRemoteFolder(const QList<QUrl>& urls, const QString& folder);
     /// Creates a folder named "Nová složka" (made unique) in the server folder shown.
     void newFolderOnRemote();
     /// Renames an item of the server folder shown; a name the folder already holds (a hidden

@@ -395,6 +395,41 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
                  });
 }
 
+void FilePanelView::uploadIntoRemoteFolder(const QList<QUrl>& urls, const QString& folder)
+{
+    if (!remoteSession || urls.isEmpty())
+        return;
+    if (folder == remoteFolder) {
+        uploadToRemote(urls, remoteSession, folder, remoteFolderNames, false, {this});
+        return;
+    }
+    const RemoteSessionPtr session = remoteSession;
+    setBusy(L(u"Načítám %@…", session->displayURL(folder)));
+    const QPointer<FilePanelView> panel(this);
+    BackgroundPool::instance()->start([session, folder, urls, panel] {
+        std::optional<Error> error;
+        QSet<QString> names;
+        try {
+            for (const RemoteEntry& entry : session->list(folder))
+                names.insert(entry.name);
+        } catch (const Error& e) {
+            error = e;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [session, folder, urls, panel, error, names] {
+                if (!panel)
+                    return;
+                panel->setBusy(std::nullopt);
+                if (error)
+                    FileOperations::showErrors({*error}, panel->window());
+                else
+                    panel->uploadToRemote(urls, session, folder, names, false, {panel.data()});
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void FilePanelView::newFolderOnRemote()
 {
     if (!remoteSession)

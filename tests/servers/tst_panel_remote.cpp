@@ -489,6 +489,45 @@ private Q_SLOTS:
                                                     : u"Opravdu trvale smazat „keep.txt“ ze serveru?"_qs);
     }
 
+    void uploadIntoAFolderRowAsksAboutEveryName_data() { addServerRows(); }
+    void uploadIntoAFolderRowAsksAboutEveryName()
+    {
+        // The drop target is a folder row: its items were never listed by the panel.
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"Inbox/report.txt"_qs, "server report");
+        folder.write(u"Inbox/.env"_qs, "SECRET=server");
+        writeFile(local + u"/report.txt"_qs, "local report");
+        writeFile(local + u"/.env"_qs, "SECRET=local");
+        writeFile(local + u"/new.txt"_qs, "new");
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::keepBoth, false}, {ConflictChoice::skip, false}};
+        panelB->uploadIntoRemoteFolder({QUrl::fromLocalFile(local + u"/report.txt"_qs),
+                                        QUrl::fromLocalFile(local + u"/.env"_qs),
+                                        QUrl::fromLocalFile(local + u"/new.txt"_qs)},
+                                       folder.remote(u"Inbox"_qs));
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 2);
+        QCOMPARE(prompt.questions.at(0).title, Prompt::conflictMessage(u"report.txt"_qs).title);
+        QCOMPARE(prompt.questions.at(1).title, Prompt::conflictMessage(u".env"_qs).title);
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(folder.read(u"Inbox/report.txt"_qs), QByteArray("server report"));
+        QCOMPARE(folder.read(u"Inbox/report 2.txt"_qs), QByteArray("local report"));
+        QCOMPARE(folder.read(u"Inbox/.env"_qs), QByteArray("SECRET=server"));
+        QCOMPARE(folder.read(u"Inbox/new.txt"_qs), QByteArray("new"));
+        QCOMPARE(panelB->remotePath(), folder.remote());
+
+        // A folder that is not there: one alert, nothing asked.
+        panelB->uploadIntoRemoteFolder({QUrl::fromLocalFile(local + u"/new.txt"_qs)},
+                                       folder.remote(u"Gone"_qs));
+        QVERIFY(idle());
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.questions.size(), 2);
+    }
+
     // ---- New folder and rename ------------------------------------------------------------------
 
     void newFolderOnTheServer_data() { addServerRows(); }
