@@ -2,7 +2,7 @@
 // Files arriving from elsewhere and leaving by drag: drags out of the table, drops onto it
 // (from the other panel or from another application) and the files clipboard. A drop or a
 // paste becomes a copy or move job of this panel alone, with the conflict questions and
-// progress of F5 and F6.
+// progress of F5 and F6; a drop on a server panel becomes an upload.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
@@ -80,10 +80,19 @@ FilePanelView::DropProposal FilePanelView::validateDrop(const QMimeData* data, i
     if (busyLevel > 0)
         return {};
     const QList<QByteArray> paths = droppedPaths(data);
-    if (paths.isEmpty() || isRemote())
+    if (paths.isEmpty())
         return {};
 
     DropProposal proposal;
+    if (isRemote()) {
+        // A server panel takes uploads, always as copies: into a folder row or the folder shown.
+        if (!(allowed & Qt::CopyAction))
+            return {};
+        if (const FileItemPtr target = fileItem(row); target && target->isDirectory && target->remotePath)
+            proposal.row = row;
+        proposal.action = Qt::CopyAction;
+        return proposal;
+    }
     const FileItemPtr target = fileItem(row);
     const bool ontoFolder =
         target && target->isFolderLike &&
@@ -125,6 +134,11 @@ bool FilePanelView::acceptDrop(const QMimeData* data, int row, Qt::DropActions a
     const DropProposal proposal = validateDrop(data, row, allowed, modifiers);
     if (proposal.action == Qt::IgnoreAction)
         return false;
+    if (isRemote()) {
+        const FileItemPtr target = fileItem(proposal.row);
+        uploadIntoRemoteFolder(urlsOf(droppedPaths(data)), target ? *target->remotePath : remotePath());
+        return true;
+    }
     transferHere(droppedPaths(data), proposal.destination,
                  proposal.action == Qt::CopyAction ? TransferOperation::copy : TransferOperation::move);
     return true;

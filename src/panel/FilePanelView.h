@@ -114,7 +114,8 @@ public:
     /// `allowed`, with `modifiers` held (Ctrl asks for a copy).
     DropProposal validateDrop(const QMimeData* data, int row, Qt::DropActions allowed,
                               Qt::KeyboardModifiers modifiers) const;
-    /// Carries the drop out as a copy or move job of this panel alone; false when refused.
+    /// Carries the drop out as a copy or move job of this panel alone (on a server panel, an
+    /// upload); false when refused.
     bool acceptDrop(const QMimeData* data, int row, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
     /// What a drag of these rows carries: one file URI per item row; null when nothing can be
     /// dragged from here (the computer view, a server, header rows only).

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -489,10 +490,11 @@ private Q_SLOTS:
                                                     : u"Opravdu trvale smazat „keep.txt“ ze serveru?"_qs);
     }
 
-    void uploadIntoAFolderRowAsksAboutEveryName_data() { addServerRows(); }
-    void uploadIntoAFolderRowAsksAboutEveryName()
+    void droppingUploadsAndAsksAboutEveryName_data() { addServerRows(); }
+    void droppingUploadsAndAsksAboutEveryName()
     {
-        // The drop target is a folder row: its items were never listed by the panel.
+        // Files dropped from another application, as a drag carries them. On a folder row the
+        // panel has never listed that folder's items, hidden ones included.
         QFETCH(Server, server);
         const RemoteConfig config = testsupport::serverConfig(server);
         ServerFolder folder(config);
@@ -502,13 +504,29 @@ private Q_SLOTS:
         writeFile(local + u"/.env"_qs, "SECRET=local");
         writeFile(local + u"/new.txt"_qs, "new");
         QVERIFY(connectPanel(*panelB, config, folder.remote()));
+        const auto dropped = [&](const QStringList& names) {
+            auto data = std::make_unique<QMimeData>();
+            QList<QUrl> urls;
+            for (const QString& name : names)
+                urls.append(QUrl::fromLocalFile(local + u'/' + name));
+            data->setUrls(urls);
+            return data;
+        };
+        const QList<int> inbox = panelB->rowIndexes({u"Inbox"_qs});
+        QCOMPARE(inbox.size(), 1);
+        const auto all = Qt::CopyAction | Qt::MoveAction;
+
+        // Always a copy, onto the row or the whole table; a source that only moves is refused.
+        const auto files = dropped({u"report.txt"_qs, u".env"_qs, u"new.txt"_qs});
+        const FilePanelView::DropProposal ontoRow = panelB->validateDrop(files.get(), inbox.first(), all, {});
+        QCOMPARE(int(ontoRow.action), int(Qt::CopyAction));
+        QCOMPARE(ontoRow.row, inbox.first());
+        QCOMPARE(int(panelB->validateDrop(files.get(), -1, Qt::MoveAction, {}).action),
+                 int(Qt::IgnoreAction));
 
         ScriptedPrompt prompt;
         prompt.conflictAnswers = {{ConflictChoice::keepBoth, false}, {ConflictChoice::skip, false}};
-        panelB->uploadIntoRemoteFolder({QUrl::fromLocalFile(local + u"/report.txt"_qs),
-                                        QUrl::fromLocalFile(local + u"/.env"_qs),
-                                        QUrl::fromLocalFile(local + u"/new.txt"_qs)},
-                                       folder.remote(u"Inbox"_qs));
+        QVERIFY(panelB->acceptDrop(files.get(), inbox.first(), all, {}));
         QVERIFY(idle());
         QCOMPARE(prompt.questions.size(), 2);
         QCOMPARE(prompt.questions.at(0).title, Prompt::conflictMessage(u"report.txt"_qs).title);
@@ -519,6 +537,14 @@ private Q_SLOTS:
         QCOMPARE(folder.read(u"Inbox/.env"_qs), QByteArray("SECRET=server"));
         QCOMPARE(folder.read(u"Inbox/new.txt"_qs), QByteArray("new"));
         QCOMPARE(panelB->remotePath(), folder.remote());
+        QVERIFY(QFile::exists(local + u"/new.txt"_qs));
+
+        // Below the rows: into the folder shown, which now lists the new file.
+        QVERIFY(panelB->acceptDrop(dropped({u"new.txt"_qs}).get(), -1, all, {}));
+        QVERIFY(idle());
+        QCOMPARE(folder.read(u"new.txt"_qs), QByteArray("new"));
+        QVERIFY(itemNames(*panelB).contains(u"new.txt"_qs));
+        QCOMPARE(prompt.questions.size(), 2);
 
         // A folder that is not there: one alert, nothing asked.
         panelB->uploadIntoRemoteFolder({QUrl::fromLocalFile(local + u"/new.txt"_qs)},
