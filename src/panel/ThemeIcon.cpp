@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 // The resources live in a static library: naming them here makes the linker keep them.
-static void initResources()
+void ensureResources()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(tandro);
@@ -17,7 +17,7 @@ static void initResources()
 
 QIcon appIcon()
 {
-    initResources();
+    ensureResources();
     return QIcon(QStringLiteral(":/icons/tandro.svg"));
 }
 
@@ -25,7 +25,7 @@ QIcon themeIcon(const QString& name)
 {
     if (QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
-    initResources();
+    ensureResources();
     const QString bundled = QStringLiteral(":/icons/fallback/") + name + QStringLiteral(".svg");
     if (QFile::exists(bundled))
         return QIcon(bundled);

@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QString>
 
+/// Makes the bundled resources (icons, images) reachable under ":/"; once per process.
+void ensureResources();
+
 /// A freedesktop theme icon by name ("go-home"), with a bundled fallback so a missing theme
 /// icon never leaves a blank button.
 QIcon themeIcon(const QString& name);

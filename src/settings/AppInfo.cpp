@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/AppInfo.h"
 
+#include "panel/ThemeIcon.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
-// Outside any namespace: the resource initialiser is declared where it is used.
-static void registerImages()
+namespace {
+
+void registerImages()
 {
     static const bool done = [] {
-        // The resources live in a static library: naming them keeps them linked in.
-        Q_INIT_RESOURCE(tandro);
+        ensureResources();
         QDir::addSearchPath(QStringLiteral("tandro"), QStringLiteral(":/images"));
         return true;
     }();
     Q_UNUSED(done);
 }
-
-namespace {
 
 QImage image(const QString& name)
 {
