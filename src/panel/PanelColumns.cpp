@@ -16,7 +16,7 @@
 
 namespace {
 
-struct ColumnSpec
+struct ColumnDefaults
 {
     const char16_t* title;
     int width;
@@ -24,15 +24,15 @@ struct ColumnSpec
     bool visible;
 };
 
-const ColumnSpec specs[] = {
+const ColumnDefaults columnDefaults[] = {
     {u"Název", 260, 120, true}, {u"Velikost", 80, 50, true},   {u"Datum změny", 130, 50, true},
     {u"Práva", 90, 50, true},   {u"Značky", 120, 50, true},    {u"Datum vytvoření", 130, 50, false},
     {u"Druh", 120, 50, false},  {u"Otevřeno", 130, 50, false},
 };
 
-const ColumnSpec& spec(ColumnID column)
+const ColumnDefaults& defaults(ColumnID column)
 {
-    return specs[static_cast<int>(column)];
+    return columnDefaults[static_cast<int>(column)];
 }
 
 int sectionOf(ColumnID column)
@@ -67,19 +67,19 @@ bool isDate(ColumnID column)
 
 QString PanelColumns::title(ColumnID column)
 {
-    return L(spec(column).title);
+    return L(defaults(column).title);
 }
 int PanelColumns::defaultWidth(ColumnID column)
 {
-    return isDate(column) ? dateWidth() : spec(column).width;
+    return isDate(column) ? dateWidth() : defaults(column).width;
 }
 int PanelColumns::minimumWidth(ColumnID column)
 {
-    return isDate(column) ? dateWidth() : spec(column).minimum;
+    return isDate(column) ? dateWidth() : defaults(column).minimum;
 }
 bool PanelColumns::visibleByDefault(ColumnID column)
 {
-    return spec(column).visible;
+    return defaults(column).visible;
 }
 
 PanelColumns::PanelColumns(QAbstractItemView* table, QHeaderView* header, const QString& key, QObject* parent)

@@ -264,8 +264,8 @@ private Q_SLOTS:
         if (name.endsWith(u'/'))
             name.chop(1); // a folder's name
         QSet<QString> names;
-        for (const QString& spec : existing)
-            names.insert(spec.section(u'=', 0, 0).section(u"->"_qs, 0, 0).section(u'/', 0, 0));
+        for (const QString& entry : existing)
+            names.insert(entry.section(u'=', 0, 0).section(u"->"_qs, 0, 0).section(u'/', 0, 0));
         QCOMPARE(FileOperations::uniqueName(name, names), unique);
     }
 
