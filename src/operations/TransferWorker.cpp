@@ -425,8 +425,7 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
     }
     if (auto refused = Trash::moveToTrash(item.dst)) {
         // Never deleted for good without the user's word: ask, and wait.
-        const QString reason = refused->code ? Error::reason(refused->code) : L(u"tento svazek nemá koš");
-        state.refusal = RefusedTrash{displayName(item.dst), reason};
+        state.refusal = RefusedTrash{displayName(item.dst), Trash::refusalReason(*refused)};
         waiting = std::make_unique<Waiting>(std::move(state));
         return waiting->refusal;
     }

@@ -238,4 +238,9 @@ std::optional<Error> moveToTrash(const QByteArray& path, QByteArray* trashedPath
     return trashError(absolute, result);
 }
 
+QString refusalReason(const Error& refusal)
+{
+    return refusal.code ? Error::reason(refusal.code) : L(u"tento svazek nemá koš");
+}
+
 } // namespace Trash

@@ -20,6 +20,10 @@ std::optional<Error> moveToTrash(const QByteArray& path, QByteArray* trashedPath
 /// The same for a path as text (names that are valid UTF-8).
 std::optional<Error> moveToTrash(const QString& path, QString* trashedPath = nullptr);
 
+/// Why `moveToTrash` refused an item, for the question that follows: the system's reason,
+/// or that the volume has no Trash.
+QString refusalReason(const Error& refusal);
+
 /// The home trash folder ($XDG_DATA_HOME/Trash).
 QString homeTrash();
 

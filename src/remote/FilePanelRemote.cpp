@@ -251,10 +251,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
                     if (rememberedRefusal) {
                         choice = *rememberedRefusal;
                     } else {
-                        const QString reason =
-                            refused->code ? Error::reason(refused->code) : L(u"tento svazek nemá koš");
-                        const Prompt::RefusedTrashAnswer answer =
-                            Prompt::instance().askRefusedTrash(window(), item->name, reason);
+                        const Prompt::RefusedTrashAnswer answer = Prompt::instance().askRefusedTrash(
+                            window(), item->name, Trash::refusalReason(*refused));
                         choice = answer.choice;
                         if (answer.applyToAll)
                             rememberedRefusal = choice;
