@@ -19,14 +19,6 @@
 
 namespace {
 
-// Links count as items even when they lead nowhere: a name held by a dangling link is
-// not free.
-bool exists(const QByteArray& path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 // "name 2.ext", "name 3.ext"… for the first n from 2 up that `isFree` accepts.
 template <typename Text, typename Free> Text numberedName(const Text& name, Free isFree)
 {
@@ -50,12 +42,12 @@ template <typename Text, typename Free> Text numberedName(const Text& name, Free
 
 QByteArray uniquePath(const QByteArray& path, const QSet<QByteArray>& taken)
 {
-    if (!exists(path) && !taken.contains(path))
+    if (!FileIdentity::exists(path) && !taken.contains(path))
         return path;
     const QByteArray folder = FileIdentity::folderOf(path);
     const QByteArray name = numberedName(NativePath::fileName(path), [&](const QByteArray& candidate) {
         const QByteArray candidatePath = NativePath::child(folder, candidate);
-        return !exists(candidatePath) && !taken.contains(candidatePath);
+        return !FileIdentity::exists(candidatePath) && !taken.contains(candidatePath);
     });
     return NativePath::child(folder, name);
 }
@@ -201,7 +193,7 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
             }
             continue;
         }
-        if (exists(target) || taken.contains(target)) {
+        if (FileIdentity::exists(target) || taken.contains(target)) {
             const ConflictChoice choice =
                 remembered ? *remembered : askConflict(NativePath::display(name), remembered, window);
             switch (choice) {

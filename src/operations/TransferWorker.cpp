@@ -234,19 +234,6 @@ qint64 folderSize(int dirFd)
     return total;
 }
 
-// Move within one volume: a rename that never replaces what is there.
-int renameNoReplace(const QByteArray& src, const QByteArray& dst)
-{
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    struct stat st;
-    if (::lstat(dst.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(src.constData(), dst.constData()) == 0 ? 0 : errno;
-}
-
 bool onSameVolume(const QByteArray& src, const QByteArray& dst)
 {
     struct stat s;
@@ -385,7 +372,7 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
     }
     if (!item.replace) {
         if (item.sameVolume) {
-            const int err = renameNoReplace(item.src, item.dst);
+            const int err = FileIdentity::renameNoReplace(item.src, item.dst);
             if (err == 0)
                 return std::nullopt;
             // The same device through two mounts cannot be renamed across: copy instead.
@@ -411,7 +398,7 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
     state.item = index;
     state.temporary = hiddenSibling(item.dst);
     if (item.sameVolume) {
-        const int err = renameNoReplace(item.src, state.temporary);
+        const int err = FileIdentity::renameNoReplace(item.src, state.temporary);
         if (err != 0 && err != EXDEV) {
             errorList.append(failure(u"„%@“ nelze přesunout: %@", item.src, err));
             return std::nullopt;
@@ -436,12 +423,12 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
 void TransferJob::placeReplacement(const Waiting& state, const QByteArray& target, bool reportNewName)
 {
     const Item& item = *items[state.item];
-    int err = renameNoReplace(state.temporary, target);
+    int err = FileIdentity::renameNoReplace(state.temporary, target);
     QByteArray placed = target;
     if (err == EEXIST) {
         // Something took the name meanwhile: keep both rather than lose either.
         placed = FileOperations::uniquePath(target);
-        err = renameNoReplace(state.temporary, placed);
+        err = FileIdentity::renameNoReplace(state.temporary, placed);
         reportNewName = true;
     }
     if (err != 0) {
@@ -489,7 +476,7 @@ void TransferJob::skipReplacement(const Waiting& state)
 {
     const Item& item = *items[state.item];
     if (state.renamed) {
-        if (const int err = renameNoReplace(state.temporary, item.src))
+        if (const int err = FileIdentity::renameNoReplace(state.temporary, item.src))
             errorList.append(failure(u"„%@“ nelze přesunout: %@", state.temporary, err));
         return;
     }

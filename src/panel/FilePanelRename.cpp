@@ -31,25 +31,6 @@ qsizetype extensionLength(const QString& name)
     return dot > 0 && dot < name.size() - 1 ? name.size() - dot - 1 : 0;
 }
 
-bool exists(const QByteArray& path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
-}
-
-// Never replaces an item: one appearing at the new name meanwhile makes the rename fail
-// (a plain rename() would delete it). File systems without the flag get the check only.
-int moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (exists(to))
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
 Error takenName(const QString& entered)
 {
     return Error{EEXIST, L(u"Název „%@“ je již použit. Zvolte jiný název.", entered)};
@@ -191,9 +172,9 @@ void FilePanelView::renameDidEnd(const QString& text)
     const QByteArray to = NativePath::child(folder, QFile::encodeName(entered));
     std::optional<Error> failure;
     if (previous.toLower() != entered.toLower()) {
-        if (const int err = moveWithoutReplacing(from, to))
+        if (const int err = FileIdentity::renameNoReplace(from, to))
             failure = err == EEXIST ? takenName(entered) : Error::fromErrno(err, previous);
-    } else if (exists(to) && !FileIdentity::sameItem(from, to)) {
+    } else if (FileIdentity::exists(to) && !FileIdentity::sameItem(from, to)) {
         // Only the letter case differs, yet on this file system that is another item.
         failure = takenName(entered);
     } else {
@@ -202,12 +183,12 @@ void FilePanelView::renameDidEnd(const QString& text)
         const QByteArray temporary = NativePath::child(
             folder,
             ".tandro-rename-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8());
-        if (const int err = moveWithoutReplacing(from, temporary)) {
+        if (const int err = FileIdentity::renameNoReplace(from, temporary)) {
             failure = Error::fromErrno(err, previous);
-        } else if (const int err = moveWithoutReplacing(temporary, to)) {
+        } else if (const int err = FileIdentity::renameNoReplace(temporary, to)) {
             failure = err == EEXIST ? takenName(entered) : Error::fromErrno(err, entered);
             // Back to the old name rather than leave the item hidden under the temporary one.
-            moveWithoutReplacing(temporary, from);
+            FileIdentity::renameNoReplace(temporary, from);
         }
     }
 

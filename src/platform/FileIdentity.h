@@ -35,6 +35,14 @@ bool isWithin(const QByteArray& path, const QByteArray& ancestor);
 /// A folder copied or moved from `source` into `destinationFolder` would land inside itself.
 bool landsInsideItself(const QByteArray& source, const QByteArray& destinationFolder);
 
+/// Something stands at `path`: a link counts even when it leads nowhere, so its name is not free.
+bool exists(const QByteArray& path);
+
+/// Renames `from` to `to` without ever replacing an item at `to`: one appearing there
+/// meanwhile makes it fail with EEXIST (file systems without RENAME_NOREPLACE get a check
+/// first). 0, or the errno.
+int renameNoReplace(const QByteArray& from, const QByteArray& to);
+
 /// The folder part of a native path ("/a/b" gives "/a", "/a" gives "/", "b" gives ".").
 QByteArray folderOf(const QByteArray& path);
 
