@@ -23,7 +23,10 @@ QStringList graphemes(const QString& text)
     return out;
 }
 
-bool isNumeric(const QString& g) { return g.size() == 1 && g.at(0).isNumber(); }
+bool isNumeric(const QString& g)
+{
+    return g.size() == 1 && g.at(0).isNumber();
+}
 
 std::optional<qint64> readDecimal(const QString& digits)
 {
@@ -108,20 +111,22 @@ struct LanguageInfo
 };
 // On Linux the system choice reads "Dle systému".
 constexpr LanguageInfo languageTable[] = {
-    {AppLanguage::system, u"system", u"Dle systému", true},
-    {AppLanguage::cs, u"cs", u"Čeština", true},
-    {AppLanguage::en, u"en", u"Angličtina", true},
-    {AppLanguage::de, u"de", u"Němčina", false},
-    {AppLanguage::es, u"es", u"Španělština", false},
-    {AppLanguage::sk, u"sk", u"Slovenština", false},
-    {AppLanguage::pl, u"pl", u"Polština", false},
-    {AppLanguage::it, u"it", u"Italština", false},
+    {AppLanguage::system, u"system", u"Dle systému", true}, {AppLanguage::cs, u"cs", u"Čeština", true},
+    {AppLanguage::en, u"en", u"Angličtina", true},          {AppLanguage::de, u"de", u"Němčina", false},
+    {AppLanguage::es, u"es", u"Španělština", false},        {AppLanguage::sk, u"sk", u"Slovenština", false},
+    {AppLanguage::pl, u"pl", u"Polština", false},           {AppLanguage::it, u"it", u"Italština", false},
     {AppLanguage::pt, u"pt", u"Portugalština", false},
 };
-const LanguageInfo& info(AppLanguage language) { return languageTable[static_cast<int>(language)]; }
+const LanguageInfo& info(AppLanguage language)
+{
+    return languageTable[static_cast<int>(language)];
+}
 } // namespace
 
-QString rawValue(AppLanguage language) { return QString::fromUtf16(info(language).raw); }
+QString rawValue(AppLanguage language)
+{
+    return QString::fromUtf16(info(language).raw);
+}
 
 std::optional<AppLanguage> appLanguageFromRaw(const QString& raw)
 {
@@ -137,7 +142,10 @@ QString title(AppLanguage language)
     return canBeChosen(language) ? own : L(u"%@ – připravujeme", own);
 }
 
-bool canBeChosen(AppLanguage language) { return info(language).choosable; }
+bool canBeChosen(AppLanguage language)
+{
+    return info(language).choosable;
+}
 
 const QList<AppLanguage>& allAppLanguages()
 {
@@ -165,7 +173,10 @@ bool Loc::englishDecision(AppLanguage selected, const QStringList& preferredLang
     return !(first.startsWith(u"cs") || first.startsWith(u"sk"));
 }
 
-QStringList Loc::preferredLanguages() { return QLocale::system().uiLanguages(); }
+QStringList Loc::preferredLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
 
 bool Loc::isEnglish()
 {
@@ -174,7 +185,10 @@ bool Loc::isEnglish()
     return english;
 }
 
-bool Loc::needsRestart() { return englishDecision(selected(), preferredLanguages()) != isEnglish(); }
+bool Loc::needsRestart()
+{
+    return englishDecision(selected(), preferredLanguages()) != isEnglish();
+}
 
 void Loc::setLanguage(AppLanguage language)
 {
@@ -196,4 +210,10 @@ QString czechPlural(qint64 n, const QString& one, const QString& few, const QStr
     else
         form = n == 1 ? one : (n >= 2 && n <= 4 ? few : many);
     return QString::number(n) + u' ' + form;
+}
+
+QString itemsPhrase(qint64 count)
+{
+    return czechPlural(count, QStringLiteral("položku"), QStringLiteral("položky"),
+                       QStringLiteral("položek"));
 }

@@ -19,11 +19,26 @@ struct LocalizedText
 QString L(const LocalizedText& text);
 
 namespace localization_detail {
-inline QString argText(const QString& s) { return s; }
-inline QString argText(QStringView s) { return s.toString(); }
-inline QString argText(const char16_t* s) { return QString::fromUtf16(s); }
-inline QString argText(const char* s) { return QString::fromUtf8(s); }
-template <std::integral T> QString argText(T n) { return QString::number(n); }
+inline QString argText(const QString& s)
+{
+    return s;
+}
+inline QString argText(QStringView s)
+{
+    return s.toString();
+}
+inline QString argText(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+inline QString argText(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+template <std::integral T> QString argText(T n)
+{
+    return QString::number(n);
+}
 } // namespace localization_detail
 
 /// Call-site form: L(u"Kopíruji %@ do „%@“…", name, folder).
@@ -44,7 +59,18 @@ struct EnglishPlural
 const QHash<QString, EnglishPlural>& englishPluralForms();
 
 /// The application language choice, stored by its raw value.
-enum class AppLanguage { system, cs, en, de, es, sk, pl, it, pt };
+enum class AppLanguage
+{
+    system,
+    cs,
+    en,
+    de,
+    es,
+    sk,
+    pl,
+    it,
+    pt
+};
 
 QString rawValue(AppLanguage language);
 std::optional<AppLanguage> appLanguageFromRaw(const QString& raw);
@@ -71,3 +97,6 @@ public:
 /// "1 soubor", "3 soubory", "5 souborů"; in English "1 file", "3 files" where the
 /// form for one has an English entry.
 QString czechPlural(qint64 n, const QString& one, const QString& few, const QString& many);
+
+/// A count of items as the object of a sentence: "3 položky", "3 items".
+QString itemsPhrase(qint64 count);

@@ -27,12 +27,6 @@ QString shownName(const QUrl& url)
     return NativePath::display(NativePath::fileName(NativePath::absolute(NativePath::fromUrl(url))));
 }
 
-QString itemsPhrase(qsizetype count)
-{
-    return czechPlural(count, QStringLiteral("položku"), QStringLiteral("položky"),
-                       QStringLiteral("položek"));
-}
-
 } // namespace
 
 void FilePanelView::copyToOtherPanel()

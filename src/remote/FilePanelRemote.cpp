@@ -12,6 +12,7 @@
 #include "panel/PathBar.h"
 #include "panel/ThemeIcon.h"
 #include "platform/BackgroundPool.h"
+#include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/TempFolder.h"
@@ -29,23 +30,11 @@
 
 namespace {
 
-QString itemsPhrase(qsizetype count)
-{
-    return czechPlural(count, QStringLiteral("položku"), QStringLiteral("položky"),
-                       QStringLiteral("položek"));
-}
-
 /// "„a.txt“" for one item, "3 položky" for more; the marks stand in both languages.
 QString objectText(const QStringList& names)
 {
     return names.size() == 1 ? QStringLiteral("„") + names.first() + QStringLiteral("“")
                              : itemsPhrase(names.size());
-}
-
-bool existsLocally(const QByteArray& path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
 }
 
 /// `name` inside the server folder `folder` ("" is the login folder).
@@ -241,7 +230,7 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         if (!item || !item->remotePath)
             continue;
         QByteArray target = NativePath::child(destination, QFile::encodeName(item->name));
-        if (existsLocally(target)) {
+        if (FileIdentity::exists(target)) {
             switch (FileOperations::askConflict(item->name, remembered, window())) {
             case ConflictChoice::replace:
                 // Into the Trash at once; a Trash that refuses it is never a reason to delete
@@ -261,9 +250,13 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
                         continue;
                     if (choice == RefusedTrashChoice::keepBoth) {
                         target = FileOperations::uniquePath(target);
-                    } else {
-                        QByteArray failed;
-                        FileCopy::removeTree(target, &failed);
+                    } else if (QByteArray failed; const int err = FileCopy::removeTree(target, &failed)) {
+                        // Never download into what is left of a half-deleted item.
+                        FileOperations::showErrors(
+                            {Error::withMessage(L(u"„%@“ nelze smazat: %@", NativePath::display(failed),
+                                                  Error::reason(err)))},
+                            window());
+                        continue;
                     }
                 }
                 break;
