@@ -178,7 +178,7 @@ private Q_SLOTS:
             for (int i = 0; i < dialog->colorBox()->count(); ++i)
                 offered.append(dialog->colorBox()->itemText(i));
             QCOMPARE(dialog->message(), L(u"Přidat značku"));
-            QVERIFY(dialog->nameField()->hasFocus() || !dialog->isActiveWindow());
+            QCOMPARE(dialog->focusWidget(), dialog->nameField());
             dialog->nameField()->setText(name);
             dialog->colorBox()->setCurrentIndex(colourRow);
             dialog->accept();

@@ -18,6 +18,7 @@
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -129,8 +130,9 @@ private Q_SLOTS:
         // The folder being left changes meanwhile; its watcher's report must not take the
         // panel back there.
         const QString late = tmp.filePath(u"shown/late.txt"_qs);
+        QSignalSpy reported(panel.watcher(), &DirectoryWatcher::changed);
         touch(late);
-        QTest::qWait(800); // the watcher reports after 0.3 s
+        QTRY_VERIFY(reported.count() > 0);
         QVERIFY(panel.isListing());
         dead.release();
         QVERIFY(listed(panel));

@@ -10,6 +10,7 @@
 #include "platform/Trash.h"
 #include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
+#include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
@@ -38,18 +39,6 @@ bool english()
 {
     return testsupport::testLanguage() == u"en";
 }
-
-/// Records what the program asked the desktop to open instead of starting an application.
-class OpenRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    OpenRecorder() { QDesktopServices::setUrlHandler(u"file"_qs, this, "open"); }
-    ~OpenRecorder() override { QDesktopServices::unsetUrlHandler(u"file"_qs); }
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 void writeFile(const QString& path, const QByteArray& data)
 {
@@ -418,7 +407,7 @@ private Q_SLOTS:
         folder.write(u"o.txt"_qs, "open me");
         QVERIFY(connectPanel(*panelB, config, folder.remote()));
 
-        OpenRecorder desktop;
+        testsupport::OpenedUrls desktop;
         ScriptedPrompt prompt;
         for (int i = 0; i < 2; ++i) {
             panelB->doubleClicked(panelB->rowIndexes({u"o.txt"_qs}).value(0, -1));
@@ -427,10 +416,10 @@ private Q_SLOTS:
             QVERIFY(idle());
         }
         QVERIFY(prompt.alerts.isEmpty());
-        QCOMPARE(desktop.opened.size(), 2);
+        QCOMPARE(desktop.urls.size(), 2);
         const QString downloads = TempFolder::subfolder(u"TandroRemote"_qs).path;
         QStringList folders;
-        for (const QUrl& url : desktop.opened) {
+        for (const QUrl& url : desktop.urls) {
             const QFileInfo file(url.toLocalFile());
             QCOMPARE(file.fileName(), u"o.txt"_qs);
             QCOMPARE(QFileInfo(file.path()).path(), downloads);
