@@ -33,7 +33,7 @@ PanelState FilePanelView::state() const
     s.isComputerView = computerView;
     s.isRemote = isRemote();
     s.selectedRows = selectedRowCount();
-    s.clipboardHasFiles = FilesClipboard::current().has_value();
+    s.clipboardHasFiles = FilesClipboard::hasFiles();
     const PreviewLink* preview = PreviewLink::installed();
     s.previewShown = preview && preview->isShown();
     if (FilePanelDelegate* d = delegate()) {

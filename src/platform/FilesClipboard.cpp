@@ -104,6 +104,17 @@ std::optional<Contents> current()
     return read(QGuiApplication::clipboard()->mimeData());
 }
 
+bool hasFiles()
+{
+    static std::optional<bool> known;
+    static const QMetaObject::Connection watch =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [] { known.reset(); });
+    Q_UNUSED(watch);
+    if (!known)
+        known = current().has_value();
+    return *known;
+}
+
 void clearCut(const Contents& pasted)
 {
     const std::optional<Contents> now = current();

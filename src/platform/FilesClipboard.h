@@ -38,6 +38,9 @@ std::optional<Contents> read(const QMimeData* data);
 void put(const QList<QByteArray>& paths, Operation operation);
 /// The files on the desktop's clipboard.
 std::optional<Contents> current();
+/// The clipboard holds files: `current()` has a value. Worked out once per clipboard change,
+/// as the panel asks on every selection change. GUI thread only.
+bool hasFiles();
 /// After a cut has been pasted the files are elsewhere: the clipboard is cleared when it still
 /// holds exactly that cut.
 void clearCut(const Contents& pasted);
