@@ -42,11 +42,22 @@ int sectionOf(ColumnID column)
 
 int dateWidth()
 {
+    // Asked on every resize of the table: measured again only when the font, the date style
+    // or the day has changed.
+    static QString measuredFor;
+    static int width = 0;
+    const QFont font = PanelModel::cellFont(ColumnID::modified);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString key =
+        font.key() + u'|' + now.date().toString(Qt::ISODate) + u'|' +
+        FileItem::dateFormatter().format(QDateTime(QDate(2000, 1, 28), QTime(22, 58)).toUTC());
+    if (key == measuredFor)
+        return width;
+
     // Every month's 28th at 22:58, and yesterday for the relative styles: the widest of them
     // shows whole, with the cell's margins (the style's text margin on both sides, and the
     // 2-point insets).
-    const QFontMetrics metrics(PanelModel::cellFont(ColumnID::modified));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QFontMetrics metrics(font);
     QList<QDateTime> samples{QDateTime(now.date().addDays(-1), QTime(22, 58))};
     for (int month = 1; month <= 12; ++month)
         samples.append(QDateTime(QDate(now.date().year() - 1, month, 28), QTime(22, 58)));
@@ -55,7 +66,9 @@ int dateWidth()
         widest =
             std::max(widest, metrics.horizontalAdvance(FileItem::dateFormatter().format(sample.toUTC())));
     const int textMargin = QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-    return widest + 2 * textMargin + 4;
+    measuredFor = key;
+    width = widest + 2 * textMargin + 4;
+    return width;
 }
 
 bool isDate(ColumnID column)
