@@ -2,6 +2,7 @@
 #include "app/QuickLookController.h"
 
 #include "core/Error.h"
+#include "core/LocalName.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "platform/Prompt.h"
@@ -28,13 +29,6 @@ QThreadPool* downloads()
         return p;
     }();
     return pool;
-}
-
-// A server's name for a file becomes a local file name: nothing that could leave its folder.
-bool isPlainName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(QChar(0));
 }
 
 } // namespace
@@ -161,7 +155,7 @@ QList<QUrl> QuickLookController::remoteItems(const QList<FileItemPtr>& selection
 void QuickLookController::download(const QString& key, const QString& remotePath, const QString& name,
                                    const std::shared_ptr<RemoteSession>& session)
 {
-    if (pending.contains(key) || !isPlainName(name))
+    if (pending.contains(key) || !LocalName::isPlain(name))
         return;
     pending.insert(key);
     QPointer<QuickLookController> self(this);
@@ -171,7 +165,7 @@ void QuickLookController::download(const QString& key, const QString& remotePath
         const TempFolder::Result base = TempFolder::subfolder(QStringLiteral("TandroPreview"));
         if (base.ok()) {
             const QString folder = base.path + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            local = folder + u'/' + name;
+            local = LocalName::child(folder, name);
             if (QDir().mkpath(folder)) {
                 try {
                     session->download(remotePath, local);

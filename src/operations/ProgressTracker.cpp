@@ -3,6 +3,7 @@
 
 #include "core/FileItem.h"
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 #include "operations/FileOperations.h"
 #include "platform/BackgroundPool.h"
 
@@ -23,7 +24,7 @@ void ProgressTracker::setTotal(qint64 value)
 void ProgressTracker::addDone(qint64 units)
 {
     std::lock_guard guard(lock);
-    done += units;
+    done = saturatingAdd(done, units);
 }
 
 void ProgressTracker::beginFile(const QString& path, qint64 size)
@@ -36,7 +37,7 @@ void ProgressTracker::beginFile(const QString& path, qint64 size)
 void ProgressTracker::endFile()
 {
     std::lock_guard guard(lock);
-    done += currentSize;
+    done = saturatingAdd(done, currentSize);
     currentFile.reset();
     currentSize = 0;
 }
@@ -94,7 +95,7 @@ void ProgressTimer::tick()
     if (s.currentFile) {
         // The bar moves inside one large file as its copy grows on disk.
         if (const std::optional<qint64> onDisk = sizeOnDisk(*s.currentFile))
-            shown = s.done + std::min<qint64>(s.currentSize, *onDisk);
+            shown = saturatingAdd(s.done, std::min<qint64>(s.currentSize, *onDisk));
     }
 
     std::optional<double> fraction;

@@ -3,6 +3,7 @@
 
 #include "core/Localization.h"
 #include "core/Preferences.h"
+#include "core/SaturatingMath.h"
 #include "operations/FileOperations.h"
 #include "panel/BusyOverlayView.h"
 #include "panel/ListingRunner.h"
@@ -531,7 +532,7 @@ QString FilePanelView::statusText() const
             ++folders;
         } else {
             ++files;
-            bytes += item->size.value_or(0);
+            bytes = saturatingAdd(bytes, item->size.value_or(0));
         }
     }
     QString text =

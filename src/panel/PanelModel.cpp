@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/PanelModel.h"
 
+#include "core/LocalName.h"
 #include "panel/PanelColumns.h"
 #include "platform/BackgroundPool.h"
 
@@ -255,6 +256,9 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
+        // A server's name that cannot become a local name: said why, and never opened or fetched.
+        if (item.remotePath && !LocalName::isPlain(item.name))
+            return LocalName::check(item.name)->message;
         if (column == ColumnID::name)
             return item.remotePath ? *item.remotePath : item.path();
         if (column == ColumnID::tags && !item.tags.isEmpty())
@@ -267,6 +271,8 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const
     case Qt::FontRole:
         return cellFont(column);
     case Qt::ForegroundRole:
+        if (item.remotePath && !LocalName::isPlain(item.name))
+            return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
         if (column == ColumnID::name)
             return QApplication::palette().color(QPalette::Text);
         return secondaryText();

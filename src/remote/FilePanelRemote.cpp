@@ -5,6 +5,7 @@
 // panel happens on the GUI thread, and a panel that is gone by then is left alone.
 #include "panel/FilePanelView.h"
 
+#include "core/LocalName.h"
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
@@ -226,9 +227,14 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
     std::optional<RefusedTrashChoice> rememberedRefusal;
     QList<RemoteTransfer::DownloadEntry> plan;
     QStringList names;
+    QList<Error> refused;
     for (const FileItemPtr& item : items) {
         if (!item || !item->remotePath)
             continue;
+        if (const std::optional<Error> error = LocalName::check(item->name)) {
+            refused.append(*error);
+            continue;
+        }
         QByteArray target = NativePath::child(destination, QFile::encodeName(item->name));
         if (FileIdentity::exists(target)) {
             switch (FileOperations::askConflict(item->name, remembered, window())) {
@@ -270,9 +276,12 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
             }
         }
         const QString name = NativePath::display(NativePath::fileName(target));
-        plan.append({*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink});
+        plan.append(
+            {*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink, item->permissions});
         names.append(name);
     }
+    if (!refused.isEmpty())
+        FileOperations::showErrors(refused, window());
     if (plan.isEmpty())
         return;
 
@@ -301,6 +310,11 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
 {
     if (!remoteSession || !item || !item->remotePath)
         return;
+    // The name becomes a local path: "/../../x" would be written anywhere and opened.
+    if (const std::optional<Error> refused = LocalName::check(item->name)) {
+        FileOperations::showErrors({*refused}, window());
+        return;
+    }
     const RemoteSessionPtr session = remoteSession;
     const QString remotePath = *item->remotePath;
     const QString name = item->name;
@@ -315,7 +329,7 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
             error = downloads.error;
         } else {
             const QString folder = downloads.path + u'/' + uuid;
-            local = folder + u'/' + name;
+            local = LocalName::child(folder, name);
             if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
                 error = Error::fromErrno(errno, folder);
             } else {

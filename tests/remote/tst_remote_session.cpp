@@ -99,16 +99,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << u"a b"_qs << u"\"a b\""_qs;
-        QTest::newRow("quote and backslash") << u"a\"b\\c"_qs << u"\"a\\\"b\\\\c\""_qs;
-        QTest::newRow("backslash before quote") << u"x\\\""_qs << u"\"x\\\\\\\"\""_qs;
-        QTest::newRow("empty") << QString() << u"\"\""_qs;
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("plain") << u"a b"_qs << u"\"a b\""_qs << u"\"a b\""_qs;
+        QTest::newRow("quote and backslash")
+            << u"a\"b\\c"_qs << u"\"a\\\"b\\\\c\""_qs << u"\"a\\\"b\\\\c\""_qs;
+        QTest::newRow("backslash before quote") << u"x\\\""_qs << u"\"x\\\\\\\"\""_qs << u"\"x\\\\\\\"\""_qs;
+        QTest::newRow("empty") << QString() << u"\"\""_qs << u"\"\""_qs;
+        // sftp protects "*?[" inside quotes itself, braces only with a backslash.
+        QTest::newRow("braces") << u"d/{..}"_qs << u"\"d/{..}\""_qs << u"\"d/\\{..\\}\""_qs;
+        QTest::newRow("other glob characters") << u"[a]*?"_qs << u"\"[a]*?\""_qs << u"\"[a]*?\""_qs;
+        QTest::newRow("leading dash") << u"-r"_qs << u"\"./-r\""_qs << u"\"./-r\""_qs;
+        QTest::newRow("dash inside") << u"d/-r"_qs << u"\"d/-r\""_qs << u"\"d/-r\""_qs;
     }
     void batchQuoting()
     {
         QFETCH(QString, path);
         QFETCH(QString, quoted);
+        QFETCH(QString, pattern);
         QCOMPARE(RemoteSession::batchQuote(path), quoted);
+        QCOMPARE(RemoteSession::batchPattern(path), pattern);
     }
 
     void curlCommandLine_data()
@@ -116,15 +125,11 @@ private Q_SLOTS:
         QTest::addColumn<RemoteConfig>("cfg");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
-        const QStringList base{u"-K"_qs,
-                               u"-"_qs,
-                               u"-s"_qs,
-                               u"-S"_qs,
-                               u"--connect-timeout"_qs,
-                               u"20"_qs,
-                               u"--speed-limit"_qs,
-                               u"1"_qs,
-                               u"--speed-time"_qs,
+        const QStringList base{u"-K"_qs,        u"-"_qs,
+                               u"-s"_qs,        u"-S"_qs,
+                               u"--globoff"_qs, u"--connect-timeout"_qs,
+                               u"20"_qs,        u"--speed-limit"_qs,
+                               u"1"_qs,         u"--speed-time"_qs,
                                u"60"_qs};
         RemoteConfig quoted = config(RemoteProtocol::ftp);
         quoted.user = u"jo\"e"_qs;
@@ -145,12 +150,6 @@ private Q_SLOTS:
         ftpIgnoring.activeMode = true;
         QTest::newRow("plain ftp never -k, active mode")
             << ftpIgnoring << base + QStringList{u"--ftp-port"_qs, u"-"_qs} << QByteArray("user = \"u:p\"\n");
-        // A line break must not end the line and turn the rest of the password into an option.
-        RemoteConfig injected = config(RemoteProtocol::ftp);
-        injected.password = u"x\nurl = \"file:///etc/shadow\"\r"_qs;
-        QTest::newRow("line break in the password")
-            << injected << base + QStringList{u"--ftp-pasv"_qs}
-            << QByteArray("user = \"u:x\\nurl = \\\"file:///etc/shadow\\\"\\r\"\n");
     }
     void curlCommandLine()
     {
@@ -228,9 +227,15 @@ private Q_SLOTS:
                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                   QFileDevice::ExeOther));
         QCOMPARE(RemoteSession::askpassScript(), std::nullopt);
-        // Without the script the password stays out of the environment as well.
+        // Without the script the password stays out of the environment, and the login is not
+        // tried at all: it would fail as if the password were wrong. The folder's error says why.
         RemoteConfig c = config(RemoteProtocol::sftp, 22);
-        QVERIFY(!RemoteSession(c, false).sftpEnvironment().contains(u"TANDRO_REMOTE_SECRET"_qs));
+        try {
+            RemoteSession(c, false).sftpEnvironment();
+            QFAIL("an environment was made without the private folder");
+        } catch (const Error& e) {
+            QCOMPARE(e.message, TempFolder::path().error->message);
+        }
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner));
         QVERIFY(RemoteSession::askpassScript().has_value());
@@ -325,12 +330,19 @@ private Q_SLOTS:
     void lineBreaksRefusedBeforeAnyTool_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("line feed") << u"a\nRMD x"_qs;
-        QTest::newRow("carriage return") << u"a\rb"_qs;
+        QTest::addColumn<QString>("said");
+        const QString lineBreak = english() ? u"line break"_qs : u"zalomení řádku"_qs;
+        QTest::newRow("line feed") << u"a\nRMD x"_qs << lineBreak;
+        QTest::newRow("carriage return") << u"a\rb"_qs << lineBreak;
+        // "d/victim\0junk" would reach the server as "d/victim".
+        QTest::newRow("NUL") << u"d/victim"_qs + QChar(0) + u"junk"_qs
+                             << (english() ? u"victim␀junk” contains a NUL character"_qs
+                                           : u"victim␀junk“ obsahuje znak NUL"_qs);
     }
     void lineBreaksRefusedBeforeAnyTool()
     {
         QFETCH(QString, path);
+        QFETCH(QString, said);
         // Port 9 on loopback: were any tool run, it would fail differently (and slowly).
         for (RemoteProtocol proto : RemoteProtocols::all()) {
             RemoteConfig c = config(proto, 9);
@@ -356,12 +368,72 @@ private Q_SLOTS:
                     operation();
                     QFAIL("a path with a line break was accepted");
                 } catch (const RemoteError& e) {
-                    QVERIFY2(e.message.contains(english() ? u"line break"_qs : u"zalomení řádku"_qs),
-                             qPrintable(e.message));
+                    QVERIFY2(e.message.contains(said), qPrintable(e.message));
                 }
                 QVERIFY(clock.elapsed() < 50);
             }
         }
+    }
+
+    // A line break in a password became an FTP command of its own (PASS x, then DELE y); a
+    // user name "-o…" an option of ssh. Refused with a clear message before any tool runs.
+    void unusableCredentialsRefusedBeforeAnyTool_data()
+    {
+        QTest::addColumn<RemoteProtocol>("proto");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("said");
+        const QString lineBreak = english() ? u"can’t contain a line break or a NUL character"_qs
+                                            : u"nesmí obsahovat zalomení řádku ani znak NUL"_qs;
+        const QString dash = english() ? u"can’t begin with “-”"_qs : u"nesmí začínat znakem „-“"_qs;
+        for (RemoteProtocol proto : RemoteProtocols::all()) {
+            const QByteArray p = RemoteProtocols::rawValue(proto).toLatin1();
+            QTest::newRow(p + " LF in the password")
+                << proto << u"u"_qs << u"pw\nDELE victim"_qs << lineBreak;
+            QTest::newRow(p + " CR in the password")
+                << proto << u"u"_qs << u"pw\rDELE victim"_qs << lineBreak;
+            QTest::newRow(p + " NUL in the password")
+                << proto << u"u"_qs << u"pw"_qs + QChar(0) + u"x"_qs << lineBreak;
+            QTest::newRow(p + " LF in the user") << proto << u"u\nDELE victim"_qs << u"pw"_qs << lineBreak;
+        }
+        QTest::newRow("sftp user starting with -")
+            << RemoteProtocol::sftp << u"-oProxyCommand=touch x"_qs << QString() << dash;
+    }
+    void unusableCredentialsRefusedBeforeAnyTool()
+    {
+        QFETCH(RemoteProtocol, proto);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, said);
+        RemoteConfig c = config(proto, 9);
+        c.host = u"127.0.0.1"_qs;
+        c.user = user;
+        c.password = password;
+        QStringList launched;
+        RemoteProcess::setLaunchObserver(
+            [&](const QString& tool, const QStringList&) { launched.append(tool); });
+        for (const bool shared : {true, false}) {
+            const RemoteSession session(c, shared);
+            const QString local = QDir::tempPath() + u"/x"_qs;
+            const std::function<void()> operations[] = {
+                [&] { session.list(u"d"_qs); },
+                [&] { session.deleteItem(u"d"_qs, false); },
+                [&] { session.download(u"d"_qs, local); },
+                [&] { session.upload(local, u"d"_qs); },
+                [&] { session.makeDirectory(u"d"_qs); },
+                [&] { session.rename(u"d"_qs, u"e"_qs); },
+            };
+            for (const auto& operation : operations) {
+                try {
+                    operation();
+                    QFAIL("unusable credentials were accepted");
+                } catch (const RemoteError& e) {
+                    QVERIFY2(e.message.contains(said), qPrintable(e.message));
+                }
+            }
+        }
+        RemoteProcess::setLaunchObserver(nullptr);
+        QCOMPARE(launched, QStringList());
     }
 };
 

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/engine/RemoteSession.h"
 
+#include "core/LocalName.h"
 #include "core/Localization.h"
 #include "platform/TempFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -160,7 +163,22 @@ QString RemoteSession::batchQuote(const QString& path)
     QString escaped = path;
     escaped.replace(u'\\', QStringLiteral("\\\\"));
     escaped.replace(u'"', QStringLiteral("\\\""));
+    // sftp reads a word that starts with "-" as a flag, quoted or not.
+    if (escaped.startsWith(u'-'))
+        escaped.prepend(QStringLiteral("./"));
     return u'"' + escaped + u'"';
+}
+
+QString RemoteSession::batchPattern(const QString& path)
+{
+    // Inside quotes sftp protects "*", "?" and "[" from its glob itself, but not braces:
+    // "{..}" would expand to the parent folder. A backslash protects them; the commands that
+    // take no pattern (mkdir, rename, the target of get and put) would keep it, so only
+    // pattern arguments get it.
+    QString quoted = batchQuote(path);
+    quoted.replace(u'{', QStringLiteral("\\{"));
+    quoted.replace(u'}', QStringLiteral("\\}"));
+    return quoted;
 }
 
 void RemoteSession::requireSingleLine(const QString& path)
@@ -170,6 +188,26 @@ void RemoteSession::requireSingleLine(const QString& path)
         shown.replace(u'\n', u' ').replace(u'\r', u' ');
         throw RemoteError(L(u"Název „%@“ obsahuje zalomení řádku a na serveru ho nelze použít.", shown));
     }
+    // A NUL ends the text where a tool reads it: "d/victim\0junk" would name "d/victim".
+    if (path.contains(QChar(0))) {
+        QString shown = path;
+        shown.replace(QChar(0), QChar(0x2400));
+        throw RemoteError(L(u"Název „%@“ obsahuje znak NUL a na serveru ho nelze použít.", shown));
+    }
+}
+
+void RemoteSession::requireUsableCredentials() const
+{
+    // curl turns an escaped line break of its configuration text back into one, which then
+    // ends the FTP command (PASS x, then whatever follows); a NUL cuts the text short.
+    const auto unusable = [](const QString& text) {
+        return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
+    };
+    if (unusable(config.user) || unusable(config.password))
+        throw RemoteError(L(u"Uživatelské jméno ani heslo nesmí obsahovat zalomení řádku ani znak NUL."));
+    // ssh would take "-oProxyCommand=…@host" for an option.
+    if (config.proto == RemoteProtocol::sftp && config.user.startsWith(u'-'))
+        throw RemoteError(L(u"Uživatelské jméno nesmí začínat znakem „-“."));
 }
 
 RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
@@ -196,8 +234,9 @@ QString RemoteSession::run(const QString& executable, const QStringList& argumen
 
 QStringList RemoteSession::curlArguments() const
 {
+    // --globoff: "{a,b}" and "[a-z]" in a name are that name, never a set of files to send.
     QStringList args{QStringLiteral("-K"), QStringLiteral("-"), QStringLiteral("-s"), QStringLiteral("-S"),
-                     QStringLiteral("--connect-timeout"), QStringLiteral("20"),
+                     QStringLiteral("--globoff"), QStringLiteral("--connect-timeout"), QStringLiteral("20"),
                      // A transfer that stops moving (a server that stopped answering) ends
                      // with an error after a minute instead of holding its job forever.
                      QStringLiteral("--speed-limit"), QStringLiteral("1"), QStringLiteral("--speed-time"),
@@ -216,13 +255,11 @@ QStringList RemoteSession::curlArguments() const
 
 QByteArray RemoteSession::curlCredentials() const
 {
+    requireUsableCredentials();
     QString credentials =
         config.anonymous ? QStringLiteral("anonymous:guestuser@") : config.user + u':' + config.password;
     credentials.replace(u'\\', QStringLiteral("\\\\"));
     credentials.replace(u'"', QStringLiteral("\\\""));
-    // A line break would end the configuration line and let the rest pass for an option.
-    credentials.replace(u'\n', QStringLiteral("\\n"));
-    credentials.replace(u'\r', QStringLiteral("\\r"));
     return "user = \"" + credentials.toUtf8() + "\"\n";
 }
 
@@ -284,6 +321,11 @@ QProcessEnvironment RemoteSession::sftpEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!config.password.isEmpty()) {
+        // Without the private folder there is no way to hand the password over, and the
+        // login would fail as if the password were wrong: say what really is wrong.
+        const TempFolder::Result folder = TempFolder::path();
+        if (!folder.ok())
+            throw *folder.error;
         if (const std::optional<QString> script = askpassScript()) {
             env.insert(QStringLiteral("SSH_ASKPASS"), *script);
             env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
@@ -317,6 +359,7 @@ QString expandedKeyPath(const QString& keyPath)
 
 QStringList RemoteSession::sftpArguments() const
 {
+    requireUsableCredentials();
     QStringList args = sshOptions();
     args << QStringLiteral("-P") << QString::number(config.port);
     if (!config.keyPath.isEmpty())
@@ -333,6 +376,7 @@ QStringList RemoteSession::sftpArguments() const
 
 void RemoteSession::ensureConnection() const
 {
+    requireUsableCredentials();
     if (!sharedConnection)
         return;
     std::lock_guard guard(connectionLock);
@@ -354,6 +398,7 @@ void RemoteSession::ensureConnection() const
     // The master stays in the background holding its standard error: that must be a file,
     // never one of our pipes, or the run would not end until the master does.
     const QString log = socket + QStringLiteral(".log");
+    const QProcessEnvironment environment = sftpEnvironment();
     QStringList args{QStringLiteral("-M"),
                      QStringLiteral("-N"),
                      QStringLiteral("-f"),
@@ -371,7 +416,7 @@ void RemoteSession::ensureConnection() const
     options.outputFile = log;
     RemoteProcess::Outcome outcome;
     try {
-        outcome = RemoteProcess::execute(sshPath(), args, QByteArray(), sftpEnvironment(), options);
+        outcome = RemoteProcess::execute(sshPath(), args, QByteArray(), environment, options);
     } catch (const Error&) {
         QFile::remove(log);
         return; // no ssh to share: every run logs in on its own
@@ -431,6 +476,33 @@ RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
 
 // ---- the six operations ------------------------------------------------------------------
 
+void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
+{
+    if (chain.size() >= maxDepth)
+        throw RemoteError(
+            L(u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.", path, maxDepth));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(path.section(u'/', -1).toUtf8());
+    for (const RemoteEntry& e : entries) {
+        const QString line = QStringLiteral("\n%1\t%2\t%3\t%4\t%5")
+                                 .arg(e.name, e.permissions)
+                                 .arg(e.size.value_or(-1))
+                                 .arg(e.modified.toMSecsSinceEpoch())
+                                 .arg(int(e.isDirectory) + 2 * int(e.isLink));
+        hash.addData(line.toUtf8());
+    }
+    const QByteArray signature = hash.result();
+    if (chain.contains(signature))
+        throw RemoteError(L(u"Složka „%@“ obsahuje sama sebe; přeskočeno.", path));
+    chain.append(signature);
+}
+
+void RemoteWalk::leave()
+{
+    if (!chain.isEmpty())
+        chain.removeLast();
+}
+
 QList<RemoteEntry> RemoteSession::list(const QString& path) const
 {
     requireSingleLine(path);
@@ -438,22 +510,36 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
         return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit));
 
     return RemoteListingParser::parseSftp(
-        sftp({QStringLiteral("ls -la ") + batchQuote(path.isEmpty() ? u"."_qs : path)}));
+        sftp({QStringLiteral("ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path)}));
 }
 
 void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
+{
+    RemoteWalk walk;
+    deleteTree(path, isDirectory, walk);
+}
+
+void RemoteSession::deleteTree(const QString& path, bool isDirectory, RemoteWalk& walk) const
 {
     requireSingleLine(path);
     const bool sftpSession = config.proto == RemoteProtocol::sftp;
     if (!isDirectory) {
         if (sftpSession)
-            sftp({QStringLiteral("rm ") + batchQuote(path)});
+            sftp({QStringLiteral("rm ") + batchPattern(path)});
         else
             ftpCommands({QStringLiteral("DELE ") + path});
         return;
     }
-    for (const RemoteEntry& entry : list(path))
-        deleteItem(childPath(path, entry.name), entry.isDirectory && !entry.isLink);
+    const QList<RemoteEntry> entries = list(path);
+    walk.enter(path, entries);
+    for (const RemoteEntry& entry : entries) {
+        // A listed "../x" would point elsewhere on the server, outside the folder.
+        if (const std::optional<Error> refused = LocalName::check(entry.name))
+            throw RemoteError(refused->message);
+    }
+    for (const RemoteEntry& entry : entries)
+        deleteTree(childPath(path, entry.name), entry.isDirectory && !entry.isLink, walk);
+    walk.leave();
     if (sftpSession)
         sftp({QStringLiteral("rmdir ") + batchQuote(path)});
     else
@@ -491,9 +577,15 @@ void RemoteSession::download(const QString& path, const QString& localPath) cons
     requireSingleLine(path);
     requireSingleLine(localPath);
     const QString part = partFileFor(localPath);
+    // Made first, for the user alone: the tools keep the mode of a file that exists, and
+    // what the server's mode is, is not known here.
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error::fromErrno(errno, localPath);
+    ::close(fd);
     try {
         if (config.proto == RemoteProtocol::sftp)
-            sftp({QStringLiteral("get ") + batchQuote(path) + u' ' + batchQuote(part)});
+            sftp({QStringLiteral("get ") + batchPattern(path) + u' ' + batchQuote(part)});
         else
             curl(ftpURL(path, false), {QStringLiteral("-o"), part});
     } catch (...) {
@@ -508,7 +600,7 @@ void RemoteSession::upload(const QString& localPath, const QString& path) const
     requireSingleLine(path);
     requireSingleLine(localPath);
     if (config.proto == RemoteProtocol::sftp)
-        sftp({QStringLiteral("put ") + batchQuote(localPath) + u' ' + batchQuote(path)});
+        sftp({QStringLiteral("put ") + batchPattern(localPath) + u' ' + batchQuote(path)});
     else
         curl(ftpURL(path, false), {QStringLiteral("-T"), localPath, QStringLiteral("--ftp-create-dirs")});
 }

@@ -24,8 +24,9 @@
 /// program exits; when that connection cannot be made, each run logs in on its own.
 ///
 /// Remote paths are relative to the login folder, "/" between components, no leading "/";
-/// the empty path is the login folder. A path with a line break is refused before any tool
-/// runs: it would split an FTP command or a batch line in two.
+/// the empty path is the login folder. A path with a line break or a NUL is refused before
+/// any tool runs: it would split an FTP command or a batch line in two, or cut it short. So
+/// are a user name or password with either.
 class RemoteSession
 {
 public:
@@ -62,7 +63,8 @@ public:
     QByteArray curlCredentials() const;
     /// The sftp arguments; with the shared connection's options when it is up.
     QStringList sftpArguments() const;
-    /// Our environment plus the askpass hand-over when there is a password.
+    /// Our environment plus the askpass hand-over when there is a password; throws the
+    /// private temporary folder's error when the hand-over cannot be written there.
     QProcessEnvironment sftpEnvironment() const;
     /// Runs sftp with a batch; for the batched transfers, which read the outcome per line.
     RemoteProcess::Outcome sftpBatch(const QStringList& batchLines,
@@ -81,12 +83,19 @@ public:
     static QString run(const QString& executable, const QStringList& arguments, const QString& input,
                        const std::optional<QProcessEnvironment>& environment,
                        const RemoteProcess::Options& options = {});
-    /// A path quoted for an sftp batch line.
+    /// A path quoted for an sftp batch line, where the command takes it as it is (mkdir,
+    /// rmdir, rename, the target of get and put); "-x" is written "./-x".
     static QString batchQuote(const QString& path);
+    /// The same for a place where sftp expands patterns (ls, rm, the source of get and put):
+    /// braces are protected too.
+    static QString batchPattern(const QString& path);
     /// Writes the askpass script into the private temporary folder; its path, or nothing.
     static std::optional<QString> askpassScript();
-    /// Throws RemoteError when the path holds a line break.
+    /// Throws RemoteError when the path holds a line break or a NUL.
     static void requireSingleLine(const QString& path);
+    /// Throws RemoteError when the user name or password holds a line break or a NUL, or
+    /// an SFTP user name starts with "-".
+    void requireUsableCredentials() const;
     /// Turns a failed tool run into its RemoteError.
     static RemoteError failure(const RemoteProcess::Outcome& outcome);
 
@@ -96,6 +105,7 @@ public:
 
 private:
     void ensureConnection() const;
+    void deleteTree(const QString& path, bool isDirectory, class RemoteWalk& walk) const;
     QStringList sshOptions() const;
 
     const bool sharedConnection;
@@ -104,3 +114,20 @@ private:
 };
 
 using RemoteSessionPtr = std::shared_ptr<RemoteSession>;
+
+/// The folders a recursive walk of a server tree is inside, outermost first. A server may
+/// show a link to a folder as a folder, or list a folder inside itself: such a walk would go
+/// deeper forever. A folder whose name and whole listing repeat one of the chain is taken
+/// for that folder again, and no walk goes deeper than `maxDepth`.
+class RemoteWalk
+{
+public:
+    static constexpr int maxDepth = 100;
+    /// Adds the folder `path` with its listing; throws RemoteError when it repeats a folder
+    /// of the chain or lies too deep. Call leave() after each enter() that returned.
+    void enter(const QString& path, const QList<RemoteEntry>& entries);
+    void leave();
+
+private:
+    QList<QByteArray> chain;
+};

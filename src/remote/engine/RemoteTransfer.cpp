@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/engine/RemoteTransfer.h"
 
+#include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,28 +170,71 @@ struct Fetch
     QString local;
     std::optional<qint64> size;
     bool isLink = false;
+    QString permissions;
     QString part;
 };
 
 void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
-                     bool isDirectory, std::optional<qint64> size, bool isLink, QStringList& folders,
-                     QList<Fetch>& files, QList<Error>& errors)
+                     const RemoteEntry& listed, RemoteWalk& walk, QStringList& folders, QList<Fetch>& files,
+                     QList<Error>& errors)
 {
-    if (!isDirectory) {
-        files.append(Fetch{remote, local, size, isLink, QString()});
+    if (!listed.isDirectory || listed.isLink) {
+        files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString()});
         return;
     }
     folders.append(local);
     QList<RemoteEntry> entries;
     try {
         entries = session.list(remote);
+        walk.enter(remote, entries);
     } catch (const Error& e) {
         errors.append(e);
         return;
     }
-    for (const RemoteEntry& entry : entries)
-        collectDownload(session, childPath(remote, entry.name), local + u'/' + entry.name,
-                        entry.isDirectory && !entry.isLink, entry.size, entry.isLink, folders, files, errors);
+    for (const RemoteEntry& entry : entries) {
+        // Every local path is made from a plain name: a listed "../../x" stays on the server.
+        QString childLocal;
+        try {
+            childLocal = LocalName::child(local, entry.name);
+        } catch (const Error& e) {
+            errors.append(e);
+            continue;
+        }
+        collectDownload(session, childPath(remote, entry.name), childLocal, entry, walk, folders, files,
+                        errors);
+    }
+    walk.leave();
+}
+
+/// The mode bits of a listing's "-rw-r-----"; nothing when the listing did not tell them
+/// (the layout of Windows servers shows none).
+std::optional<mode_t> listedMode(const QString& permissions)
+{
+    if (permissions.size() < 10 || permissions.mid(1, 9) == u"---------")
+        return std::nullopt;
+    static const char16_t granted[9] = {u'r', u'w', u'x', u'r', u'w', u'x', u'r', u'w', u'x'};
+    mode_t mode = 0;
+    for (int i = 0; i < 9; ++i) {
+        const QChar c = permissions[i + 1];
+        // "s" and "t" stand for an execute bit with a special bit; the special bits never come along.
+        const bool set = c == QChar(granted[i]) || ((i == 2 || i == 5) && c == u's') || (i == 8 && c == u't');
+        if (set)
+            mode |= mode_t(0400) >> i;
+    }
+    return mode;
+}
+
+mode_t processUmask()
+{
+    // umask() cannot be read without setting it, which would race with other threads.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    return 022;
 }
 
 QString partFileFor(const QString& localPath)
@@ -197,6 +242,16 @@ QString partFileFor(const QString& localPath)
     QByteArray raw(8, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 2);
     return QFileInfo(localPath).path() + QStringLiteral("/.tandro-part-") + QString::fromLatin1(raw.toHex());
+}
+
+/// Creates the hidden file a download is written into, readable by the user alone: the
+/// tools keep the mode of a file that exists, so nothing is ever wider than the server showed.
+void createPart(const QString& part)
+{
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error::fromErrno(errno, part);
+    ::close(fd);
 }
 
 void putInPlace(const QString& part, const QString& localPath, QList<Error>& errors)
@@ -224,6 +279,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             RemoteSession::requireSingleLine(f.remote);
             RemoteSession::requireSingleLine(f.local);
             f.part = partFileFor(f.local);
+            createPart(f.part);
             batch.append(f);
         } catch (const Error& e) {
             errors.append(e);
@@ -234,6 +290,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
         return;
 
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    const mode_t mask = processUmask();
     // Progress: the file being written is the one the display watches grow; a file is
     // finished once the tool reports it or has moved on to the next.
     qsizetype current = 0;
@@ -253,7 +310,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
     QByteArray config;
     for (const Fetch& f : batch) {
         if (sftpSession)
-            lines.append(QStringLiteral("-get ") + RemoteSession::batchQuote(f.remote) + u' ' +
+            lines.append(QStringLiteral("-get ") + RemoteSession::batchPattern(f.remote) + u' ' +
                          RemoteSession::batchQuote(f.part));
         else
             config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
@@ -292,6 +349,8 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             QFile::remove(f.part);
             errors.append(*failure);
         } else {
+            const std::optional<mode_t> mode = listedMode(f.permissions);
+            ::chmod(QFile::encodeName(f.part).constData(), mode ? *mode & ~mask : 0600);
             putInPlace(f.part, f.local, errors);
         }
     }
@@ -380,7 +439,7 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
 {
     QStringList lines;
     for (const QString& f : folders)
-        lines.append(QStringLiteral("-ls -la ") + RemoteSession::batchQuote(f.isEmpty() ? u"."_qs : f));
+        lines.append(QStringLiteral("-ls -la ") + RemoteSession::batchPattern(f.isEmpty() ? u"."_qs : f));
     const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {});
     const QStringList sections = sftpSections(outcome.output);
     QHash<QString, RemoteEntry> found;
@@ -427,7 +486,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     QByteArray config;
     for (const Send& s : batch) {
         if (sftpSession)
-            lines.append(QStringLiteral("-put ") + RemoteSession::batchQuote(s.local) + u' ' +
+            lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
                          RemoteSession::batchQuote(s.remote));
         else
             config += "upload-file = " + configQuote(s.local) +
@@ -492,17 +551,31 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     QStringList folders;
     QList<Fetch> files;
     const QString destination = to.toLocalFile();
-    for (const DownloadEntry& entry : entries)
-        collectDownload(session, entry.path, destination + u'/' + entry.name, entry.isDirectory, entry.size,
-                        entry.isLink, folders, files, errors);
+    for (const DownloadEntry& entry : entries) {
+        RemoteEntry listed;
+        listed.isDirectory = entry.isDirectory && !entry.isLink;
+        listed.isLink = entry.isLink;
+        listed.size = entry.size;
+        listed.permissions = entry.permissions;
+        RemoteWalk walk;
+        try {
+            collectDownload(session, entry.path, LocalName::child(destination, entry.name), listed, walk,
+                            folders, files, errors);
+        } catch (const Error& e) {
+            errors.append(e);
+        }
+    }
 
     qint64 total = 0;
     for (const Fetch& f : files)
-        total += f.size.value_or(0);
+        total = saturatingAdd(total, f.size.value_or(0));
     tracker.setTotal(total);
 
+    // Parents come before their children; mkdir, never mkpath: every folder is one level
+    // below one made or checked before it, so nothing is created anywhere else.
     for (const QString& folder : folders)
-        QDir().mkpath(folder);
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
+            errors.append(Error::fromErrno(errno, folder));
 
     for (qsizetype start = 0; start < files.size(); start += chunkSize)
         fetchChunk(session, files.mid(start, chunkSize), tracker, errors);
@@ -523,7 +596,7 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
 
     qint64 total = 0;
     for (const Send& s : files)
-        total += s.size;
+        total = saturatingAdd(total, s.size);
     tracker.setTotal(total);
 
     createFolders(session, folders);

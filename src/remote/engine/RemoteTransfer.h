@@ -37,10 +37,11 @@ namespace RemoteTransfer {
 struct DownloadEntry
 {
     QString path; ///< remote path
-    QString name; ///< local name to create
+    QString name; ///< local name to create; refused unless it is a plain name
     bool isDirectory = false;
     std::optional<qint64> size;
     bool isLink = false; ///< a link's listed size is not the size of what arrives
+    QString permissions; ///< as listed ("-rw-r-----"); the file arrives with no more than these
 };
 
 struct UploadEntry
