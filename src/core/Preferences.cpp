@@ -1,14 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Preferences.h"
 
+#include <QFile>
 #include <QSettings>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // QSettings instances share one in-process cache per file, so a short-lived
 // object per access is cheap and safe on every thread. The native format on Linux is
 // the INI syntax in ~/.config/Tandro/Tandro.conf (IniFormat would pick Tandro.ini).
-QSettings store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs); }
+QSettings openStore() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs); }
+
+// The file holds addresses, user names and folder names: only its owner reads it. QSettings
+// rewrites it through a new file that takes the old one's mode, so a file that exists with
+// 0600 stays so; a missing one is created private before QSettings makes it with the umask's
+// mode, and a wider one (an older version's) is narrowed.
+void keepPrivate(const QSettings& settings)
+{
+    const QByteArray path = QFile::encodeName(settings.fileName());
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+            ::chmod(path.constData(), 0600);
+        return;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0) {
+        const QByteArray folder = path.left(slash);
+        const qsizetype up = folder.lastIndexOf('/');
+        if (up > 0)
+            ::mkdir(folder.left(up).constData(), 0700);
+        ::mkdir(folder.constData(), 0700);
+    }
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+QSettings store()
+{
+    // Once per process for reading: an older version's readable file is narrowed at start.
+    static std::once_flag checked;
+    std::call_once(checked, [] { keepPrivate(openStore()); });
+    return openStore();
+}
 
 template <typename T> std::optional<T> read(const QString& key)
 {
@@ -18,8 +59,19 @@ template <typename T> std::optional<T> read(const QString& key)
     return value.value<T>();
 }
 
-void write(const QString& key, const QVariant& value) { store().setValue(key, value); }
-void remove(const QString& key) { store().remove(key); }
+// Every write checks again: the file may have been deleted or widened meanwhile.
+void write(const QString& key, const QVariant& value)
+{
+    QSettings settings = store();
+    keepPrivate(settings);
+    settings.setValue(key, value);
+}
+void remove(const QString& key)
+{
+    QSettings settings = store();
+    keepPrivate(settings);
+    settings.remove(key);
+}
 
 } // namespace
 

@@ -33,6 +33,8 @@ Prompt::Message Prompt::conflictMessage(const QString& name)
     message.text = L(u"Chcete ji nahradit? Původní položka bude přesunuta do koše.");
     message.buttons = {L(u"Nahradit"), L(u"Ponechat obě"), L(u"Přeskočit"), L(u"Zrušit")};
     message.checkBox = L(u"Použít pro všechny další kolize");
+    // Replace overwrites a server's file for good: Return keeps both.
+    message.defaultButton = 1;
     return message;
 }
 
@@ -46,6 +48,7 @@ Prompt::Message Prompt::refusedTrashMessage(const QString& name, const QString& 
                      reason);
     message.buttons = {L(u"Trvale smazat"), L(u"Ponechat obě"), L(u"Přeskočit")};
     message.checkBox = L(u"Použít pro všechny další kolize");
+    message.defaultButton = 1; // Keep Both, never Delete Permanently
     return message;
 }
 

@@ -57,7 +57,11 @@ void SMBConnector::connect(QWidget* window, BusyCallback onBusy, Completion comp
 
 bool SMBConnector::askAddress()
 {
-    const QStringList history = Preferences::smbHistory();
+    const QStringList stored = Preferences::smbHistory();
+    // Entries stored by older versions may hold a password: they go at once.
+    const QStringList history = SMBAddress::historyWithoutPasswords(stored);
+    if (history != stored)
+        Preferences::setSmbHistory(history);
     const bool withoutLogin = Preferences::smbWithoutLogin();
     const QString user = Preferences::smbLastUser().value_or(SMBDialogText::loginName());
     for (;;) {

@@ -105,6 +105,29 @@ private Q_SLOTS:
         }
     }
 
+    // Return never gives an answer that destroys data: the refused-Trash question keeps both
+    // rather than deleting for good, a conflict keeps both rather than overwriting.
+    void returnGivesTheHarmlessAnswer_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("refused trash") << u"trash"_qs << int(RefusedTrashChoice::keepBoth);
+        QTest::newRow("conflict") << u"conflict"_qs << int(ConflictChoice::keepBoth);
+    }
+
+    void returnGivesTheHarmlessAnswer()
+    {
+        QFETCH(QString, question);
+        QFETCH(int, expected);
+        MessageBoxPrompt prompt;
+        QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+        if (question == u"trash")
+            QCOMPARE(int(prompt.askRefusedTrash(nullptr, u"a.txt"_qs, u"tento svazek nemá koš"_qs).choice),
+                     expected);
+        else
+            QCOMPARE(int(prompt.askConflict(nullptr, u"a.txt"_qs).choice), expected);
+    }
+
     void escapeAnswersCancel()
     {
         MessageBoxPrompt prompt;

@@ -1,7 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading typed SMB addresses, and the address history.
+#include "core/Preferences.h"
+#include "smb/SMBConnector.h"
 #include "smb/engine/SMBAddress.h"
+#include "support/SMBDialogScript.h"
 #include "support/TestMain.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Every character a password may hold that the URL grammar gives a meaning of its own.
+const QString specialCharacters = u"#\\@:%/?[] &;=+,\"'"_qs;
+
+QString configPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + u"/Tandro/Tandro.conf"_qs;
+}
+
+QByteArray configText()
+{
+    Preferences::sync();
+    QFile file(configPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestSMBAddress : public QObject
 {
@@ -136,6 +160,15 @@ private Q_SLOTS:
         QTest::newRow("no password") << u"smb://user@host:445/s"_qs << u"smb://user@host:445/s"_qs;
         QTest::newRow("port, no user") << u"host:445/s"_qs << u"host:445/s"_qs;
         QTest::newRow("at sign in a folder") << u"host/s/a:b@c"_qs << u"host/s/a:b@c"_qs;
+        // The grammar reads these as a host "user" with a port and the rest as a path or
+        // fragment, which kept the secret.
+        QTest::newRow("hash after digits") << u"smb://user:1#2@host:445/s"_qs << u"smb://user@host:445/s"_qs;
+        QTest::newRow("slash after digits") << u"smb://user:12/ab@host/s"_qs << u"smb://user@host/s"_qs;
+        QTest::newRow("backslash form, hash")
+            << u"\\\\user:SEC#RET@host\\share"_qs << u"\\\\user@host\\share"_qs;
+        QTest::newRow("no scheme, slash") << u"user:SE/CRET@host/share"_qs << u"user@host/share"_qs;
+        QTest::newRow("at sign in the user name")
+            << u"smb://anna@corp:pw@host/s"_qs << u"smb://anna@corp@host/s"_qs;
     }
 
     void withoutPassword()
@@ -143,6 +176,98 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         QCOMPARE(SMBAddress::withoutPassword(typed), stored);
+    }
+
+    // Whatever a password holds, neither the stored history nor the settings file keeps any
+    // of it, and what is stored still reads as the same server and share.
+    void historyNeverKeepsAPassword_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("url") << u"smb://anna:%1@nas.local/Team"_qs;
+        QTest::newRow("url with port") << u"smb://anna:%1@nas.local:4450/Team"_qs;
+        QTest::newRow("cifs") << u"cifs://anna:%1@nas.local/Team"_qs;
+        QTest::newRow("no scheme") << u"anna:%1@nas.local/Team"_qs;
+        QTest::newRow("double slash") << u"//anna:%1@nas.local/Team"_qs;
+    }
+
+    void historyNeverKeepsAPassword()
+    {
+        QFETCH(QString, form);
+        Preferences::setSmbHistory({});
+        QStringList history;
+        QStringList secrets;
+        for (const QChar c : specialCharacters) {
+            const QString secret = u"Se"_qs + c + u"cr"_qs + c + u"T9"_qs;
+            secrets.append(secret);
+            const QString typed = form.arg(secret);
+            history = SMBAddress::historyAfterAccepting(history, typed);
+            Preferences::setSmbHistory(history);
+            QVERIFY2(!history.isEmpty(), qPrintable(typed));
+            const QString stored = history.first();
+            QVERIFY2(!stored.contains(u"cr"_qs), qPrintable(typed + u" -> "_qs + stored));
+            SMBAddress address;
+            QCOMPARE(address.parse(stored), std::nullopt);
+            QCOMPARE(address.host, u"nas.local"_qs);
+            QCOMPARE(address.share, u"Team"_qs);
+            QCOMPARE(address.userFromURL, std::optional<QString>(u"anna"_qs));
+        }
+        const QByteArray file = configText();
+        QVERIFY(file.contains("nas.local"));
+        for (const QString& secret : secrets) {
+            QVERIFY2(!file.contains(secret.toUtf8()), qPrintable(secret));
+            QVERIFY2(!file.contains(QUrl::toPercentEncoding(secret)), qPrintable(secret));
+        }
+    }
+
+    // A history written by an older version, password and all, is cleaned as soon as the
+    // address dialog reads it.
+    void storedPasswordsGoWhenTheDialogOpens()
+    {
+        Preferences::setSmbHistory(
+            {u"smb://anna:SEC#RET@nas/Team"_qs, u"nas2"_qs, u"smb://bob:x\\y@nas3/s"_qs});
+        QVERIFY(configText().contains("RET"));
+        SMBDialogScript script;
+        QStringList offered;
+        script.steps = {[&](QDialog* dialog) {
+            auto* d = qobject_cast<SMBAddressDialog*>(dialog);
+            for (int i = 0; d && i < d->addressBox()->count(); ++i)
+                offered.append(d->addressBox()->itemText(i));
+            dialog->reject();
+            return d != nullptr;
+        }};
+        SMBConnector::connect(
+            nullptr, [](const std::optional<QString>&) {}, [](const QString&) {});
+        QTRY_COMPARE(SMBConnector::runningCount(), 0);
+        QTRY_VERIFY(script.steps.isEmpty());
+        QCOMPARE(script.failures, QStringList());
+        const QStringList cleaned{u"smb://anna@nas/Team"_qs, u"nas2"_qs, u"smb://bob@nas3/s"_qs};
+        QCOMPARE(offered, cleaned);
+        QCOMPARE(Preferences::smbHistory(), cleaned);
+        QVERIFY(!configText().contains("RET"));
+    }
+
+    // The settings file is the owner's alone: the test's home starts with one made readable
+    // by all (as an older version left it), and every write leaves it 0600, also after it
+    // was widened or deleted meanwhile.
+    void settingsFileIsPrivate()
+    {
+        const QByteArray path = QFile::encodeName(configPath());
+        const auto mode = [&] {
+            Preferences::sync();
+            struct stat st;
+            return ::stat(path.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const mode_t previous = ::umask(022);
+        Preferences::setShowHidden(true);
+        QCOMPARE(mode(), 0600);
+        QCOMPARE(::chmod(path.constData(), 0644), 0);
+        Preferences::setSmbLastUser(u"anna"_qs);
+        QCOMPARE(mode(), 0600);
+        QCOMPARE(::unlink(path.constData()), 0);
+        Preferences::setSmbHistory({u"nas"_qs});
+        QCOMPARE(mode(), 0600);
+        QCOMPARE(Preferences::smbHistory(), QStringList{u"nas"_qs});
+        ::umask(previous);
     }
 
     void history_data()

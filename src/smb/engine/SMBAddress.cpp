@@ -93,33 +93,53 @@ void SMBAddress::makeMountURL()
 
 QString SMBAddress::withoutPassword(const QString& address)
 {
+    // Cut at the widest reading of a password, not at the URL grammar's: a password may hold
+    // any character ("#", "/", "\", "@", ":", "%"), and the grammar then ends the user part
+    // early and leaves the rest of the secret in the text. So the password is taken to run
+    // from the user's ":" to the last "@" of the whole address. An "@" in a folder name
+    // costs at most a shorter history entry, never a secret kept.
+    const bool backslashes = address.startsWith(u"\\\\");
     qsizetype start = address.indexOf(u"://");
     if (start >= 0)
         start += 3;
-    else if (address.startsWith(u"//") || address.startsWith(u"\\\\"))
+    else if (address.startsWith(u"//") || backslashes)
         start = 2;
     else
         start = 0;
-    qsizetype end = address.size();
-    for (const QChar stop : {u'/', u'\\', u'?', u'#'}) {
-        const qsizetype at = address.indexOf(stop, start);
-        if (at >= 0 && at < end)
-            end = at;
-    }
-    const qsizetype at = address.lastIndexOf(u'@', end - 1);
-    if (at < start)
-        return address;
+    QString result = address;
     const qsizetype colon = address.indexOf(u':', start);
-    if (colon < 0 || colon > at)
-        return address;
-    return address.left(colon) + address.mid(at);
+    const qsizetype at = address.lastIndexOf(u'@');
+    if (colon >= 0 && at > colon) {
+        // A ":" after a folder separator lies in a folder name, not in a user part.
+        const QStringView user = QStringView(address).mid(start, colon - start);
+        if (!user.contains(u'/') && !(backslashes && user.contains(u'\\')))
+            result = address.left(colon) + address.mid(at);
+    }
+    // Whatever the cut missed, the parsed address must hold no password either.
+    const std::optional<QUrl> url = readURL(candidateText(result));
+    if (url && !url->password(QUrl::FullyEncoded).isEmpty())
+        return QString();
+    return result;
+}
+
+QStringList SMBAddress::historyWithoutPasswords(const QStringList& history)
+{
+    QStringList result;
+    for (const QString& entry : history) {
+        const QString kept = withoutPassword(entry);
+        if (!kept.isEmpty())
+            result.append(kept);
+    }
+    return result;
 }
 
 QStringList SMBAddress::historyAfterAccepting(const QStringList& history, const QString& address)
 {
     const QString entry = withoutPassword(address);
-    QStringList result{entry};
-    for (const QString& old : history) {
+    QStringList result;
+    if (!entry.isEmpty())
+        result.append(entry);
+    for (const QString& old : historyWithoutPasswords(history)) {
         if (old.compare(entry, Qt::CaseInsensitive) != 0)
             result.append(old);
     }

@@ -25,8 +25,11 @@ struct SMBAddress
     /// Sets `mountURL` for the current `share` (after one was chosen from the list).
     void makeMountURL();
 
-    /// `address` with the password part of its user ("user:secret@") removed.
+    /// `address` with the password part of its user ("user:secret@") removed, whatever
+    /// characters the password holds; empty when no text without it can be given.
     static QString withoutPassword(const QString& address);
+    /// A stored history with every password removed (entries of older versions may hold one).
+    static QStringList historyWithoutPasswords(const QStringList& history);
     /// The address history after accepting `address`: newest first, at most 10, no two
     /// equal ignoring case, never holding a password.
     static QStringList historyAfterAccepting(const QStringList& history, const QString& address);
