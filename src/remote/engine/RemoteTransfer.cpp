@@ -2,6 +2,8 @@
 #include "remote/engine/RemoteTransfer.h"
 
 #include "core/Localization.h"
+#include "operations/Replacement.h"
+#include "platform/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,14 +171,16 @@ struct Fetch
     std::optional<qint64> size;
     bool isLink = false;
     QString part;
+    qsizetype entry = 0;
 };
 
 void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
-                     bool isDirectory, std::optional<qint64> size, bool isLink, QStringList& folders,
-                     QList<Fetch>& files, QList<Error>& errors)
+                     bool isDirectory, std::optional<qint64> size, bool isLink, qsizetype index,
+                     QStringList& folders, QList<Fetch>& files, QList<Error>& errors,
+                     DownloadOutcome& outcome)
 {
     if (!isDirectory) {
-        files.append(Fetch{remote, local, size, isLink, QString()});
+        files.append(Fetch{remote, local, size, isLink, QString(), index});
         return;
     }
     folders.append(local);
@@ -185,37 +189,43 @@ void collectDownload(const RemoteSession& session, const QString& remote, const 
         entries = session.list(remote);
     } catch (const Error& e) {
         errors.append(e);
+        outcome.failed[index] = true;
         return;
     }
     for (const RemoteEntry& entry : entries)
         collectDownload(session, childPath(remote, entry.name), local + u'/' + entry.name,
-                        entry.isDirectory && !entry.isLink, entry.size, entry.isLink, folders, files, errors);
+                        entry.isDirectory && !entry.isLink, entry.size, entry.isLink, index, folders, files,
+                        errors, outcome);
 }
 
 QString partFileFor(const QString& localPath)
 {
-    QByteArray raw(8, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 2);
-    return QFileInfo(localPath).path() + QStringLiteral("/.tandro-part-") + QString::fromLatin1(raw.toHex());
+    return QFile::decodeName(Staging::partPath(QFile::encodeName(QFileInfo(localPath).path())));
 }
 
-void putInPlace(const QString& part, const QString& localPath, QList<Error>& errors)
+// Never over an item that appeared while the file arrived: that one waits for the user.
+void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
 {
-    if (!QFileInfo::exists(part)) {
-        QFile empty(part);
+    if (!QFileInfo::exists(f.part)) {
+        QFile empty(f.part);
         if (!empty.open(QIODevice::WriteOnly)) {
-            errors.append(Error::fromErrno(errno, localPath));
+            errors.append(Error::fromErrno(errno, f.local));
+            result.failed[f.entry] = true;
             return;
         }
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) {
-        errors.append(Error::fromErrno(errno, localPath));
-        QFile::remove(part);
+    const int err = FileIdentity::renameNoReplace(QFile::encodeName(f.part), QFile::encodeName(f.local));
+    if (err == EEXIST) {
+        result.taken.append(DownloadOutcome::Taken{f.part, f.local, f.entry});
+    } else if (err != 0) {
+        errors.append(Error::fromErrno(err, f.local));
+        result.failed[f.entry] = true;
+        QFile::remove(f.part);
     }
 }
 
 void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
-                QList<Error>& errors)
+                QList<Error>& errors, DownloadOutcome& result)
 {
     // Names no tool line can carry are refused one by one; they still count as done.
     QList<Fetch> batch;
@@ -227,6 +237,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             batch.append(f);
         } catch (const Error& e) {
             errors.append(e);
+            result.failed[f.entry] = true;
             tracker.addDone(f.size.value_or(0));
         }
     }
@@ -291,8 +302,9 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
         if (failure) {
             QFile::remove(f.part);
             errors.append(*failure);
+            result.failed[f.entry] = true;
         } else {
-            putInPlace(f.part, f.local, errors);
+            putInPlace(f, errors, result);
         }
     }
 }
@@ -486,15 +498,21 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
 } // namespace
 
 QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& session, const QUrl& to,
-                      ProgressTracker& tracker)
+                      ProgressTracker& tracker, DownloadOutcome* given)
 {
+    DownloadOutcome own;
+    DownloadOutcome& outcome = given ? *given : own;
+    outcome.failed = QList<bool>(entries.size(), false);
+    outcome.taken.clear();
     QList<Error> errors;
     QStringList folders;
     QList<Fetch> files;
     const QString destination = to.toLocalFile();
-    for (const DownloadEntry& entry : entries)
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const DownloadEntry& entry = entries[i];
         collectDownload(session, entry.path, destination + u'/' + entry.name, entry.isDirectory, entry.size,
-                        entry.isLink, folders, files, errors);
+                        entry.isLink, i, folders, files, errors, outcome);
+    }
 
     qint64 total = 0;
     for (const Fetch& f : files)
@@ -505,7 +523,14 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
         QDir().mkpath(folder);
 
     for (qsizetype start = 0; start < files.size(); start += chunkSize)
-        fetchChunk(session, files.mid(start, chunkSize), tracker, errors);
+        fetchChunk(session, files.mid(start, chunkSize), tracker, errors, outcome);
+    // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
+    if (!given) {
+        for (const DownloadOutcome::Taken& t : outcome.taken) {
+            errors.append(Error::fromErrno(EEXIST, t.local));
+            QFile::remove(t.part);
+        }
+    }
     return errors;
 }
 
