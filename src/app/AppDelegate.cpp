@@ -6,8 +6,10 @@
 #include "app/QuickLookController.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "operations/Leftovers.h"
 #include "panel/Command.h"
 #include "panel/FilePanelView.h"
+#include "platform/BackgroundPool.h"
 #include "settings/AboutWindowController.h"
 #include "settings/SettingsWindowController.h"
 
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -62,6 +66,27 @@ void AppDelegate::applicationDidFinishLaunching()
     controller->raise();
     controller->activateWindow();
     openStartLocations();
+    recoverLeftovers();
+}
+
+void AppDelegate::recoverLeftovers()
+{
+    // What an earlier run left when it was killed: found in the background (the folders may
+    // be on a slow or dead volume) and reported once.
+    const QPointer<MainWindowController> window(controller.get());
+    QThreadPool* pool = BackgroundPool::instance();
+    pool->start([window] {
+        const QList<Error> report = Leftovers::describe(Leftovers::cleanAtStart());
+        if (report.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, report] {
+                if (window)
+                    FileOperations::showErrors(report, window);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppDelegate::openStartLocations()

@@ -42,6 +42,8 @@ private:
     /// Lists the command line's folders in the panels; a location that cannot be opened is
     /// reported and its panel keeps its stored folder.
     void openStartLocations();
+    /// Puts back or removes what a killed earlier run left (Leftovers), in the background.
+    void recoverLeftovers();
 
     std::unique_ptr<MainWindowController> controller;
     QStringList startLocations;

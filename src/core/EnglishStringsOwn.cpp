@@ -86,5 +86,11 @@ const EnglishPair ownStrings[] = {
      u"“%@” couldn’t be opened: there is no application on the system to open it."},
     {u"Poslat e-mailem", u"Send by Email"},
     {u"Kopírovat soubory do schránky", u"Copy Files to Clipboard"},
+    {u"Název „%@“ byl mezitím použit, a tak byla nová položka uložena jako „%@“.",
+     u"The name “%@” was taken meanwhile, so the new item was saved as “%@”."},
+    {u"Položka „%@“ zůstala po přerušené operaci skrytá a byla vrácena na své místo.",
+     u"“%@” was left hidden by an interrupted operation and has been put back in its place."},
+    {u"Po přerušené operaci byly odstraněny nedokončené položky: %@",
+     u"Unfinished items left by an interrupted operation were removed: %@"},
 };
 const int ownStringCount = std::size(ownStrings);

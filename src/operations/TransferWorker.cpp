@@ -4,13 +4,16 @@
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
+#include "operations/Leftovers.h"
 #include "operations/ProgressTracker.h"
+#include "operations/Replacement.h"
+#include "platform/CrashPoint.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Trash.h"
 
 #include <QHash>
-#include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -64,12 +67,30 @@ struct IdentityHash
     }
 };
 
+} // namespace
+
+// Hard links stay hard links, also between two selected names of one file: source file ->
+// its first copy, for the whole job (as cp -a keeps one map for all its arguments).
+struct LinkMap
+{
+    std::unordered_map<Identity, QByteArray, IdentityHash> copies;
+
+    /// A copy made under a hidden name has moved to its own.
+    void relocate(const QByteArray& from, const QByteArray& to)
+    {
+        for (auto& [identity, copy] : copies)
+            if (copy == from || copy.startsWith(from + '/'))
+                copy = to + copy.mid(from.size());
+    }
+};
+
+namespace {
+
 struct CopyContext
 {
     ProgressTracker& tracker;
     CopyRecord& record;
-    // Hard links inside the copied tree stay hard links: source file -> its first copy.
-    std::unordered_map<Identity, QByteArray, IdentityHash> linked;
+    LinkMap& links;
 };
 
 void note(CopyContext& context, const QByteArray& src, const FileCopy::Metadata& metadata)
@@ -135,31 +156,38 @@ std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, C
     const FileCopy::Result result = FileCopy::copyRegularFile(src, dst, [&](const struct stat& status) {
         st = status;
         if (st.st_nlink > 1) {
-            if (auto it = context.linked.find(Identity{st.st_dev, st.st_ino}); it != context.linked.end()) {
+            if (auto it = context.links.copies.find(Identity{st.st_dev, st.st_ino});
+                it != context.links.copies.end()) {
                 earlierCopy = it->second;
                 return false;
             }
         }
         context.tracker.beginFile(NativePath::display(dst), st.st_size);
         begun = true;
+        crashPoint("copying");
         return true;
     });
     if (begun)
         context.tracker.endFile();
     if (result.skipped) {
         // Another name of a file already copied: the copy gets that name too.
-        if (::link(earlierCopy.constData(), dst.constData()) != 0)
+        if (::link(earlierCopy.constData(), dst.constData()) == 0) {
+            context.tracker.addDone(st.st_size);
+            remember(context, src, st);
+            return std::nullopt;
+        }
+        // The first copy is on another volume or gone meanwhile: this name gets its own copy.
+        if (errno != EXDEV && errno != ENOENT && errno != EMLINK && errno != EPERM)
             return copyFailure(src, errno);
-        context.tracker.addDone(st.st_size);
-        remember(context, src, st);
-        return std::nullopt;
+        context.links.copies.erase(Identity{st.st_dev, st.st_ino});
+        return copyRegular(src, dst, context);
     }
     if (result.error != 0)
         return copyFailure(src, result.error);
     note(context, src, result.metadata);
     remember(context, src, st);
     if (st.st_nlink > 1)
-        context.linked.emplace(Identity{st.st_dev, st.st_ino}, dst);
+        context.links.copies.emplace(Identity{st.st_dev, st.st_ino}, dst);
     return std::nullopt;
 }
 
@@ -234,22 +262,19 @@ qint64 folderSize(int dirFd)
     return total;
 }
 
+// A rename can carry the item: one device, and one mount (a bind mount of the same device
+// refuses renames across with EXDEV).
 bool onSameVolume(const QByteArray& src, const QByteArray& dst)
 {
-    struct stat s;
-    struct stat d;
-    const QByteArray dstFolder = dst.left(std::max<qsizetype>(dst.lastIndexOf('/'), 1));
-    return ::lstat(src.constData(), &s) == 0 && ::stat(dstFolder.constData(), &d) == 0 &&
-           s.st_dev == d.st_dev;
-}
-
-// A name in the destination folder that no one else uses: the new item waits there, hidden,
-// until the old one is out of the way.
-QByteArray hiddenSibling(const QByteArray& path)
-{
-    return NativePath::child(FileIdentity::folderOf(path),
-                             ".tandro-replace-" +
-                                 QByteArray::number(QRandomGenerator::global()->generate64(), 16));
+    struct statx s;
+    struct statx d;
+    const QByteArray dstFolder = FileIdentity::folderOf(dst);
+    if (::statx(AT_FDCWD, src.constData(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &s) != 0 ||
+        ::statx(AT_FDCWD, dstFolder.constData(), 0, STATX_MNT_ID, &d) != 0)
+        return false;
+    if (s.stx_dev_major != d.stx_dev_major || s.stx_dev_minor != d.stx_dev_minor)
+        return false;
+    return !(s.stx_mask & STATX_MNT_ID) || !(d.stx_mask & STATX_MNT_ID) || s.stx_mnt_id == d.stx_mnt_id;
 }
 
 } // namespace
@@ -262,12 +287,12 @@ struct TransferJob::Item
     bool sameVolume = false;
 };
 
-// A replacement waiting for the user's word: the new item is complete at `temporary`.
+// A replacement waiting for the user's word: the new item is complete (or, for a move within
+// one volume, still the source) and the old one untouched.
 struct TransferJob::Waiting
 {
     qsizetype item = 0;
-    QByteArray temporary;
-    bool renamed = false; ///< the source itself was renamed there (a move within the volume)
+    ReplaceStep::Staged staged;
     CopyRecord record;
     RefusedTrash refusal;
     std::optional<RefusedTrashChoice> answer;
@@ -275,7 +300,7 @@ struct TransferJob::Waiting
 
 TransferJob::TransferJob(const QList<TransferStep>& steps, TransferOperation operation,
                          ProgressTracker& tracker)
-    : operation(operation), tracker(tracker)
+    : operation(operation), tracker(tracker), links(std::make_unique<LinkMap>())
 {
     items.reserve(steps.size());
     for (const TransferStep& step : steps)
@@ -288,6 +313,15 @@ std::optional<TransferJob::RefusedTrash> TransferJob::proceed()
 {
     if (!measured) {
         measured = true;
+        // What a crash left in the destination folders goes first, so it cannot be taken
+        // for the user's items.
+        Leftovers::Report report;
+        QSet<QByteArray> folders;
+        for (const auto& item : items)
+            folders.insert(FileIdentity::folderOf(item->dst));
+        for (const QByteArray& folder : folders)
+            Leftovers::cleanFolder(folder, report);
+        errorList += Leftovers::describe(report);
         qint64 total = 0;
         for (const auto& item : items) {
             // Moves within one volume are renames and cost no bytes.
@@ -319,7 +353,7 @@ void TransferJob::answer(RefusedTrashChoice choice)
 
 bool TransferJob::copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record)
 {
-    CopyContext context{tracker, record, {}};
+    CopyContext context{tracker, record, *links};
     if (auto error = copyEntry(src, dst, DT_UNKNOWN, context)) {
         errorList.append(*error);
         return false;
@@ -393,95 +427,67 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
             EINVAL, L(u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.", displayName(item.dst))});
         return std::nullopt;
     }
-    // The old item stays where it is until its replacement is complete beside it.
+    // The old item stays where it is until its replacement is complete beside it; a move
+    // within one volume keeps its source in place until the old item has gone.
     Waiting state;
     state.item = index;
-    state.temporary = hiddenSibling(item.dst);
     if (item.sameVolume) {
-        const int err = FileIdentity::renameNoReplace(item.src, state.temporary);
-        if (err != 0 && err != EXDEV) {
-            errorList.append(failure(u"„%@“ nelze přesunout: %@", item.src, err));
-            return std::nullopt;
-        }
-        state.renamed = err == 0;
-    }
-    if (!state.renamed && !copyInto(item.src, state.temporary, state.record)) {
-        QByteArray failed;
-        FileCopy::removeTree(state.temporary, &failed);
+        state.staged = ReplaceStep::Staged{item.src, item.dst, true};
+    } else if (auto staged = stage(item, state.record)) {
+        state.staged = *staged;
+    } else {
         return std::nullopt;
     }
-    if (auto refused = Trash::moveToTrash(item.dst)) {
+    QByteArray placed;
+    if (auto refused = ReplaceStep::replace(state.staged, errorList, &placed)) {
         // Never deleted for good without the user's word: ask, and wait.
         state.refusal = RefusedTrash{displayName(item.dst), Trash::refusalReason(*refused)};
         waiting = std::make_unique<Waiting>(std::move(state));
         return waiting->refusal;
     }
-    placeReplacement(state, item.dst, false);
+    finishPlacing(state, placed);
     return std::nullopt;
 }
 
-void TransferJob::placeReplacement(const Waiting& state, const QByteArray& target, bool reportNewName)
+std::optional<ReplaceStep::Staged> TransferJob::stage(const Item& item, CopyRecord& record)
 {
-    const Item& item = *items[state.item];
-    int err = FileIdentity::renameNoReplace(state.temporary, target);
-    QByteArray placed = target;
-    if (err == EEXIST) {
-        // Something took the name meanwhile: keep both rather than lose either.
-        placed = FileOperations::uniquePath(target);
-        err = FileIdentity::renameNoReplace(state.temporary, placed);
-        reportNewName = true;
+    const QByteArray part = Staging::partPath(FileIdentity::folderOf(item.dst));
+    if (!copyInto(item.src, part, record)) {
+        QByteArray failed;
+        FileCopy::removeTree(part, &failed);
+        return std::nullopt;
     }
-    if (err != 0) {
-        errorList.append(failure(u"„%@“ nelze přesunout: %@", state.temporary, err));
+    crashPoint("copied");
+    int err = 0;
+    const std::optional<QByteArray> complete = Staging::markComplete(part, item.dst, &err);
+    if (!complete) {
+        errorList.append(failure(u"„%@“ nelze zkopírovat: %@", item.src, err));
+        QByteArray failed;
+        FileCopy::removeTree(part, &failed);
+        return std::nullopt;
+    }
+    links->relocate(part, *complete);
+    crashPoint("complete");
+    return ReplaceStep::Staged{*complete, item.dst, false};
+}
+
+void TransferJob::finishPlacing(const Waiting& state, const QByteArray& placed)
+{
+    if (placed.isEmpty())
         return;
+    if (!state.staged.isSource) {
+        links->relocate(state.staged.item, placed);
+        crashPoint("placed");
+        if (operation == TransferOperation::move)
+            removeSource(state.record);
     }
-    if (reportNewName)
-        errorList.append(
-            Error{0, L(u"Položku „%@“ nelze přesunout do koše, a tak byla nová položka uložena jako „%@“.",
-                       displayName(item.dst), displayName(placed))});
-    if (operation == TransferOperation::move && !state.renamed)
-        removeSource(state.record);
 }
 
 void TransferJob::finishReplacement(Waiting& state, RefusedTrashChoice choice)
 {
-    const Item& item = *items[state.item];
-    switch (choice) {
-    case RefusedTrashChoice::deletePermanently: {
-        // The new item takes the old one's place in one step; the old one, now under the
-        // hidden name, is deleted after.
-        if (::renameat2(AT_FDCWD, state.temporary.constData(), AT_FDCWD, item.dst.constData(),
-                        RENAME_EXCHANGE) != 0) {
-            errorList.append(failure(u"„%@“ nelze nahradit: %@", item.dst, errno));
-            skipReplacement(state);
-            return;
-        }
-        QByteArray failed;
-        if (const int err = FileCopy::removeTree(state.temporary, &failed))
-            errorList.append(failure(u"„%@“ nelze smazat: %@", failed, err));
-        if (operation == TransferOperation::move && !state.renamed)
-            removeSource(state.record);
-        return;
-    }
-    case RefusedTrashChoice::keepBoth:
-        placeReplacement(state, FileOperations::uniquePath(item.dst), automaticKeepBoth);
-        return;
-    case RefusedTrashChoice::skip:
-        skipReplacement(state);
-        return;
-    }
-}
-
-void TransferJob::skipReplacement(const Waiting& state)
-{
-    const Item& item = *items[state.item];
-    if (state.renamed) {
-        if (const int err = FileIdentity::renameNoReplace(state.temporary, item.src))
-            errorList.append(failure(u"„%@“ nelze přesunout: %@", state.temporary, err));
-        return;
-    }
-    QByteArray failed;
-    FileCopy::removeTree(state.temporary, &failed);
+    QByteArray placed;
+    ReplaceStep::answer(state.staged, choice, automaticKeepBoth, errorList, &placed);
+    finishPlacing(state, placed);
 }
 
 namespace TransferWorker {
@@ -489,7 +495,8 @@ namespace TransferWorker {
 std::optional<Error> copyTree(const QByteArray& src, const QByteArray& dst, ProgressTracker& tracker)
 {
     CopyRecord record;
-    CopyContext context{tracker, record, {}};
+    LinkMap links;
+    CopyContext context{tracker, record, links};
     return copyEntry(src, dst, DT_UNKNOWN, context);
 }
 

@@ -30,10 +30,15 @@ struct TransferStep
 };
 
 struct CopyRecord;
+struct LinkMap;
+namespace ReplaceStep {
+struct Staged;
+}
 
 /// The executing half of a transfer, in pieces on pool threads; never touches the GUI.
-/// It stops when the Trash refuses an item that a replacement is to put there, until the
-/// user said what to do (the new item then waits, complete, under a hidden name beside it).
+/// Replacements keep the order of Replacement.h. The job stops when the Trash refuses an
+/// item that a replacement is to put there, until the user said what to do (the new item
+/// then waits, complete, under a hidden name beside it, or as the source of a move).
 class TransferJob
 {
 public:
@@ -63,9 +68,9 @@ private:
     std::optional<RefusedTrash> runStep(qsizetype index);
     bool copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record);
     void removeSource(const CopyRecord& record);
-    void placeReplacement(const Waiting& state, const QByteArray& target, bool reportNewName);
+    std::optional<ReplaceStep::Staged> stage(const Item& item, CopyRecord& record);
+    void finishPlacing(const Waiting& state, const QByteArray& placed);
     void finishReplacement(Waiting& state, RefusedTrashChoice choice);
-    void skipReplacement(const Waiting& state);
 
     QList<std::shared_ptr<Item>> items;
     TransferOperation operation;
@@ -75,6 +80,7 @@ private:
     bool measured = false;
     bool automaticKeepBoth = false;
     std::unique_ptr<Waiting> waiting;
+    std::unique_ptr<LinkMap> links;
 };
 
 namespace TransferWorker {

@@ -149,9 +149,10 @@ public:
     using RemoteWork = std::function<QList<Error>(ProgressTracker& tracker)>;
     /// Runs `work` in the background with `panels` busy under `title` and the progress on all
     /// of them; at the end shows the errors in one alert, lists the panels again and reports
-    /// the change to the delegate.
+    /// the change to the delegate. `then`, when given, runs first on the GUI thread; when it
+    /// answers true it has started more work, which shows the errors at its own end.
     void runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
-                      FileOperations::ProgressUnit unit, RemoteWork work);
+                      FileOperations::ProgressUnit unit, RemoteWork work, std::function<bool()> then = {});
     /// Uploads local items into a server folder; conflicts with `existingNames` are asked
     /// about first. A move deletes the local items only after everything arrived.
     void uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session, const QString& folder,
@@ -160,6 +161,10 @@ public:
     /// deletes the server items only after everything arrived.
     void downloadFromRemote(const QList<FileItemPtr>& items, const RemoteSessionPtr& session,
                             const QUrl& folder, bool move, const QList<FilePanelView*>& panels);
+    /// What comes after a phase of a download: the questions about what waits, then the next
+    /// phase (false when nothing waits).
+    std::function<bool()> continueDownload(const std::shared_ptr<void>& state, const QString& title,
+                                           const QList<FilePanelView*>& panels);
     /// Downloads a server file into a fresh folder of the private temporary folder and opens
     /// it with the desktop's application for it.
     void downloadAndOpen(const FileItemPtr& item);

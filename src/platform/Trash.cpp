@@ -2,6 +2,7 @@
 #include "platform/Trash.h"
 
 #include "core/Localization.h"
+#include "platform/CrashPoint.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 
@@ -134,6 +135,7 @@ int trashInto(const QByteArray& trashDir, const QByteArray& item, const QByteArr
             ::unlink(infoPath.constData());
             return written ? EIO : writeErrno;
         }
+        crashPoint("trash-recorded");
         int rc = ::renameat2(AT_FDCWD, item.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
         if (rc != 0 && errno == EINVAL) {
             // A file system without RENAME_NOREPLACE: check by hand.
@@ -236,6 +238,27 @@ std::optional<Error> moveToTrash(const QByteArray& path, QByteArray* trashedPath
     if (result == EACCES || result == EPERM || result == EROFS || result == ENOTDIR)
         return trashError(absolute, L(u"tento svazek nemá koš"));
     return trashError(absolute, result);
+}
+
+QList<QByteArray> trashFoldersFor(const QByteArray& folder)
+{
+    QList<QByteArray> found;
+    struct stat here;
+    struct stat home;
+    const QByteArray homeTrashPath = QFile::encodeName(homeTrash());
+    if (::stat(folder.constData(), &here) != 0)
+        return found;
+    if (::stat(FileIdentity::folderOf(homeTrashPath).constData(), &home) == 0 && home.st_dev == here.st_dev)
+        found.append(homeTrashPath);
+    const QByteArray topdir = mountRoot(folder);
+    if (topdir.isEmpty())
+        return found;
+    const QByteArray top = topdir == "/" ? QByteArray() : topdir;
+    const QByteArray uid = QByteArray::number(::geteuid());
+    for (const QByteArray& candidate : {top + "/.Trash/" + uid, top + "/.Trash-" + uid})
+        if (isOwnFolder(candidate))
+            found.append(candidate);
+    return found;
 }
 
 QString refusalReason(const Error& refusal)

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -26,5 +27,9 @@ QString refusalReason(const Error& refusal);
 
 /// The home trash folder ($XDG_DATA_HOME/Trash).
 QString homeTrash();
+
+/// The trash folders an item in `folder` may have gone to: the home trash for the home's
+/// volume, else the volume's own (those that exist).
+QList<QByteArray> trashFoldersFor(const QByteArray& folder);
 
 } // namespace Trash

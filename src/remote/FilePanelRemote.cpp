@@ -9,6 +9,8 @@
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
+#include "operations/Leftovers.h"
+#include "operations/Replacement.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
 #include "panel/ThemeIcon.h"
@@ -127,7 +129,8 @@ void FilePanelView::updateRemotePathControl()
 // ---- Jobs ------------------------------------------------------------------------------------------
 
 void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
-                                 FileOperations::ProgressUnit unit, RemoteWork work)
+                                 FileOperations::ProgressUnit unit, RemoteWork work,
+                                 std::function<bool()> then)
 {
     const QList<QPointer<FilePanelView>> jobPanels = held(panels);
     for (const QPointer<FilePanelView>& panel : jobPanels)
@@ -143,26 +146,29 @@ void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
 
     const QPointer<FilePanelView> starter(this);
     // A server that stops answering holds its pool thread, never the window.
-    BackgroundPool::instance()->start([work = std::move(work), tracker, timer, jobPanels, starter] {
-        QList<Error> errors = work(*tracker);
-        QMetaObject::invokeMethod(
-            qApp,
-            [errors = std::move(errors), timer, jobPanels, starter] {
-                timer->stop();
-                for (const QPointer<FilePanelView>& panel : jobPanels)
-                    if (panel)
-                        panel->setBusy(std::nullopt);
-                if (!starter)
-                    return;
-                FileOperations::showErrors(errors, starter->window());
-                for (const QPointer<FilePanelView>& panel : jobPanels)
-                    if (panel)
-                        panel->reloadInPlace();
-                if (FilePanelDelegate* d = starter->delegate())
-                    d->filePanelDidModifyFiles(starter);
-            },
-            Qt::QueuedConnection);
-    });
+    BackgroundPool::instance()->start(
+        [work = std::move(work), tracker, timer, jobPanels, starter, then = std::move(then)] {
+            QList<Error> errors = work(*tracker);
+            QMetaObject::invokeMethod(
+                qApp,
+                [errors = std::move(errors), timer, jobPanels, starter, then] {
+                    timer->stop();
+                    for (const QPointer<FilePanelView>& panel : jobPanels)
+                        if (panel)
+                            panel->setBusy(std::nullopt);
+                    if (!starter)
+                        return;
+                    if (then && then())
+                        return;
+                    FileOperations::showErrors(errors, starter->window());
+                    for (const QPointer<FilePanelView>& panel : jobPanels)
+                        if (panel)
+                            panel->reloadInPlace();
+                    if (FilePanelDelegate* d = starter->delegate())
+                        d->filePanelDidModifyFiles(starter);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session,
@@ -217,17 +223,148 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                  });
 }
 
+namespace {
+
+/// A download into a local folder, from its plan to its end; its phases run on pool threads
+/// one after another, with the questions between them on the GUI thread.
+struct DownloadJob
+{
+    /// A complete item that waits for the user's word: the Trash refused the item it is to
+    /// replace, or its name was taken while it arrived.
+    struct Waiting
+    {
+        ReplaceStep::Staged staged;
+        qsizetype entry = 0;
+        bool nameTaken = false; ///< else the Trash refused the old item (`reason` says why)
+        QString reason;
+        std::optional<ConflictChoice> conflictAnswer;
+        std::optional<RefusedTrashChoice> trashAnswer;
+    };
+
+    RemoteSessionPtr session;
+    QByteArray destination;
+    bool move = false;
+    QList<RemoteTransfer::DownloadEntry> plan; ///< replaced items arrive under a hidden name
+    QList<QByteArray> targets;                 ///< per entry: the name it is to have
+    QList<bool> replaces;                      ///< per entry: the item at its name goes to the Trash
+    QList<bool> incomplete;                    ///< per entry: something of it failed or was skipped
+    QList<Waiting> waiting;
+    QList<Error> errors;
+
+    void replace(const ReplaceStep::Staged& staged, qsizetype entry)
+    {
+        QByteArray at;
+        if (auto refused = ReplaceStep::replace(staged, errors, &at))
+            waiting.append(Waiting{staged, entry, false, Trash::refusalReason(*refused), {}, {}});
+        else if (at.isEmpty())
+            incomplete[entry] = true;
+    }
+
+    /// The download itself, then every replacement it can finish without asking.
+    void fetch(ProgressTracker& tracker)
+    {
+        Leftovers::Report report;
+        Leftovers::cleanFolder(destination, report);
+        errors += Leftovers::describe(report);
+        QList<QByteArray> parts(plan.size());
+        for (qsizetype i = 0; i < plan.size(); ++i) {
+            if (!replaces[i])
+                continue;
+            parts[i] = Staging::partPath(destination);
+            plan[i].name = QFile::decodeName(NativePath::fileName(parts[i]));
+        }
+        RemoteTransfer::DownloadOutcome outcome;
+        errors += RemoteTransfer::download(plan, *session, NativePath::toUrl(destination), tracker, &outcome);
+        for (qsizetype i = 0; i < plan.size(); ++i) {
+            incomplete[i] = outcome.failed[i];
+            if (!replaces[i])
+                continue;
+            QByteArray failed;
+            // Not all of it arrived: the old item stays as it is.
+            if (outcome.failed[i]) {
+                FileCopy::removeTree(parts[i], &failed);
+                continue;
+            }
+            int err = 0;
+            const std::optional<QByteArray> complete = Staging::markComplete(parts[i], targets[i], &err);
+            if (!complete) {
+                errors.append(Error::fromErrno(err, NativePath::display(targets[i])));
+                FileCopy::removeTree(parts[i], &failed);
+                incomplete[i] = true;
+                continue;
+            }
+            replace(ReplaceStep::Staged{*complete, targets[i], false}, i);
+        }
+        for (const RemoteTransfer::DownloadOutcome::Taken& t : outcome.taken) {
+            waiting.append(
+                Waiting{ReplaceStep::Staged{QFile::encodeName(t.part), QFile::encodeName(t.local), false},
+                        t.entry,
+                        true,
+                        QString(),
+                        {},
+                        {}});
+        }
+    }
+
+    /// Carries out the answers; what the Trash refuses now waits for the next question.
+    void settle()
+    {
+        const QList<Waiting> answered = std::exchange(waiting, {});
+        for (const Waiting& w : answered) {
+            QByteArray at;
+            if (!w.nameTaken) {
+                ReplaceStep::answer(w.staged, *w.trashAnswer, false, errors, &at);
+            } else if (*w.conflictAnswer == ConflictChoice::replace) {
+                int err = 0;
+                if (const auto complete = Staging::markComplete(w.staged.item, w.staged.target, &err)) {
+                    replace(ReplaceStep::Staged{*complete, w.staged.target, false}, w.entry);
+                    continue;
+                }
+                errors.append(Error::fromErrno(err, NativePath::display(w.staged.target)));
+                ReplaceStep::discard(w.staged, errors);
+            } else if (*w.conflictAnswer == ConflictChoice::keepBoth) {
+                if (const int err =
+                        ReplaceStep::place(w.staged, FileOperations::uniquePath(w.staged.target), &at))
+                    errors.append(Error::fromErrno(err, NativePath::display(w.staged.target)));
+            } else {
+                ReplaceStep::discard(w.staged, errors);
+            }
+            if (at.isEmpty())
+                incomplete[w.entry] = true;
+        }
+    }
+
+    /// A move deletes on the server only once everything arrived whole at its place.
+    void deleteMoved()
+    {
+        if (!move || incomplete.contains(true))
+            return;
+        for (qsizetype i = 0; i < plan.size(); ++i) {
+            try {
+                session->deleteItem(plan[i].path, plan[i].isDirectory);
+            } catch (const Error& error) {
+                errors.append(error);
+            }
+        }
+    }
+};
+
+} // namespace
+
 void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const RemoteSessionPtr& session,
                                        const QUrl& folder, bool move, const QList<FilePanelView*>& panels)
 {
     if (!session)
         return;
-    const QByteArray destination = NativePath::absolute(NativePath::fromUrl(folder));
+    auto job = std::make_shared<DownloadJob>();
+    job->session = session;
+    job->destination = NativePath::absolute(NativePath::fromUrl(folder));
+    job->move = move;
     std::optional<ConflictChoice> remembered;
-    std::optional<RefusedTrashChoice> rememberedRefusal;
-    QList<RemoteTransfer::DownloadEntry> plan;
     QStringList names;
     QList<Error> refused;
+    // Nothing local changes while planning: a replaced item goes to the Trash only once its
+    // replacement has arrived whole.
     for (const FileItemPtr& item : items) {
         if (!item || !item->remotePath)
             continue;
@@ -235,36 +372,12 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
             refused.append(*error);
             continue;
         }
-        QByteArray target = NativePath::child(destination, QFile::encodeName(item->name));
+        QByteArray target = NativePath::child(job->destination, QFile::encodeName(item->name));
+        bool replaces = false;
         if (FileIdentity::exists(target)) {
             switch (FileOperations::askConflict(item->name, remembered, window())) {
             case ConflictChoice::replace:
-                // Into the Trash at once; a Trash that refuses it is never a reason to delete
-                // the item for good without asking.
-                if (const std::optional<Error> refused = Trash::moveToTrash(target)) {
-                    RefusedTrashChoice choice;
-                    if (rememberedRefusal) {
-                        choice = *rememberedRefusal;
-                    } else {
-                        const Prompt::RefusedTrashAnswer answer = Prompt::instance().askRefusedTrash(
-                            window(), item->name, Trash::refusalReason(*refused));
-                        choice = answer.choice;
-                        if (answer.applyToAll)
-                            rememberedRefusal = choice;
-                    }
-                    if (choice == RefusedTrashChoice::skip)
-                        continue;
-                    if (choice == RefusedTrashChoice::keepBoth) {
-                        target = FileOperations::uniquePath(target);
-                    } else if (QByteArray failed; const int err = FileCopy::removeTree(target, &failed)) {
-                        // Never download into what is left of a half-deleted item.
-                        FileOperations::showErrors(
-                            {Error::withMessage(L(u"„%@“ nelze smazat: %@", NativePath::display(failed),
-                                                  Error::reason(err)))},
-                            window());
-                        continue;
-                    }
-                }
+                replaces = true;
                 break;
             case ConflictChoice::keepBoth:
                 target = FileOperations::uniquePath(target);
@@ -276,34 +389,84 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
             }
         }
         const QString name = NativePath::display(NativePath::fileName(target));
-        plan.append(
+        job->plan.append(
             {*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink, item->permissions});
+        job->targets.append(target);
+        job->replaces.append(replaces);
         names.append(name);
     }
     if (!refused.isEmpty())
         FileOperations::showErrors(refused, window());
-    if (plan.isEmpty())
+    if (job->plan.isEmpty())
         return;
+    job->incomplete = QList<bool>(job->plan.size(), false);
 
     const QString object = objectText(names);
     const QString title =
         move ? L(u"Přesouvám %@ ze serveru…", object) : L(u"Stahuji %@ ze serveru…", object);
-    const QUrl to = NativePath::toUrl(destination);
-    runRemoteJob(title, panels, FileOperations::ProgressUnit::bytes,
-                 [session, plan, to, move](ProgressTracker& tracker) {
-                     QList<Error> errors = RemoteTransfer::download(plan, *session, to, tracker);
-                     if (!move || !errors.isEmpty())
-                         return errors;
-                     // Everything arrived: only now are the server's items deleted.
-                     for (const RemoteTransfer::DownloadEntry& entry : plan) {
-                         try {
-                             session->deleteItem(entry.path, entry.isDirectory);
-                         } catch (const Error& error) {
-                             errors.append(error);
-                         }
-                     }
-                     return errors;
-                 });
+    runRemoteJob(
+        title, panels, FileOperations::ProgressUnit::bytes,
+        [job](ProgressTracker& tracker) {
+            job->fetch(tracker);
+            if (job->waiting.isEmpty())
+                job->deleteMoved();
+            return job->errors;
+        },
+        continueDownload(job, title, panels));
+}
+
+std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void>& state,
+                                                      const QString& title,
+                                                      const QList<FilePanelView*>& panels)
+{
+    const QPointer<FilePanelView> self(this);
+    const QList<QPointer<FilePanelView>> jobPanels = held(panels);
+    return [self, state, title, jobPanels] {
+        auto job = std::static_pointer_cast<DownloadJob>(state);
+        if (job->waiting.isEmpty() || !self)
+            return false;
+        std::optional<ConflictChoice> conflictForAll;
+        std::optional<RefusedTrashChoice> trashForAll;
+        for (DownloadJob::Waiting& w : job->waiting) {
+            const QString name = NativePath::display(NativePath::fileName(w.staged.target));
+            if (w.nameTaken) {
+                // A name taken while the file arrived: never replaced without the user's word.
+                ConflictChoice choice =
+                    conflictForAll ? *conflictForAll
+                                   : FileOperations::askConflict(name, conflictForAll, self->window());
+                if (choice == ConflictChoice::cancel) {
+                    choice = ConflictChoice::skip;
+                    conflictForAll = choice;
+                }
+                w.conflictAnswer = choice;
+            } else if (trashForAll) {
+                w.trashAnswer = *trashForAll;
+            } else {
+                const Prompt::RefusedTrashAnswer answer =
+                    Prompt::instance().askRefusedTrash(self->window(), name, w.reason);
+                w.trashAnswer = answer.choice;
+                if (answer.applyToAll)
+                    trashForAll = answer.choice;
+            }
+        }
+        QList<FilePanelView*> panels;
+        for (const QPointer<FilePanelView>& panel : jobPanels)
+            if (panel)
+                panels.append(panel);
+        self->runRemoteJob(
+            title, panels, FileOperations::ProgressUnit::items,
+            [job](ProgressTracker& tracker) {
+                const qsizetype count = job->waiting.size();
+                tracker.setTotal(count);
+                job->settle();
+                tracker.addDone(count);
+                if (job->waiting.isEmpty())
+                    job->deleteMoved();
+                return job->errors;
+            },
+            self->continueDownload(job, title, panels));
+        return true;
+    };
 }
 
 void FilePanelView::downloadAndOpen(const FileItemPtr& item)
@@ -373,6 +536,7 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
                          : L(u"Opravdu trvale smazat %@ ze serveru?", itemsPhrase(targets.size()));
     question.text = L(u"Na serveru není koš, smazání nejde vrátit.");
     question.buttons = {L(u"Smazat"), L(u"Zrušit")};
+    question.defaultButton = 1;
     if (Prompt::instance().ask(this, question).button != 0)
         return;
 

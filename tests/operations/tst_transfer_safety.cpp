@@ -31,15 +31,23 @@ QStringList messages(const QList<Error>& errors)
     return out;
 }
 
-QList<Error> runTransfer(const QString& source, const QString& destination, TransferOperation operation)
+QList<Error> runTransfer(const QStringList& sources, const QString& destination, TransferOperation operation)
 {
+    QList<QUrl> urls;
+    for (const QString& source : sources)
+        urls.append(QUrl::fromLocalFile(source));
     std::optional<QList<Error>> result;
     FileOperations::transfer(
-        {QUrl::fromLocalFile(source)}, QUrl::fromLocalFile(destination), operation, nullptr,
+        urls, QUrl::fromLocalFile(destination), operation, nullptr,
         [](std::optional<double>, const QString&) {}, [&](const QList<Error>& e) { result = e; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 60000))
         return {Error::withMessage(u"the job did not finish"_qs)};
     return *result;
+}
+
+QList<Error> runTransfer(const QString& source, const QString& destination, TransferOperation operation)
+{
+    return runTransfer(QStringList{source}, destination, operation);
 }
 
 bool writeAt(const QString& path, qint64 offset, const QByteArray& data)
@@ -311,6 +319,41 @@ private Q_SLOTS:
         QCOMPARE(statOf(copy + u"/b.jpg"_qs).st_ino, a.st_ino);
         QCOMPARE(statOf(copy + u"/sub/c.jpg"_qs).st_ino, a.st_ino);
         QCOMPARE(statOf(copy + u"/single"_qs).st_nlink, nlink_t(1));
+    }
+
+    // Two selected names of one file, and a third inside a selected folder, arrive as one
+    // file with three names, as with cp -a; also when one of them replaces an item.
+    void selectedHardLinksStayLinked_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("new names") << false;
+        QTest::newRow("one name replaces an item") << true;
+    }
+
+    void selectedHardLinksStayLinked()
+    {
+        QFETCH(bool, replacing);
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), {u"a.jpg=A"_qs, u"dir/"_qs}));
+        QVERIFY(::link(native(root.filePath(u"a.jpg"_qs)).constData(),
+                       native(root.filePath(u"b.jpg"_qs)).constData()) == 0);
+        QVERIFY(::link(native(root.filePath(u"a.jpg"_qs)).constData(),
+                       native(root.filePath(u"dir/c.jpg"_qs)).constData()) == 0);
+        if (replacing)
+            QVERIFY(tree::make(volume.path(), {u"b.jpg=old"_qs}));
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+
+        const QList<Error> errors =
+            runTransfer({root.filePath(u"a.jpg"_qs), root.filePath(u"b.jpg"_qs), root.filePath(u"dir"_qs)},
+                        volume.path(), TransferOperation::copy);
+        QCOMPARE(messages(errors), QStringList{});
+        const struct stat a = statOf(volume.path() + u"/a.jpg"_qs);
+        QCOMPARE(a.st_nlink, nlink_t(3));
+        QCOMPARE(statOf(volume.path() + u"/b.jpg"_qs).st_ino, a.st_ino);
+        QCOMPARE(statOf(volume.path() + u"/dir/c.jpg"_qs).st_ino, a.st_ino);
     }
 
     // A file that grows after its size was read is copied to its end, as cp does; on the

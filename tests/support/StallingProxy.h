@@ -54,6 +54,9 @@ public:
     int port() const { return listenPort; }
     void stall() { stalled = true; }
     void resume() { stalled = upstream == 0; }
+    /// The server stops midway: after `bytes` more bytes towards the clients every
+    /// connection is closed, and new ones are closed at once.
+    void cutAfter(qint64 bytes) { budget = bytes; }
 
 private:
     struct Pair
@@ -98,7 +101,9 @@ private:
                 continue;
             if (fds[0].revents & POLLIN) {
                 const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client >= 0)
+                if (client >= 0 && cut)
+                    ::close(client);
+                else if (client >= 0)
                     pairs.push_back({client, stalled ? -1 : connectUpstream()});
             }
             if (stalled)
@@ -109,7 +114,16 @@ private:
                 Pair& pair = pairs[owners[i - 1].first];
                 const bool fromClient = owners[i - 1].second;
                 const int to = fromClient ? pair.server : pair.client;
-                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                const qint64 left = budget;
+                ssize_t n = ::read(fds[i].fd, buffer,
+                                   !fromClient && left >= 0 ? size_t(std::min<qint64>(left, sizeof buffer))
+                                                            : sizeof buffer);
+                if (n <= 0 && !fromClient && left == 0) {
+                    cutAll();
+                    break;
+                }
+                if (!fromClient && left > 0)
+                    budget = left - n;
                 if (n <= 0) {
                     ::shutdown(to, SHUT_WR);
                     (fromClient ? pair.clientDone : pair.serverDone) = true;
@@ -123,6 +137,17 @@ private:
                 }
             }
         }
+    }
+
+    void cutAll()
+    {
+        for (Pair& pair : pairs) {
+            ::shutdown(pair.client, SHUT_RDWR);
+            if (pair.server >= 0)
+                ::shutdown(pair.server, SHUT_RDWR);
+            pair.clientDone = pair.serverDone = true;
+        }
+        cut = true;
     }
 
     int connectUpstream() const
@@ -139,6 +164,8 @@ private:
     int listenPort = 0;
     std::atomic<bool> stalled = false;
     std::atomic<bool> finished = false;
+    std::atomic<qint64> budget = -1; ///< bytes still passed towards the clients; -1: no limit
+    bool cut = false;
     std::vector<Pair> pairs; // the worker's alone until it is joined
     std::thread worker;
 };

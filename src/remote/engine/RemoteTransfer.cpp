@@ -4,6 +4,8 @@
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "core/SaturatingMath.h"
+#include "operations/Replacement.h"
+#include "platform/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,14 +174,15 @@ struct Fetch
     bool isLink = false;
     QString permissions;
     QString part;
+    qsizetype entry = 0;
 };
 
 void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
-                     const RemoteEntry& listed, RemoteWalk& walk, QStringList& folders, QList<Fetch>& files,
-                     QList<Error>& errors)
+                     const RemoteEntry& listed, qsizetype index, RemoteWalk& walk, QStringList& folders,
+                     QList<Fetch>& files, QList<Error>& errors, DownloadOutcome& outcome)
 {
     if (!listed.isDirectory || listed.isLink) {
-        files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString()});
+        files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString(), index});
         return;
     }
     folders.append(local);
@@ -189,6 +192,7 @@ void collectDownload(const RemoteSession& session, const QString& remote, const 
         walk.enter(remote, entries);
     } catch (const Error& e) {
         errors.append(e);
+        outcome.failed[index] = true;
         return;
     }
     for (const RemoteEntry& entry : entries) {
@@ -200,8 +204,8 @@ void collectDownload(const RemoteSession& session, const QString& remote, const 
             errors.append(e);
             continue;
         }
-        collectDownload(session, childPath(remote, entry.name), childLocal, entry, walk, folders, files,
-                        errors);
+        collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders, files,
+                        errors, outcome);
     }
     walk.leave();
 }
@@ -239,9 +243,7 @@ mode_t processUmask()
 
 QString partFileFor(const QString& localPath)
 {
-    QByteArray raw(8, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 2);
-    return QFileInfo(localPath).path() + QStringLiteral("/.tandro-part-") + QString::fromLatin1(raw.toHex());
+    return QFile::decodeName(Staging::partPath(QFile::encodeName(QFileInfo(localPath).path())));
 }
 
 /// Creates the hidden file a download is written into, readable by the user alone: the
@@ -254,23 +256,29 @@ void createPart(const QString& part)
     ::close(fd);
 }
 
-void putInPlace(const QString& part, const QString& localPath, QList<Error>& errors)
+// Never over an item that appeared while the file arrived: that one waits for the user.
+void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
 {
-    if (!QFileInfo::exists(part)) {
-        QFile empty(part);
+    if (!QFileInfo::exists(f.part)) {
+        QFile empty(f.part);
         if (!empty.open(QIODevice::WriteOnly)) {
-            errors.append(Error::fromErrno(errno, localPath));
+            errors.append(Error::fromErrno(errno, f.local));
+            result.failed[f.entry] = true;
             return;
         }
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) {
-        errors.append(Error::fromErrno(errno, localPath));
-        QFile::remove(part);
+    const int err = FileIdentity::renameNoReplace(QFile::encodeName(f.part), QFile::encodeName(f.local));
+    if (err == EEXIST) {
+        result.taken.append(DownloadOutcome::Taken{f.part, f.local, f.entry});
+    } else if (err != 0) {
+        errors.append(Error::fromErrno(err, f.local));
+        result.failed[f.entry] = true;
+        QFile::remove(f.part);
     }
 }
 
 void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
-                QList<Error>& errors)
+                QList<Error>& errors, DownloadOutcome& result)
 {
     // Names no tool line can carry are refused one by one; they still count as done.
     QList<Fetch> batch;
@@ -283,6 +291,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             batch.append(f);
         } catch (const Error& e) {
             errors.append(e);
+            result.failed[f.entry] = true;
             tracker.addDone(f.size.value_or(0));
         }
     }
@@ -348,10 +357,11 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
         if (failure) {
             QFile::remove(f.part);
             errors.append(*failure);
+            result.failed[f.entry] = true;
         } else {
             const std::optional<mode_t> mode = listedMode(f.permissions);
             ::chmod(QFile::encodeName(f.part).constData(), mode ? *mode & ~mask : 0600);
-            putInPlace(f.part, f.local, errors);
+            putInPlace(f, errors, result);
         }
     }
 }
@@ -545,13 +555,18 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
 } // namespace
 
 QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& session, const QUrl& to,
-                      ProgressTracker& tracker)
+                      ProgressTracker& tracker, DownloadOutcome* given)
 {
+    DownloadOutcome own;
+    DownloadOutcome& outcome = given ? *given : own;
+    outcome.failed = QList<bool>(entries.size(), false);
+    outcome.taken.clear();
     QList<Error> errors;
     QStringList folders;
     QList<Fetch> files;
     const QString destination = to.toLocalFile();
-    for (const DownloadEntry& entry : entries) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const DownloadEntry& entry = entries[i];
         RemoteEntry listed;
         listed.isDirectory = entry.isDirectory && !entry.isLink;
         listed.isLink = entry.isLink;
@@ -559,10 +574,11 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
         listed.permissions = entry.permissions;
         RemoteWalk walk;
         try {
-            collectDownload(session, entry.path, LocalName::child(destination, entry.name), listed, walk,
-                            folders, files, errors);
+            collectDownload(session, entry.path, LocalName::child(destination, entry.name), listed, i, walk,
+                            folders, files, errors, outcome);
         } catch (const Error& e) {
             errors.append(e);
+            outcome.failed[i] = true;
         }
     }
 
@@ -578,7 +594,14 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
             errors.append(Error::fromErrno(errno, folder));
 
     for (qsizetype start = 0; start < files.size(); start += chunkSize)
-        fetchChunk(session, files.mid(start, chunkSize), tracker, errors);
+        fetchChunk(session, files.mid(start, chunkSize), tracker, errors, outcome);
+    // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
+    if (!given) {
+        for (const DownloadOutcome::Taken& t : outcome.taken) {
+            errors.append(Error::fromErrno(EEXIST, t.local));
+            QFile::remove(t.part);
+        }
+    }
     return errors;
 }
 

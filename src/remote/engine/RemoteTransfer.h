@@ -53,8 +53,23 @@ struct UploadEntry
 /// Files per tool run.
 constexpr int chunkSize = 200;
 
+/// What a download did with each entry, for the caller's replacements and a move's deletions.
+struct DownloadOutcome
+{
+    /// A complete file whose name was taken while it arrived: it waits under its hidden
+    /// name until the caller asks the user (it never replaces what appeared).
+    struct Taken
+    {
+        QString part;  ///< the complete file
+        QString local; ///< the name it was to take
+        qsizetype entry = 0;
+    };
+    QList<bool> failed; ///< per entry: something of it did not arrive
+    QList<Taken> taken;
+};
+
 QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& session, const QUrl& to,
-                      ProgressTracker& tracker);
+                      ProgressTracker& tracker, DownloadOutcome* outcome = nullptr);
 QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& session, const QString& to,
                     ProgressTracker& tracker);
 

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A download from a loopback server that replaces a local item: the old item stays where it
+// is until the new one has arrived whole (a server that stops midway or a file it cannot
+// send leaves it untouched, out of the Trash), and a name taken while the file arrived is
+// never replaced without a question.
+#include "core/Preferences.h"
+#include "platform/Trash.h"
+#include "support/PanelTestSupport.h"
+#include "support/RemoteServers.h"
+#include "support/ScriptedPrompt.h"
+#include "support/StallingProxy.h"
+#include "support/TestMain.h"
+
+#include <sys/stat.h>
+
+using namespace paneltest;
+using testsupport::Server;
+using testsupport::ServerFolder;
+Q_DECLARE_METATYPE(testsupport::Server)
+Q_DECLARE_METATYPE(ConflictChoice)
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Every entry of a folder, hidden ones too, as "name=content".
+QStringList folderContents(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        found.append(name + u'=' + QString::fromUtf8(readFile(folder + u'/' + name)));
+    return found;
+}
+
+QStringList trashed()
+{
+    return folderContents(Trash::homeTrash() + u"/files"_qs);
+}
+
+} // namespace
+
+class TestDownloadReplace : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString local;
+    std::unique_ptr<FilePanelView> panelA; // local
+    std::unique_ptr<FilePanelView> panelB; // remote
+    RecordingDelegate links;
+
+    [[nodiscard]] bool connectPanel(FilePanelView& panel, const RemoteConfig& config, const QString& folder)
+    {
+        panel.loadRemote(folder, QSet<QString>(), std::make_shared<RemoteSession>(config));
+        return listed(panel, 60000) && panel.isRemote() && panel.remotePath() == folder;
+    }
+
+    [[nodiscard]] bool idle(int timeout = 120000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
+                       !panelB->isListing();
+            },
+            timeout);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { REQUIRE_SERVERS(); }
+
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        local = tmp->filePath(u"local"_qs);
+        QVERIFY(QDir().mkpath(local));
+        QDir(Trash::homeTrash()).removeRecursively();
+        Preferences::setShowHidden(true);
+        panelA = std::make_unique<FilePanelView>(u"panelA"_qs);
+        panelB = std::make_unique<FilePanelView>(u"panelB"_qs);
+        links.a = panelA.get();
+        links.b = panelB.get();
+        panelA->setDelegate(&links);
+        panelB->setDelegate(&links);
+        QVERIFY(load(*panelA, local));
+        QVERIFY(listed(*panelB));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(idle());
+        panelA.reset();
+        panelB.reset();
+    }
+
+    // Replace, and the download fails: the old item is still at its name, not in the Trash,
+    // with nothing hidden beside it; a move deletes nothing on the server.
+    void failedDownloadLeavesTheOldItem_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<bool>("stopsMidway"); // else the server cannot read the file
+        QTest::addColumn<bool>("move");
+        QTest::newRow("ftp, unreadable file") << Server::ftp << false << false;
+        QTest::newRow("sftp, unreadable file, move") << Server::sftpPassword << false << true;
+        QTest::newRow("sftp, server stops midway") << Server::sftpKey << true << false;
+        QTest::newRow("sftp, server stops midway, move") << Server::sftpKey << true << true;
+    }
+
+    void failedDownloadLeavesTheOldItem()
+    {
+        QFETCH(Server, server);
+        QFETCH(bool, stopsMidway);
+        QFETCH(bool, move);
+        RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        const QByteArray big(8 << 20, 'r');
+        folder.write(u"r.txt"_qs, stopsMidway ? big : QByteArray("remote"));
+        if (!stopsMidway) {
+            // Readable by nobody but root: the server cannot send it.
+            const QByteArray path = QFile::encodeName(folder.local(u"r.txt"_qs));
+            QVERIFY(::chown(path.constData(), 0, 0) == 0 && ::chmod(path.constData(), 0600) == 0);
+        }
+        std::optional<testsupport::StallingProxy> proxy;
+        if (stopsMidway) {
+            proxy.emplace(config.port);
+            config.port = proxy->port();
+        }
+        QVERIFY(writeFile(local + u"/r.txt"_qs, "local"));
+        QVERIFY(load(*panelA, local));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        if (proxy)
+            proxy->cutAfter(1 << 20);
+        select(*panelB, {u"r.txt"_qs});
+        move ? panelB->moveToOtherPanel() : panelB->copyToOtherPanel();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 1);
+        // The failed download; a stopped server also fails the panel's listing after it.
+        QVERIFY(!prompt.alerts.isEmpty());
+        QCOMPARE(folderContents(local), QStringList{u"r.txt=local"_qs});
+        QCOMPARE(trashed(), QStringList());
+        QVERIFY(folder.exists(u"r.txt"_qs));
+    }
+
+    // A file appears at the name while the download runs (the server is held up meanwhile):
+    // the download never replaces it, the user is asked, and each answer keeps what it says.
+    void nameTakenMeanwhileIsAsked_data()
+    {
+        QTest::addColumn<ConflictChoice>("answer");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("inTrash");
+        QTest::newRow("keep both") << ConflictChoice::keepBoth
+                                   << QStringList{u"n 2.txt=remote"_qs, u"n.txt=appeared"_qs}
+                                   << QStringList();
+        QTest::newRow("skip") << ConflictChoice::skip << QStringList{u"n.txt=appeared"_qs} << QStringList();
+        QTest::newRow("replace") << ConflictChoice::replace << QStringList{u"n.txt=remote"_qs}
+                                 << QStringList{u"n.txt=appeared"_qs};
+    }
+
+    void nameTakenMeanwhileIsAsked()
+    {
+        QFETCH(ConflictChoice, answer);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, inTrash);
+        RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        folder.write(u"n.txt"_qs, "remote");
+        testsupport::StallingProxy proxy(config.port);
+        config.port = proxy.port();
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{answer, false}};
+        select(*panelB, {u"n.txt"_qs});
+        proxy.stall();
+        panelB->copyToOtherPanel();
+        // Nothing was there when the job was planned: no question yet.
+        QCOMPARE(prompt.questions.size(), 0);
+        QVERIFY(writeFile(local + u"/n.txt"_qs, "appeared"));
+        proxy.resume();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.questions.first().title, Prompt::conflictMessage(u"n.txt"_qs).title);
+        QCOMPARE(folderContents(local), after);
+        QCOMPARE(trashed(), inTrash);
+        QCOMPARE(folder.read(u"n.txt"_qs), QByteArray("remote"));
+    }
+};
+
+TANDRO_SERVER_TEST_MAIN(TestDownloadReplace)
+#include "tst_download_replace.moc"
