@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QThreadPool>
+#include <QSet>
 
 namespace {
 
@@ -40,6 +41,53 @@ QMenu* addMenu(QMenuBar* bar, const QString& title)
     auto* menu = bar->addMenu(title);
     menu->setTitle(title);
     return menu;
+}
+
+// Keys the panel's table handles itself, shown in the menu's shortcut column. They are not
+// the item's shortcuts: as shortcuts of the window they would take Space, Tab and Delete
+// from the text fields.
+void showKeys(QAction* item, const QList<QKeySequence>& keys)
+{
+    QStringList texts;
+    for (const QKeySequence& key : keys)
+        texts.append(key.toString(QKeySequence::NativeText));
+    item->setText(item->text() + u'\t' + texts.join(u", "_qs));
+}
+
+// Gives every title a mnemonic (Alt+letter) of its own within its menu: the first free
+// letter that starts a word, else any free letter. Computed, so both languages get them.
+void assignMnemonics(const QList<QAction*>& items)
+{
+    QSet<QChar> used;
+    for (QAction* item : items) {
+        if (item->isSeparator())
+            continue;
+        QString text = item->text();
+        const qsizetype tab = text.indexOf(u'\t');
+        QString title = tab < 0 ? text : text.left(tab);
+        const QString keys = tab < 0 ? QString() : text.mid(tab);
+        title.replace(u"&"_qs, u"&&"_qs);
+        qsizetype chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (qsizetype i = 0; i < title.size(); ++i) {
+                const QChar c = title[i].toLower();
+                const bool wordStart = i == 0 || title[i - 1].isSpace();
+                if (c >= u'a' && c <= u'z' && !used.contains(c) && (pass == 1 || wordStart)) {
+                    chosen = i;
+                    break;
+                }
+            }
+        }
+        if (chosen >= 0) {
+            used.insert(title[chosen].toLower());
+            title.insert(chosen, u'&');
+        }
+        item->setText(title + keys);
+        if (QMenu* menu = item->menu()) {
+            menu->setTitle(title);
+            assignMnemonics(menu->actions());
+        }
+    }
 }
 
 } // namespace
@@ -121,25 +169,30 @@ QMenuBar* AppDelegate::buildMainMenu()
     connect(addItem(app, Command::showSettings, QKeySequence(ctrl | Qt::Key_Comma)), &QAction::triggered,
             this, &AppDelegate::showSettings);
     app->addSeparator();
-    addItem(app, Command::hide, QKeySequence(ctrl | Qt::Key_H));
+    // Ctrl+H shows hidden files, as in other Linux file managers; the desktop minimises.
+    addItem(app, Command::hide);
     app->addSeparator();
     connect(addItem(app, Command::terminate, QKeySequence(ctrl | Qt::Key_Q)), &QAction::triggered, qApp,
             &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* file = addMenu(bar, L(u"Soubor"));
-    // F7 and F8 besides: the keys two-pane file managers have always had for these.
-    addItem(file, Command::newFolder, QKeySequence(ctrl | shift | Qt::Key_N))
-        ->setShortcuts({QKeySequence(ctrl | shift | Qt::Key_N), QKeySequence(Qt::Key_F7)});
+    showKeys(addItem(file, Command::openSelected), {QKeySequence(Qt::Key_Return)});
+    // F7 and F8 first: the keys two-pane file managers have always had for these.
+    addItem(file, Command::newFolder, QKeySequence(Qt::Key_F7))
+        ->setShortcuts({QKeySequence(Qt::Key_F7), QKeySequence(ctrl | shift | Qt::Key_N)});
     addItem(file, Command::copyToOtherPanel, QKeySequence(Qt::Key_F5));
     addItem(file, Command::moveToOtherPanel, QKeySequence(Qt::Key_F6));
     addItem(file, Command::shareSelected);
     file->addSeparator();
-    addItem(file, Command::renameSelected);
-    addItem(file, Command::moveSelectedToTrash, QKeySequence(ctrl | Qt::Key_Backspace))
-        ->setShortcuts({QKeySequence(ctrl | Qt::Key_Backspace), QKeySequence(Qt::Key_F8)});
+    addItem(file, Command::renameSelected, QKeySequence(Qt::Key_F2));
+    QAction* trash = addItem(file, Command::moveSelectedToTrash, QKeySequence(Qt::Key_F8));
+    trash->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(ctrl | Qt::Key_Backspace)});
+    showKeys(trash, {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Delete)});
     file->addSeparator();
     addItem(file, Command::revealInFinder, QKeySequence(ctrl | alt | Qt::Key_R));
-    addItem(file, Command::quickLook, QKeySequence(ctrl | Qt::Key_Y));
+    showKeys(addItem(file, Command::quickLook, QKeySequence(ctrl | Qt::Key_Y)),
+             {QKeySequence(Qt::Key_Space)});
+    addItem(file, Command::copyPath, QKeySequence(ctrl | alt | Qt::Key_C));
     file->addSeparator();
     addItem(file, Command::performClose, QKeySequence(ctrl | Qt::Key_W));
 
@@ -156,8 +209,9 @@ QMenuBar* AppDelegate::buildMainMenu()
     addItem(view, Command::swapPanels, QKeySequence(ctrl | Qt::Key_U));
     addItem(view, Command::equalizePanels, QKeySequence(ctrl | Qt::Key_Equal));
     view->addSeparator();
-    addItem(view, Command::toggleHiddenFiles, QKeySequence(ctrl | shift | Qt::Key_Period))
-        ->setCheckable(true);
+    QAction* hidden = addItem(view, Command::toggleHiddenFiles, QKeySequence(ctrl | Qt::Key_H));
+    hidden->setShortcuts({QKeySequence(ctrl | Qt::Key_H), QKeySequence(ctrl | shift | Qt::Key_Period)});
+    hidden->setCheckable(true);
     addItem(view, Command::refresh, QKeySequence(ctrl | Qt::Key_R));
 
     QMenu* go = addMenu(bar, L(u"Přejít"));
@@ -166,12 +220,14 @@ QMenuBar* AppDelegate::buildMainMenu()
     go->addSeparator();
     addItem(go, Command::connectToServer, QKeySequence(ctrl | Qt::Key_K));
     addItem(go, Command::connectFTP, QKeySequence(ctrl | shift | Qt::Key_K));
-    addItem(go, Command::goUp, QKeySequence(ctrl | Qt::Key_Up));
+    showKeys(addItem(go, Command::goUp, QKeySequence(ctrl | Qt::Key_Up)), {QKeySequence(Qt::Key_Backspace)});
+    showKeys(addItem(go, Command::switchPanels), {QKeySequence(Qt::Key_Tab)});
 
     QMenu* window = addMenu(bar, L(u"Okno"));
     addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));
     addItem(window, Command::performZoom);
 
+    assignMnemonics(bar->actions());
     return bar;
 }
 

@@ -6,6 +6,7 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "core/SettingsNotifier.h"
+#include "operations/UndoHistory.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "panel/ThemeIcon.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +62,11 @@ MainWindowController::MainWindowController()
 
     buildContent();
     buildToolbar();
+    // A menu opened from the keyboard takes the focus; its commands still act on what had it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this && !qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenu*>(now))
+            lastContentFocus = now;
+    });
 
     // Centred first; a stored frame, when there is one, replaces position and size.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -130,8 +137,8 @@ void MainWindowController::buildToolbar()
         Command command;
     };
     const Item items[] = {
-        {"toggleHidden", L(u"Skryté soubory"), L(u"Zobrazit / skrýt skryté soubory (Ctrl+Shift+.)"),
-         "view-visible", Command::toggleHiddenFiles},
+        {"toggleHidden", L(u"Skryté soubory"), L(u"Zobrazit / skrýt skryté soubory (Ctrl+H)"), "view-visible",
+         Command::toggleHiddenFiles},
         {"swapPanels", L(u"Prohodit panely"), L(u"Prohodit levý a pravý panel (Ctrl+U)"),
          "object-flip-horizontal", Command::swapPanels},
         {"settings", L(u"Nastavení"), L(u"Nastavení (Ctrl+,)"), "preferences-system", Command::showSettings},
@@ -296,10 +303,18 @@ void MainWindowController::settingsChanged()
     updateStatus();
 }
 
+QWidget* MainWindowController::commandFocus() const
+{
+    QWidget* focus = focusWidget();
+    if (focus && (qobject_cast<QMenuBar*>(focus) || qobject_cast<QMenu*>(focus)))
+        return lastContentFocus;
+    return focus;
+}
+
 FilePanelView* MainWindowController::commandPanel() const
 {
     // The focused panel answers first, as the platform's responder chain would have it.
-    const QWidget* focus = focusWidget();
+    const QWidget* focus = commandFocus();
     for (FilePanelView* panel : {panelA, panelB}) {
         if (focus && panel->isAncestorOf(focus))
             return panel;
@@ -353,6 +368,13 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
     }
     if (showHiddenItem)
         showHiddenItem->setChecked(Preferences::showHidden());
+    // F10 opens the first menu, as in other desktop applications.
+    auto* firstMenu = new QShortcut(QKeySequence(Qt::Key_F10), menuBar);
+    firstMenu->setContext(Qt::WindowShortcut);
+    connect(firstMenu, &QShortcut::activated, menuBar, [menuBar] {
+        if (!menuBar->actions().isEmpty())
+            menuBar->setActiveAction(menuBar->actions().first());
+    });
 }
 
 bool MainWindowController::validateMenuItem(QAction* item)
@@ -360,12 +382,14 @@ bool MainWindowController::validateMenuItem(QAction* item)
     const auto command = static_cast<Command>(item->data().toInt());
     if (command == Command::toggleHiddenFiles)
         item->setChecked(Preferences::showHidden());
+    if (command == Command::undo || command == Command::redo)
+        nameUndoItem(item, command);
     if (!Commands::isAvailable(command))
         return false;
     switch (Commands::target(command)) {
     case Commands::Target::focus:
         // In a panel's table the edit commands are the files clipboard: the panel decides.
-        if (auto* table = qobject_cast<PanelTableView*>(focusWidget()))
+        if (auto* table = qobject_cast<PanelTableView*>(commandFocus()))
             return table->panel() && table->panel()->isEnabled(command);
         return focusAnswers(command);
     case Commands::Target::panel:
@@ -387,7 +411,7 @@ void MainWindowController::perform(Command command)
         if (focusAnswers(command)) {
             QByteArray slot(focusSlot(command));
             slot.chop(2); // "()"
-            QMetaObject::invokeMethod(focusWidget(), slot.constData());
+            QMetaObject::invokeMethod(commandFocus(), slot.constData());
         }
         return;
     case Commands::Target::application:
@@ -401,6 +425,8 @@ void MainWindowController::perform(Command command)
         return equalizePanels();
     case Command::toggleHiddenFiles:
         return toggleHiddenFiles();
+    case Command::switchPanels:
+        return filePanelRequestsFocusSwitch(commandPanel());
     case Command::showSettings:
         return showSettings();
     case Command::hide:
@@ -414,6 +440,26 @@ void MainWindowController::perform(Command command)
     default:
         return;
     }
+}
+
+void MainWindowController::nameUndoItem(QAction* item, Command command)
+{
+    // "Undo Rename" while the table has the focus and a rename is the last change; the plain
+    // title elsewhere (a text field's own undo). The mnemonic keeps its letter.
+    QString title = Commands::title(command);
+    const auto* table = qobject_cast<PanelTableView*>(commandFocus());
+    const std::optional<UndoHistory::Kind> kind =
+        command == Command::undo ? UndoHistory::shared().undoKind() : UndoHistory::shared().redoKind();
+    if (table && kind)
+        title = command == Command::undo ? UndoHistory::undoTitle(*kind) : UndoHistory::redoTitle(*kind);
+    const QString old = item->text();
+    const qsizetype amp = old.indexOf(u'&');
+    if (amp >= 0 && amp + 1 < old.size()) {
+        const qsizetype at = title.indexOf(old[amp + 1], 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            title.insert(at, u'&');
+    }
+    item->setText(title);
 }
 
 const char* MainWindowController::focusSlot(Command command)
@@ -439,7 +485,7 @@ const char* MainWindowController::focusSlot(Command command)
 bool MainWindowController::focusAnswers(Command command) const
 {
     const char* slot = focusSlot(command);
-    const QWidget* focus = focusWidget();
+    const QWidget* focus = commandFocus();
     return slot && focus && focus->metaObject()->indexOfMethod(slot) >= 0;
 }
 
@@ -477,7 +523,12 @@ void MainWindowController::filePanelSetOtherPanelProgress(FilePanelView* panel,
 
 void MainWindowController::filePanelRequestsFocusSwitch(FilePanelView* panel)
 {
-    otherPanel(panel)->tableView()->setFocus(Qt::TabFocusReason);
+    FilePanelView* other = otherPanel(panel);
+    other->tableView()->setFocus(Qt::TabFocusReason);
+    // Tab typed in the preview window: this window is not active, so no focus event makes the
+    // other panel active and hands it the preview.
+    if (!other->tableView()->hasFocus())
+        other->becameActive();
 }
 
 // ---- Window -----------------------------------------------------------------------------------

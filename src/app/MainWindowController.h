@@ -88,11 +88,17 @@ private:
     void linkKeyLoop();
     /// The edit commands go to the focused widget when it has the slot.
     static const char* focusSlot(Command command);
+    /// Undo and Redo say what they would take back or do again.
+    void nameUndoItem(QAction* item, Command command);
     bool focusAnswers(Command command) const;
+    /// The widget the commands act on: the focused one, or while the menu bar or a menu has
+    /// the keyboard, the one that had it before.
+    QWidget* commandFocus() const;
 
     FilePanelView* active = nullptr;
     bool restored = false;
     QToolBar* mainToolbar = nullptr;
     QPointer<QAction> showHiddenItem;
+    QPointer<QWidget> lastContentFocus;
     QTimer geometrySaver;
 };

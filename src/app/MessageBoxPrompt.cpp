@@ -77,11 +77,12 @@ Prompt::Answer MessageBoxPrompt::ask(QObject* window, const Message& message)
 }
 
 // The typed questions' buttons come in the order of their choices' enumerations.
-Prompt::ConflictAnswer MessageBoxPrompt::askConflict(QObject* window, const QString& name)
+Prompt::ConflictAnswer MessageBoxPrompt::askConflict(QObject* window, const QString& name,
+                                                     const ConflictItems& items)
 {
     static constexpr ConflictChoice choices[] = {ConflictChoice::replace, ConflictChoice::keepBoth,
                                                  ConflictChoice::skip, ConflictChoice::cancel};
-    const Answer answer = ask(window, conflictMessage(name));
+    const Answer answer = ask(window, conflictMessage(name, items));
     if (answer.button < 0 || answer.button >= int(std::size(choices)))
         return ConflictAnswer{};
     return ConflictAnswer{choices[answer.button], answer.checked};

@@ -9,7 +9,7 @@ class MessageBoxPrompt final : public Prompt
 {
 public:
     Answer ask(QObject* window, const Message& message) override;
-    ConflictAnswer askConflict(QObject* window, const QString& name) override;
+    ConflictAnswer askConflict(QObject* window, const QString& name, const ConflictItems& items) override;
     RefusedTrashAnswer askRefusedTrash(QObject* window, const QString& name, const QString& reason) override;
     void alert(QObject* window, const Message& message) override;
     void beep() override;

@@ -306,6 +306,19 @@ void QuickLookWindow::placeNear(const QRect& sourceFrame)
     placed = true;
 }
 
+bool QuickLookWindow::event(QEvent* event)
+{
+    // Tab would move the focus within this window; it switches panels, as in the main window.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && source && source->handle(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void QuickLookWindow::keyPressEvent(QKeyEvent* event)
 {
     if (source && source->handle(event)) {

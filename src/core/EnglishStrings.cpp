@@ -178,7 +178,7 @@ const EnglishPair mainStrings[] = {
     // Main window
     {u"Prohodit levý a pravý panel (Ctrl+U)", u"Swap left and right panel (Ctrl+U)"},
     {u"Skryté soubory", u"Hidden Files"},
-    {u"Zobrazit / skrýt skryté soubory (Ctrl+Shift+.)", u"Show / hide hidden files (Ctrl+Shift+.)"},
+    {u"Zobrazit / skrýt skryté soubory (Ctrl+H)", u"Show / hide hidden files (Ctrl+H)"},
     {u"Nastavení", u"Settings"},
     {u"Nastavení (Ctrl+,)", u"Settings (Ctrl+,)"},
     // Remote connection and command runner
@@ -289,8 +289,7 @@ const QHash<QString, QString>& englishStrings()
         QHash<QString, QString> t;
         t.reserve(mainStringCount + ownStringCount);
         for (int i = 0; i < mainStringCount; ++i)
-            t.insert(QString::fromUtf16(mainStrings[i].czech),
-                     QString::fromUtf16(mainStrings[i].english));
+            t.insert(QString::fromUtf16(mainStrings[i].czech), QString::fromUtf16(mainStrings[i].english));
         // The main list wins over a pair of ours with the same key.
         for (int i = 0; i < ownStringCount; ++i) {
             const QString czech = QString::fromUtf16(ownStrings[i].czech);

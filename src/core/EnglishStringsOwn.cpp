@@ -92,5 +92,23 @@ const EnglishPair ownStrings[] = {
      u"“%@” was left hidden by an interrupted operation and has been put back in its place."},
     {u"Po přerušené operaci byly odstraněny nedokončené položky: %@",
      u"Unfinished items left by an interrupted operation were removed: %@"},
+    {u"Přepnout do druhého panelu", u"Switch to Other Panel"},
+    {u"Položku „%@“ nelze přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8, "
+     u"a nový název by je nezachoval.",
+     u"“%@” can’t be renamed: its name contains bytes that aren’t valid UTF-8, "
+     u"and the new name wouldn’t keep them."},
+    {u"změněno %@", u"modified %@"},
+    {u"Zpět: přejmenování", u"Undo Rename"},
+    {u"Zpět: nová složka", u"Undo New Folder"},
+    {u"Zpět: přesun do koše", u"Undo Move to Trash"},
+    {u"Zpět: přesun", u"Undo Move"},
+    {u"Znovu: přejmenování", u"Redo Rename"},
+    {u"Znovu: nová složka", u"Redo New Folder"},
+    {u"Znovu: přesun do koše", u"Redo Move to Trash"},
+    {u"Znovu: přesun", u"Redo Move"},
+    {u"Stávající položka: %@", u"Existing item: %@"},
+    {u"Nová položka: %@", u"New item: %@"},
+    {u"Položku „%@“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8.",
+     u"“%@” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -162,13 +162,27 @@ QUrl uniqueURL(const QUrl& url)
     return NativePath::toUrl(::uniquePath(NativePath::clean(NativePath::fromUrl(url)), {}));
 }
 
-ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered, QObject* window)
+ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered, QObject* window,
+                           const Prompt::ConflictItems& items)
 {
-    const Prompt::ConflictAnswer answer = Prompt::instance().askConflict(window, name);
+    const Prompt::ConflictAnswer answer = Prompt::instance().askConflict(window, name, items);
     if (answer.applyToAll && answer.choice != ConflictChoice::cancel)
         remembered = answer.choice;
     return answer.choice;
 }
+
+namespace {
+
+// The question shows the item in the way and the one arriving; nothing about an item that
+// exists only as an earlier step's destination.
+Prompt::ConflictItems conflictItems(const QByteArray& existing, const QByteArray& incoming)
+{
+    if (!FileIdentity::exists(existing))
+        return {};
+    return {std::make_shared<const FileItem>(existing), std::make_shared<const FileItem>(incoming)};
+}
+
+} // namespace
 
 std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
                                         TransferOperation operation, QObject* window)
@@ -194,8 +208,9 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
             continue;
         }
         if (FileIdentity::exists(target) || taken.contains(target)) {
-            const ConflictChoice choice =
-                remembered ? *remembered : askConflict(NativePath::display(name), remembered, window);
+            const ConflictChoice choice = remembered ? *remembered
+                                                     : askConflict(NativePath::display(name), remembered,
+                                                                   window, conflictItems(target, source));
             switch (choice) {
             case ConflictChoice::replace:
                 steps.append({source, target, true});
@@ -245,13 +260,13 @@ void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
 }
 
 void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
-           CompletionCallback completion)
+           CompletionCallback completion, TrashedPaths trashed)
 {
-    trash(nativePaths(urls), context, std::move(progress), std::move(completion));
+    trash(nativePaths(urls), context, std::move(progress), std::move(completion), std::move(trashed));
 }
 
 void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
-           CompletionCallback completion)
+           CompletionCallback completion, TrashedPaths trashed)
 {
     auto tracker = std::make_shared<ProgressTracker>();
     // The count is known at once, so the display never says the size is being measured.
@@ -259,11 +274,14 @@ void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback pr
     ProgressTimer* timer =
         startProgressTimer(tracker, ProgressUnit::items, guardedProgress(context, std::move(progress)));
     auto* job = new PendingJob(context, timer, std::move(completion));
-    job->start([paths, tracker] {
+    job->start([paths, tracker, trashed] {
         QList<Error> errors;
         for (const QByteArray& path : paths) {
-            if (auto error = Trash::moveToTrash(path))
+            QByteArray inTrash;
+            if (auto error = Trash::moveToTrash(path, &inTrash))
                 errors.append(*error);
+            else if (trashed)
+                trashed->append({NativePath::absolute(path), inTrash});
             tracker->addDone(1);
         }
         return errors;

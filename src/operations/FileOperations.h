@@ -38,6 +38,7 @@
 #include "core/Error.h"
 #include "operations/ProgressTracker.h"
 #include "operations/TransferWorker.h"
+#include "platform/Prompt.h"
 
 #include <QList>
 #include <QObject>
@@ -72,8 +73,9 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
 
 /// Asks what to do about one name conflict. An answer given with "apply to all" is stored
 /// in `remembered` for the rest of the job.
+/// `items` describes the existing and the arriving item in the question.
 ConflictChoice askConflict(const QString& name, std::optional<ConflictChoice>& remembered,
-                           QObject* window = nullptr);
+                           QObject* window = nullptr, const Prompt::ConflictItems& items = {});
 
 /// The URL itself when nothing is there, else the first free "name 2.ext", "name 3.ext"…
 /// in the same folder (beside a folder given as "name/", never inside it).
@@ -87,11 +89,14 @@ QString uniqueName(const QString& name, const QSet<QString>& existing);
 /// The path itself when nothing is there, else the first free "name 2.ext"… beside it.
 QByteArray uniquePath(const QByteArray& path);
 
+/// Where each item went: (original path, path in the Trash), filled before the completion.
+using TrashedPaths = std::shared_ptr<QList<QPair<QByteArray, QByteArray>>>;
 /// Moves items to the Trash on a pool thread, counting items; same callbacks as transfer.
+/// `trashed`, when given, receives where each item went, for Undo.
 void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
-           CompletionCallback completion);
+           CompletionCallback completion, TrashedPaths trashed = nullptr);
 void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
-           CompletionCallback completion);
+           CompletionCallback completion, TrashedPaths trashed = nullptr);
 
 /// Starts reporting a job's progress: "Připravuji…" at once, then a report from the
 /// tracker every 0.5 s. The caller stops the returned timer when the job ends.

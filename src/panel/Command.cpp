@@ -51,9 +51,10 @@ constexpr Entry table[] = {
     {Command::connectToServer, u"connectToServer", u"Připojit k serveru SMB…", Target::panel, true},
     {Command::connectFTP, u"connectFTP", u"Připojit k serveru FTP / SFTP…", Target::panel, true},
     {Command::goUp, u"goUp", u"Nadřazená složka", Target::panel, true},
+    {Command::switchPanels, u"switchPanels", u"Přepnout do druhého panelu", Target::window, true},
     {Command::performMiniaturize, u"performMiniaturize", u"Minimalizovat", Target::window, true},
     {Command::performZoom, u"performZoom", u"Zvětšit", Target::window, true},
-    {Command::openSelected, u"openSelected", u"Otevřít", Target::panel, true},
+    {Command::openSelected, u"openSelected", u"Otevřít", Target::panel, true, true},
     {Command::copyPath, u"copyPath", u"Kopírovat cestu", Target::panel, true},
     {Command::setGrouping, u"setGrouping", u"Seskupit", Target::panel, true},
     {Command::toggleTag, u"toggleTag", u"Značky", Target::panel, true},
@@ -164,6 +165,10 @@ bool isEnabled(Command command, const PanelState& s)
         return n > 0 && !s.isComputerView && !s.isRemote;
     case Command::paste:
         return s.clipboardHasFiles && !s.isComputerView && !s.isRemote;
+    case Command::undo:
+        return s.canUndo;
+    case Command::redo:
+        return s.canRedo;
     default:
         return true;
     }

@@ -41,6 +41,7 @@ enum class Command
     connectToServer,
     connectFTP,
     goUp,
+    switchPanels,
     // Window
     performMiniaturize,
     performZoom,
@@ -72,6 +73,9 @@ struct PanelState
     bool previewShown = false;
     /// The clipboard holds files (another file manager's Copy or Cut, or ours).
     bool clipboardHasFiles = false;
+    /// A file change can be undone, or an undone one done again.
+    bool canUndo = false;
+    bool canRedo = false;
 };
 
 /// The one table of commands: their names and titles, who carries them out, which are

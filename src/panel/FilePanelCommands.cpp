@@ -4,6 +4,8 @@
 // Commands whose work is not part of the program yet are wired, disabled, and do nothing.
 #include "panel/FilePanelView.h"
 
+#include "operations/UndoHistory.h"
+
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
@@ -34,6 +36,8 @@ PanelState FilePanelView::state() const
     s.isRemote = isRemote();
     s.selectedRows = selectedRowCount();
     s.clipboardHasFiles = FilesClipboard::hasFiles();
+    s.canUndo = UndoHistory::shared().undoKind().has_value();
+    s.canRedo = UndoHistory::shared().redoKind().has_value();
     const PreviewLink* preview = PreviewLink::installed();
     s.previewShown = preview && preview->isShown();
     if (FilePanelDelegate* d = delegate()) {
@@ -48,7 +52,11 @@ PanelState FilePanelView::state() const
 
 bool FilePanelView::isEnabled(Command command) const
 {
-    return Commands::isEnabled(command, state());
+    PanelState s = state();
+    // Undo and Redo wait for a quick listing (a reload after the change) instead of being lost.
+    if ((command == Command::undo || command == Command::redo) && holdsKeys())
+        s.busyCount = 0;
+    return Commands::isEnabled(command, s);
 }
 
 bool FilePanelView::mayRun(Command command) const
@@ -120,6 +128,10 @@ void FilePanelView::perform(Command command, const QVariant& argument)
         return putFilesOnClipboard(command, FilesClipboard::Operation::copy);
     case Command::paste:
         return pasteFiles();
+    case Command::undo:
+        return undoLastChange(false);
+    case Command::redo:
+        return undoLastChange(true);
     case Command::toggleTag:
         return toggleTag(argument.toString());
     case Command::addTag:

@@ -128,6 +128,11 @@ FilePanelView::DropProposal FilePanelView::validateDrop(const QMimeData* data, i
     return proposal;
 }
 
+bool FilePanelView::takesDropsOf(const QMimeData* data) const
+{
+    return busyLevel == 0 && !droppedPaths(data).isEmpty();
+}
+
 bool FilePanelView::acceptDrop(const QMimeData* data, int row, Qt::DropActions allowed,
                                Qt::KeyboardModifiers modifiers)
 {

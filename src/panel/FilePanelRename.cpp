@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "operations/UndoHistory.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "platform/FileIdentity.h"
@@ -60,6 +61,7 @@ void FilePanelView::newFolder()
         FileOperations::showErrors({Error::fromErrno(err, NativePath::display(path))}, window());
         return;
     }
+    UndoHistory::shared().record({UndoHistory::Kind::newFolder, {{path, path}}});
     const QString name = NativePath::display(NativePath::fileName(path));
     reloadInPlace(QSet<QString>{name}, [this, name] {
         for (int row = 0; row < rows().size(); ++row) {
@@ -82,7 +84,7 @@ void FilePanelView::renameSelected()
         beginRename(selected.first());
 }
 
-void FilePanelView::beginRename(int row)
+void FilePanelView::beginRename(int row, const std::optional<QString>& typed)
 {
     const FileItemPtr item = fileItem(row);
     if (!item || renaming)
@@ -103,6 +105,12 @@ void FilePanelView::beginRename(int row)
         renamingIndex = QPersistentModelIndex();
         return;
     }
+    if (typed) {
+        editor->setText(*typed);
+        editor->selectAll();
+        editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     editor->setText(item->name);
     // The name without its extension is what people usually change; a folder's name is whole.
     const qsizetype extension = item->isFolderLike ? 0 : extensionLength(item->name);
@@ -110,6 +118,14 @@ void FilePanelView::beginRename(int row)
         extension ? std::max<qsizetype>(0, item->name.size() - extension - 1) : item->name.size();
     editor->setSelection(0, int(length));
     editor->setFocus(Qt::OtherFocusReason);
+}
+
+void FilePanelView::renameAgain(const QString& previous, const QString& typed)
+{
+    reloadInPlace(QSet<QString>{previous}, [this, previous, typed] {
+        if (const QList<int> found = rowIndexes({previous}); !found.isEmpty())
+            beginRename(found.first(), typed);
+    });
 }
 
 QLineEdit* FilePanelView::renameEditor() const
@@ -162,14 +178,29 @@ void FilePanelView::renameDidEnd(const QString& text)
 
     if (isRemote()) {
         pendingReload = false;
-        renameOnRemote(previous, entered);
         table->setFocus(Qt::OtherFocusReason);
+        if (!renameOnRemote(previous, entered))
+            renameAgain(previous, entered);
         return;
     }
 
     const QByteArray folder = currentPath();
-    const QByteArray from = NativePath::child(folder, NativePath::fileName(item->nativePath()));
-    const QByteArray to = NativePath::child(folder, QFile::encodeName(entered));
+    const QByteArray originalName = NativePath::fileName(item->nativePath());
+    const QByteArray from = NativePath::child(folder, originalName);
+    // What the user did not edit keeps its bytes, also bytes that are no valid UTF-8.
+    const std::optional<QByteArray> newName = NativePath::editedName(originalName, entered);
+    if (!newName) {
+        pendingReload = false;
+        FileOperations::showErrors(
+            {Error::withMessage(L(u"Položku „%@“ nelze přejmenovat: její název obsahuje bajty, které nejsou "
+                                  u"platné UTF-8, a nový název by je nezachoval.",
+                                  previous))},
+            window());
+        reloadInPlace(QSet<QString>{previous});
+        table->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QByteArray to = NativePath::child(folder, *newName);
     std::optional<Error> failure;
     if (previous.toLower() != entered.toLower()) {
         if (const int err = FileIdentity::renameNoReplace(from, to))
@@ -195,8 +226,14 @@ void FilePanelView::renameDidEnd(const QString& text)
     pendingReload = false;
     if (failure) {
         FileOperations::showErrors({*failure}, window());
+        // A taken name is the user's to change: the editor opens again with it.
+        if (failure->code == EEXIST) {
+            renameAgain(previous, entered);
+            return;
+        }
         reloadInPlace(QSet<QString>());
     } else {
+        UndoHistory::shared().record({UndoHistory::Kind::rename, {{from, to}}});
         reloadInPlace(QSet<QString>{entered});
         if (FilePanelDelegate* d = delegate())
             d->filePanelDidModifyFiles(this);

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "operations/UndoHistory.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "platform/FileIdentity.h"
@@ -102,6 +103,15 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
     other->setBusy(operation == TransferOperation::copy ? L(u"Kopíruje se do této složky…")
                                                         : L(u"Přesouvá se do této složky…"));
 
+    // Where each item lands unless the user renames it in a conflict; what moved there can be
+    // moved back by Undo.
+    QList<QPair<QByteArray, QByteArray>> landing;
+    if (operation == TransferOperation::move)
+        for (const QByteArray& path : paths)
+            landing.append({NativePath::absolute(path),
+                            NativePath::child(NativePath::absolute(NativePath::fromUrl(destination)),
+                                              NativePath::fileName(NativePath::absolute(path)))});
+
     const QPointer<FilePanelView> otherPanel(other);
     FileOperations::transfer(
         urls, destination, operation, this,
@@ -110,7 +120,12 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
             if (FilePanelDelegate* d = delegate())
                 d->filePanelSetOtherPanelProgress(this, fraction, text);
         },
-        [this, otherPanel](const QList<Error>& errors) {
+        [this, otherPanel, landing](const QList<Error>& errors) {
+            QList<QPair<QByteArray, QByteArray>> moved;
+            for (const auto& [from, to] : landing)
+                if (!FileIdentity::exists(from) && FileIdentity::exists(to))
+                    moved.append({from, to});
+            UndoHistory::shared().record({UndoHistory::Kind::move, moved});
             setBusy(std::nullopt);
             if (otherPanel)
                 otherPanel->setBusy(std::nullopt);
@@ -156,10 +171,15 @@ void FilePanelView::moveSelectedToTrash()
 
     setBusy(urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(urls.first()))
                              : L(u"Přesouvám %@ do koše…", itemsPhrase(urls.size())));
+    auto trashed = std::make_shared<QList<QPair<QByteArray, QByteArray>>>();
     FileOperations::trash(
         urls, this,
         [this](std::optional<double> fraction, const QString& text) { setProgress(fraction, text); },
-        [this, nextRow](const QList<Error>& errors) { didRecycle(errors, nextRow); });
+        [this, nextRow, trashed](const QList<Error>& errors) {
+            UndoHistory::shared().record({UndoHistory::Kind::trash, *trashed});
+            didRecycle(errors, nextRow);
+        },
+        trashed);
 }
 
 void FilePanelView::didRecycle(const QList<Error>& errors, int nextRow)

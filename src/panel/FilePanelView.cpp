@@ -632,6 +632,9 @@ void FilePanelView::setBusy(const std::optional<QString>& message)
     }
     // Keys typed while a quick listing ran act now, on what it listed.
     table->replayHeldKeys();
+    for (std::function<void()>& command : heldCommands)
+        QMetaObject::invokeMethod(this, std::move(command), Qt::QueuedConnection);
+    heldCommands.clear();
 }
 
 void FilePanelView::enterBusy(const QString& message, BusyOverlay overlayShows)

@@ -114,6 +114,9 @@ public:
     /// `allowed`, with `modifiers` held (Ctrl asks for a copy).
     DropProposal validateDrop(const QMimeData* data, int row, Qt::DropActions allowed,
                               Qt::KeyboardModifiers modifiers) const;
+    /// Whether the panel could take `data` somewhere (it holds local files and the panel is
+    /// idle), whatever row it is over now.
+    bool takesDropsOf(const QMimeData* data) const;
     /// Carries the drop out as a copy or move job of this panel alone (on a server panel, an
     /// upload); false when refused.
     bool acceptDrop(const QMimeData* data, int row, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers);
@@ -177,8 +180,9 @@ public:
     /// Creates a folder named "Nová složka" (made unique) in the server folder shown.
     void newFolderOnRemote();
     /// Renames an item of the server folder shown; a name the folder already holds (a hidden
-    /// one too) is refused, as servers would replace that item without a word.
-    void renameOnRemote(const QString& previous, const QString& entered);
+    /// one too) is refused, as servers would replace that item without a word. False when
+    /// refused for that reason.
+    bool renameOnRemote(const QString& previous, const QString& entered);
 
     // ---- Queries ----------------------------------------------------------------------------
     /// Items of the selected rows, in row order.
@@ -272,6 +276,8 @@ public Q_SLOTS:
     void connectFTP();
     /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
     void pasteFiles();
+    /// Edit › Undo (`again` false) or Redo of the last file change, in whichever folder it was.
+    void undoLastChange(bool again);
     /// Adds the tag to every selected item, or removes it from all when all carry it.
     void toggleTag(const QString& name);
     void addTag();
@@ -334,7 +340,10 @@ private:
 
     // FilePanelRename.cpp
     void setupRename();
-    void beginRename(int row);
+    /// Opens the name of an item row for editing; `typed` puts that text in, all selected.
+    void beginRename(int row, const std::optional<QString>& typed = std::nullopt);
+    /// After the taken-name alert: the item's name opened again with what the user typed.
+    void renameAgain(const QString& previous, const QString& typed);
     /// The rename editor closed with `text` in it.
     void renameDidEnd(const QString& text);
 
@@ -363,6 +372,8 @@ private:
     QString listingMessage(const PanelLocation& location) const;
 
     QString panelKey;
+    /// Commands that came while a quick listing ran, carried out once it is shown.
+    std::vector<std::function<void()>> heldCommands;
     QPointer<QObject> delegateObject; // notices the delegate's destruction when it is a QObject
     FilePanelDelegate* panelDelegate = nullptr;
     bool delegateIsObject = false;

@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QThreadPool>
 
+#include <optional>
 #include <utility>
 
 QFont PanelModel::cellFont(ColumnID column)
@@ -61,9 +62,9 @@ void PanelModel::setListing(PanelItems items, QList<PanelRow> rows, const RowArr
     // The user may have sorted or grouped while the listing ran.
     const RowArrangement now = arrangement();
     QList<PanelRow> previousRows =
-        builtWith == now
-            ? install(std::move(rows), selecting)
-            : rebuild(builtWith.column != now.column || builtWith.ascending != now.ascending, selecting);
+        builtWith == now ? install(std::move(rows), selecting, !newLocation)
+                         : rebuild(builtWith.column != now.column || builtWith.ascending != now.ascending,
+                                   selecting, !newLocation);
     release(std::move(previous), std::move(previousRows), painted, wasComputerView);
 }
 
@@ -103,22 +104,56 @@ FileItemPtr PanelModel::fileItem(int index) const
     return r ? r->item : nullptr;
 }
 
-QList<PanelRow> PanelModel::rebuild(bool sortFirst, const QSet<QString>& names)
+QList<PanelRow> PanelModel::rebuild(bool sortFirst, const QSet<QString>& names, bool keepCursor)
 {
     if (sortFirst)
         sortItems();
     return install(sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime()),
-                   names);
+                   names, keepCursor);
 }
 
-QList<PanelRow> PanelModel::install(QList<PanelRow> rows, const QSet<QString>& names)
+namespace {
+
+// What identifies a row across rebuilds: an item's name, or a header's title.
+struct RowKey
 {
+    bool group = false;
+    QString text;
+};
+
+std::optional<RowKey> keyOf(const PanelRow* row)
+{
+    if (!row)
+        return std::nullopt;
+    return row->isGroup() ? RowKey{true, row->title} : RowKey{false, row->item->name};
+}
+
+} // namespace
+
+QList<PanelRow> PanelModel::install(QList<PanelRow> rows, const QSet<QString>& names, bool keepCursor)
+{
+    const std::optional<RowKey> cursor = keepCursor ? keyOf(row(currentRow())) : std::nullopt;
     // A reset drops the selection without telling anyone; the one signal at the end does.
     rebuilding = true;
     beginResetModel();
     panelRows.swap(rows);
     endResetModel();
-    selectRows(rowIndexes(names));
+    const QList<int> selected = rowIndexes(names);
+    selectRows(selected);
+    if (cursor) {
+        for (int r = 0; r < panelRows.size(); ++r) {
+            const PanelRow& each = panelRows[r];
+            const bool same = cursor->group ? each.isGroup() && each.title == cursor->text
+                                            : !each.isGroup() && each.item->name == cursor->text;
+            if (same && (cursor->group || selected.isEmpty() || selected.contains(r))) {
+                selection->setCurrentIndex(index(r, 0), QItemSelectionModel::NoUpdate);
+                break;
+            }
+        }
+    }
+    // Two-pane keys act on the row under the cursor at once: there always is one.
+    if (!selection->currentIndex().isValid() && !panelRows.isEmpty())
+        setCurrentRow(0);
     rebuilding = false;
     Q_EMIT selectionChanged();
     return rows;
@@ -200,6 +235,33 @@ QList<int> PanelModel::rowIndexes(const QSet<QString>& names) const
         if (const FileItemPtr& item = panelRows[r].item; item && names.contains(item->name))
             indexes.append(r);
     return indexes;
+}
+
+int PanelModel::currentRow() const
+{
+    const QModelIndex current = selection->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void PanelModel::setCurrentRow(int r)
+{
+    const PanelRow* target = row(r);
+    if (!target)
+        return;
+    if (target->isGroup()) {
+        selection->clearSelection();
+        selection->setCurrentIndex(index(r, 0), QItemSelectionModel::NoUpdate);
+    } else {
+        selectRows({r});
+    }
+}
+
+int PanelModel::headerOf(int r) const
+{
+    for (int each = std::min(r, int(panelRows.size()) - 1); each >= 0; --each)
+        if (panelRows[each].isGroup())
+            return each;
+    return -1;
 }
 
 void PanelModel::selectRows(const QList<int>& list)

@@ -76,6 +76,13 @@ public:
     QList<int> rowIndexes(const QSet<QString>& names) const;
     /// Replaces the selection; the first row becomes the current one.
     void selectRows(const QList<int>& rows);
+    /// The row of the keyboard cursor (-1 when there is none).
+    int currentRow() const;
+    /// Moves the cursor to a row; an item row becomes the selection, a group header (which
+    /// cannot be selected) leaves nothing selected.
+    void setCurrentRow(int row);
+    /// The group header a row belongs to (the row itself for a header); -1 without grouping.
+    int headerOf(int row) const;
 
     // ---- QAbstractTableModel ------------------------------------------------------------------
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -92,9 +99,11 @@ Q_SIGNALS:
 private:
     /// Rebuilds the rows (sorting first when asked) and selects `names` again; returns the
     /// rows it replaced.
-    QList<PanelRow> rebuild(bool sortFirst, const QSet<QString>& names);
-    /// Shows `rows` and selects `names` in them; returns the rows it replaced.
-    QList<PanelRow> install(QList<PanelRow> rows, const QSet<QString>& names);
+    QList<PanelRow> rebuild(bool sortFirst, const QSet<QString>& names, bool keepCursor = true);
+    /// Shows `rows` and selects `names` in them; returns the rows it replaced. The cursor
+    /// stays on its row when that row is still shown (`keepCursor`) and is selected or nothing
+    /// is; a panel with rows and no cursor gets the first row as its current, selected row.
+    QList<PanelRow> install(QList<PanelRow> rows, const QSet<QString>& names, bool keepCursor = true);
     /// Lets go of a listing no longer shown and of its rows; `painted` are its items whose
     /// icon was computed.
     void release(PanelItems items, QList<PanelRow> rows, const QSet<const FileItem*>& painted,

@@ -2,6 +2,7 @@
 #include "panel/PanelTableView.h"
 
 #include "panel/FilePanelView.h"
+#include "panel/PanelModel.h"
 #include "panel/PreviewLink.h"
 #include "platform/Prompt.h"
 
@@ -38,15 +39,74 @@ bool PanelTableView::event(QEvent* event)
 
 void PanelTableView::focusInEvent(QFocusEvent* event)
 {
-    // Qt makes the first row current when a table without a current row takes the focus, so
-    // the first Down would select the second row. Without a current row, Down selects the
-    // first, as it does in a folder just entered.
-    const bool hadCurrent = currentIndex().isValid();
     QTableView::focusInEvent(event);
-    if (!hadCurrent && currentIndex().isValid() && selectionModel() && !selectionModel()->hasSelection())
-        selectionModel()->clearCurrentIndex();
     if (owner)
         owner->becameActive();
+}
+
+QModelIndex PanelTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // The cursor moves between rows only and stays in the name column, so type-ahead always
+    // searches names. Home and End go to the first and last row.
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows == 0)
+        return {};
+    int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    switch (cursorAction) {
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = rows - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    default:
+        if (const QModelIndex moved = QTableView::moveCursor(cursorAction, modifiers); moved.isValid())
+            row = moved.row();
+        break;
+    }
+    return model()->index(row, 0);
+}
+
+void PanelTableView::keyboardSearch(const QString& search)
+{
+    // A click in another column must not make typing search that column.
+    if (const QModelIndex current = currentIndex(); current.isValid() && current.column() != 0)
+        selectionModel()->setCurrentIndex(model()->index(current.row(), 0), QItemSelectionModel::NoUpdate);
+    QTableView::keyboardSearch(search);
+}
+
+bool PanelTableView::groupKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier)
+        return false;
+    const bool open = event->key() == Qt::Key_Right || event->key() == Qt::Key_Plus;
+    const bool close = event->key() == Qt::Key_Left || event->key() == Qt::Key_Minus;
+    if (!open && !close)
+        return false;
+    const bool arrow = event->key() == Qt::Key_Right || event->key() == Qt::Key_Left;
+    // Without groups + and − are typed names; the arrows have no columns to move through.
+    if (owner->grouping() == Grouping::none)
+        return arrow;
+    PanelModel* rows = owner->model();
+    const int row = rows->currentRow();
+    const PanelRow* current = rows->row(row);
+    if (!current)
+        return arrow;
+    if (current->isGroup()) {
+        if (open != owner->expandedGroups().contains(current->title))
+            owner->toggleGroup(row);
+    } else if (close) {
+        const int header = rows->headerOf(row);
+        if (header >= 0) {
+            rows->setCurrentRow(header);
+            scrollTo(rows->index(header, 0));
+        }
+    }
+    return true;
 }
 
 void PanelTableView::keyPressEvent(QKeyEvent* event)
@@ -74,10 +134,19 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
         return cut();
     if (event->matches(QKeySequence::Paste))
         return paste();
+    if (groupKey(event)) {
+        event->accept();
+        return;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // On a group header Return opens or closes the group.
+        if (const PanelRow* row = owner->model()->row(owner->model()->currentRow()); row && row->isGroup()) {
+            owner->toggleGroup(owner->model()->currentRow());
+            return;
+        }
         owner->perform(Command::openSelected);
         return;
     case Qt::Key_Space:
@@ -99,6 +168,18 @@ void PanelTableView::keyPressEvent(QKeyEvent* event)
         if (PreviewLink* preview = PreviewLink::installed(); preview && preview->isShown()) {
             preview->close();
             event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Ctrl+Home and Ctrl+End go to the first and last row as Home and End do, selecting it
+        // (Qt's Ctrl would move the cursor alone).
+        if (mods & Qt::ControlModifier) {
+            QKeyEvent plain(event->type(), event->key(), mods & ~Qt::ControlModifier, event->text(),
+                            event->isAutoRepeat(), ushort(event->count()));
+            QTableView::keyPressEvent(&plain);
+            event->setAccepted(plain.isAccepted());
             return;
         }
         break;
@@ -132,6 +213,18 @@ void PanelTableView::paste()
 {
     if (owner)
         owner->perform(Command::paste);
+}
+
+void PanelTableView::undo()
+{
+    if (owner)
+        owner->perform(Command::undo);
+}
+
+void PanelTableView::redo()
+{
+    if (owner)
+        owner->perform(Command::redo);
 }
 
 void PanelTableView::contextMenuEvent(QContextMenuEvent* event)
@@ -205,6 +298,12 @@ void PanelTableView::setDropFeedback(bool accepted, int row)
 void PanelTableView::dragEnterEvent(QDragEnterEvent* event)
 {
     dragMoveEvent(event);
+    // Qt sends the moves only to a widget that took the enter. A row dragged out of this table
+    // enters over itself, where it cannot go, yet may be dropped on a folder row further on.
+    if (!event->isAccepted() && owner && owner->takesDropsOf(event->mimeData())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
 }
 
 void PanelTableView::dragMoveEvent(QDragMoveEvent* event)

@@ -31,11 +31,16 @@ public Q_SLOTS:
     void cut();
     void copy();
     void paste();
+    // Undo and Redo take file changes back here; in the rename field they are the field's.
+    void undo();
+    void redo();
 
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyboardSearch(const QString& search) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -48,6 +53,10 @@ private:
     /// The row under the point when the point lies on it rather than at its edge; -1 otherwise.
     int dropRowAt(const QPoint& viewportPos) const;
     void setDropFeedback(bool accepted, int row);
+
+    /// Right and +, Left and −: a group header opens or closes; Left on an item goes to its
+    /// header. False when the key is not for the groups.
+    bool groupKey(QKeyEvent* event);
 
     /// Keeps a key typed while the panel is busy without its overlay (a quick listing).
     bool holdWhileBusy(QKeyEvent* event);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 /// Paths as the file system holds them: bytes, not text. A name that is not valid UTF-8
 /// ("caf\xe9.txt") turns into replacement characters as a QString and cannot be found
 /// again through it; its bytes travel from readdir to every system call unchanged.
@@ -24,5 +26,10 @@ QString display(const QByteArray& path);
 QByteArray fileName(const QByteArray& path);
 /// `folder` + "/" + `name`, without doubling the root's slash.
 QByteArray child(const QByteArray& folder, const QByteArray& name);
+/// The bytes of a name edited as text: `original` shown as a QString and changed to
+/// `edited`. The parts the user did not touch keep their bytes (also those that are no valid
+/// UTF-8); the changed part is UTF-8. Nothing when the changed part holds a replacement
+/// character, whose bytes cannot be known.
+std::optional<QByteArray> editedName(const QByteArray& original, const QString& edited);
 
 } // namespace NativePath

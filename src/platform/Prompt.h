@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/FileItem.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -56,6 +58,14 @@ public:
         bool checked = false; ///< state of the check box
     };
 
+    /// The two items of a name conflict, as the question describes them (size, date, kind);
+    /// either may be absent.
+    struct ConflictItems
+    {
+        FileItemPtr existing;
+        FileItemPtr incoming;
+    };
+
     struct ConflictAnswer
     {
         ConflictChoice choice = ConflictChoice::cancel;
@@ -74,7 +84,7 @@ public:
     virtual Answer ask(QObject* window, const Message& message) = 0;
     /// "An item named … already exists in the destination folder": Replace, Keep Both, Skip
     /// or Cancel, with "apply to all".
-    virtual ConflictAnswer askConflict(QObject* window, const QString& name) = 0;
+    virtual ConflictAnswer askConflict(QObject* window, const QString& name, const ConflictItems& items) = 0;
     /// The Trash refused the item a replacement was to put there (`reason` says why):
     /// delete it permanently, keep both, or skip this item; with "apply to all".
     virtual RefusedTrashAnswer askRefusedTrash(QObject* window, const QString& name,
@@ -86,7 +96,7 @@ public:
 
     /// The texts and buttons of the typed questions, the same for every implementation.
     /// Buttons in the order of the choices' enumerations.
-    static Message conflictMessage(const QString& name);
+    static Message conflictMessage(const QString& name, const ConflictItems& items = {});
     static Message refusedTrashMessage(const QString& name, const QString& reason);
 
     static Prompt& instance();

@@ -185,7 +185,16 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
         const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
         QString name = NativePath::display(NativePath::fileName(path));
         if (existingNames.contains(name)) {
-            switch (FileOperations::askConflict(name, remembered, window())) {
+            // The server's item, when a panel lists the folder it is in.
+            FileItemPtr existing;
+            for (const FilePanelView* panel : panels)
+                if (panel && panel->isRemote() && panel->remote() == session && panel->remotePath() == folder)
+                    for (const FileItemPtr& item : panel->items())
+                        if (item->name == name)
+                            existing = item;
+            const Prompt::ConflictItems items{existing,
+                                              existing ? std::make_shared<const FileItem>(path) : nullptr};
+            switch (FileOperations::askConflict(name, remembered, window(), items)) {
             case ConflictChoice::replace:
                 break;
             case ConflictChoice::keepBoth:
@@ -375,7 +384,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         QByteArray target = NativePath::child(job->destination, QFile::encodeName(item->name));
         bool replaces = false;
         if (FileIdentity::exists(target)) {
-            switch (FileOperations::askConflict(item->name, remembered, window())) {
+            switch (FileOperations::askConflict(item->name, remembered, window(),
+                                                {std::make_shared<const FileItem>(target), item})) {
             case ConflictChoice::replace:
                 replaces = true;
                 break;
@@ -609,17 +619,27 @@ void FilePanelView::newFolderOnRemote()
                  oneItem([session = remoteSession, path] { session->makeDirectory(path); }));
 }
 
-void FilePanelView::renameOnRemote(const QString& previous, const QString& entered)
+bool FilePanelView::renameOnRemote(const QString& previous, const QString& entered)
 {
     if (!remoteSession)
-        return;
+        return true;
     if (entered != previous && remoteFolderNames.contains(entered)) {
         FileOperations::showErrors(
             {Error{EEXIST, L(u"Název „%@“ je již použit. Zvolte jiný název.", entered)}}, window());
-        return;
+        return false;
+    }
+    // The listing turned bytes that are no valid UTF-8 into U+FFFD: the server would be asked
+    // for an item that is not there, or the new name would lose those bytes.
+    if (previous.contains(QChar::ReplacementCharacter)) {
+        FileOperations::showErrors({Error::withMessage(L(u"Položku „%@“ nelze na serveru přejmenovat: její "
+                                                         u"název obsahuje bajty, které nejsou platné UTF-8.",
+                                                         previous))},
+                                   window());
+        return true;
     }
     const QString from = childPath(remoteFolder, previous);
     const QString to = childPath(remoteFolder, entered);
     runRemoteJob(L(u"Přejmenovávám…"), {this}, FileOperations::ProgressUnit::items,
                  oneItem([session = remoteSession, from, to] { session->rename(from, to); }));
+    return true;
 }

@@ -4,12 +4,14 @@
 #include "core/Localization.h"
 #include "panel/ThemeIcon.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,7 +146,25 @@ SMBAddressDialog::SMBAddressDialog(QWidget* parent, const QStringList& history, 
     setTabOrder(anonymous, rememberCheck);
     connect(anonymous, &QCheckBox::toggled, this, &SMBAddressDialog::anonymousToggled);
     anonymousToggled();
+    combo->lineEdit()->installEventFilter(this);
     combo->setFocus();
+}
+
+bool SMBAddressDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The remembered address is shown selected, which the inline completion takes for a
+    // completion to confirm: its Return would only deselect. Return connects at once.
+    if (watched == combo->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QAbstractItemView* popup = combo->completer() ? combo->completer()->popup() : nullptr;
+            if (!popup || !popup->isVisible()) {
+                accept();
+                return true;
+            }
+        }
+    }
+    return SMBAlertDialog::eventFilter(watched, event);
 }
 
 void SMBAddressDialog::anonymousToggled()

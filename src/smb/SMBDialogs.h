@@ -57,6 +57,9 @@ public:
     QLineEdit* passwordField() const { return passwordEdit; }
     QCheckBox* rememberBox() const { return rememberCheck; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void anonymousToggled();
 

@@ -6,6 +6,7 @@
 #include "app/QuickLookController.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
+#include "operations/UndoHistory.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "platform/FilesClipboard.h"
@@ -33,18 +34,37 @@ bool english()
     return testsupport::testLanguage() == u"en";
 }
 
-// One menu as the user reads it: each item as "action|title|shortcut", separators as "-".
+// A title as the user reads it: without the mnemonic's marker.
+QString readTitle(QString text)
+{
+    text.replace(u"&&"_qs, u"\x01"_qs).remove(u'&').replace(u'\x01', u'&');
+    return text;
+}
+
+// One menu as the user reads it: each item as "action|title|keys shown", separators as "-".
+// The keys shown are the text after a tab when the item has one, else its shortcut.
 QStringList describe(const QMenu* menu)
 {
     QStringList lines;
     for (const QAction* item : menu->actions()) {
-        if (item->isSeparator())
+        if (item->isSeparator()) {
             lines.append(u"-"_qs);
-        else
-            lines.append(item->objectName() + u'|' + item->text() + u'|' +
-                         item->shortcut().toString(QKeySequence::PortableText));
+            continue;
+        }
+        const QString text = item->text();
+        const qsizetype tab = text.indexOf(u'\t');
+        const QString keys =
+            tab >= 0 ? text.mid(tab + 1) : item->shortcut().toString(QKeySequence::PortableText);
+        lines.append(item->objectName() + u'|' + readTitle(tab >= 0 ? text.left(tab) : text) + u'|' + keys);
     }
     return lines;
+}
+
+// The letter of a title's mnemonic, lower case; empty without one.
+QString mnemonic(const QString& text)
+{
+    const qsizetype amp = QString(text).replace(u"&&"_qs, u"\x01\x01"_qs).indexOf(u'&');
+    return amp >= 0 && amp + 1 < text.size() ? text.mid(amp + 1, 1).toLower() : QString();
 }
 
 } // namespace
@@ -67,6 +87,7 @@ private Q_SLOTS:
     {
         windowtest::forgetPreferences();
         QGuiApplication::clipboard()->clear();
+        UndoHistory::shared().clear();
     }
 
     void cleanup() { app.reset(); }
@@ -86,27 +107,29 @@ private Q_SLOTS:
                    pick(u"showAbout|O aplikaci Tandro|", u"showAbout|About Tandro|"),
                    pick(u"showSettings|Nastavení…|Ctrl+,", u"showSettings|Settings…|Ctrl+,"),
                    u"-"_qs,
-                   pick(u"hide|Skrýt Tandro|Ctrl+H", u"hide|Hide Tandro|Ctrl+H"),
+                   pick(u"hide|Skrýt Tandro|", u"hide|Hide Tandro|"),
                    u"-"_qs,
                    pick(u"terminate|Ukončit Tandro|Ctrl+Q", u"terminate|Quit Tandro|Ctrl+Q"),
                };
         QTest::newRow("file")
             << 1 << pick(u"Soubor", u"File")
             << QStringList{
-                   pick(u"newFolder|Nová složka|Ctrl+Shift+N", u"newFolder|New Folder|Ctrl+Shift+N"),
+                   pick(u"openSelected|Otevřít|Return", u"openSelected|Open|Return"),
+                   pick(u"newFolder|Nová složka|F7", u"newFolder|New Folder|F7"),
                    pick(u"copyToOtherPanel|Kopírovat do druhého panelu|F5",
                         u"copyToOtherPanel|Copy to Other Panel|F5"),
                    pick(u"moveToOtherPanel|Přesunout do druhého panelu|F6",
                         u"moveToOtherPanel|Move to Other Panel|F6"),
                    pick(u"shareSelected|Sdílet…|", u"shareSelected|Share…|"),
                    u"-"_qs,
-                   pick(u"renameSelected|Přejmenovat|", u"renameSelected|Rename|"),
-                   pick(u"moveSelectedToTrash|Přesunout do koše|Ctrl+Backspace",
-                        u"moveSelectedToTrash|Move to Trash|Ctrl+Backspace"),
+                   pick(u"renameSelected|Přejmenovat|F2", u"renameSelected|Rename|F2"),
+                   pick(u"moveSelectedToTrash|Přesunout do koše|F8, Del",
+                        u"moveSelectedToTrash|Move to Trash|F8, Del"),
                    u"-"_qs,
                    pick(u"revealInFinder|Zobrazit ve správci souborů|Ctrl+Alt+R",
                         u"revealInFinder|Show in File Manager|Ctrl+Alt+R"),
-                   pick(u"quickLook|Rychlý náhled|Ctrl+Y", u"quickLook|Quick Look|Ctrl+Y"),
+                   pick(u"quickLook|Rychlý náhled|Space", u"quickLook|Quick Look|Space"),
+                   pick(u"copyPath|Kopírovat cestu|Ctrl+Alt+C", u"copyPath|Copy Path|Ctrl+Alt+C"),
                    u"-"_qs,
                    pick(u"performClose|Zavřít okno|Ctrl+W", u"performClose|Close Window|Ctrl+W"),
                };
@@ -127,8 +150,8 @@ private Q_SLOTS:
                                      pick(u"equalizePanels|Vyrovnat šířku panelů|Ctrl+=",
                                           u"equalizePanels|Equalize Panel Widths|Ctrl+="),
                                      u"-"_qs,
-                                     pick(u"toggleHiddenFiles|Zobrazit skryté soubory|Ctrl+Shift+.",
-                                          u"toggleHiddenFiles|Show Hidden Files|Ctrl+Shift+."),
+                                     pick(u"toggleHiddenFiles|Zobrazit skryté soubory|Ctrl+H",
+                                          u"toggleHiddenFiles|Show Hidden Files|Ctrl+H"),
                                      pick(u"refresh|Obnovit|Ctrl+R", u"refresh|Refresh|Ctrl+R"),
                                  };
         QTest::newRow("go")
@@ -141,7 +164,9 @@ private Q_SLOTS:
                         u"connectToServer|Connect to SMB Server…|Ctrl+K"),
                    pick(u"connectFTP|Připojit k serveru FTP / SFTP…|Ctrl+Shift+K",
                         u"connectFTP|Connect to FTP / SFTP Server…|Ctrl+Shift+K"),
-                   pick(u"goUp|Nadřazená složka|Ctrl+Up", u"goUp|Enclosing Folder|Ctrl+Up"),
+                   pick(u"goUp|Nadřazená složka|Backspace", u"goUp|Enclosing Folder|Backspace"),
+                   pick(u"switchPanels|Přepnout do druhého panelu|Tab",
+                        u"switchPanels|Switch to Other Panel|Tab"),
                };
         QTest::newRow("window") << 5 << pick(u"Okno", u"Window")
                                 << QStringList{
@@ -162,9 +187,69 @@ private Q_SLOTS:
         QCOMPARE(top.size(), 6);
         QMenu* menu = top[index]->menu();
         QVERIFY(menu);
-        QCOMPARE(top[index]->text(), title);
-        QCOMPARE(menu->title(), title);
+        QCOMPARE(readTitle(top[index]->text()), title);
+        QCOMPARE(readTitle(menu->title()), title);
         QCOMPARE(describe(menu), items);
+
+        // Every title has a mnemonic of its own within its menu (Alt+letter), in each language.
+        QSet<QString> letters;
+        for (const QAction* item : top)
+            letters.insert(mnemonic(item->text()));
+        QCOMPARE(letters.size(), top.size());
+        letters.clear();
+        for (const QAction* item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString letter = mnemonic(item->text());
+            QVERIFY2(!letter.isEmpty() && !letters.contains(letter), qPrintable(item->text()));
+            letters.insert(letter);
+        }
+    }
+
+    // Alt with a menu's letter opens that menu, F10 the first; from an open menu the arrows
+    // reach the Edit menu, whose clipboard items are enabled as their shortcuts would work.
+    void menusFromTheKeyboard()
+    {
+        QTemporaryDir fixture;
+        const QString left = fixture.filePath(u"left"_qs);
+        QVERIFY(QDir().mkpath(left));
+        QVERIFY(QFile(left + u"/a.txt"_qs).open(QIODevice::WriteOnly));
+        windowtest::launch(app, left, fixture.path());
+        MainWindowController* window = app->windowController();
+        FilePanelView* panel = window->panelA;
+        select(*panel, {u"a.txt"_qs});
+        FilesClipboard::put({QFile::encodeName(left + u"/a.txt"_qs)}, FilesClipboard::Operation::copy);
+        QMenuBar* bar = window->menuBar();
+        const QList<QAction*> top = bar->actions();
+        auto openMenu = [&]() -> QMenu* {
+            for (QAction* item : top)
+                if (item->menu() && item->menu()->isVisible())
+                    return item->menu();
+            return nullptr;
+        };
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        QTRY_COMPARE(openMenu(), top[0]->menu());
+        QTest::keyClick(openMenu(), Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu());
+        QTRY_VERIFY(panel->tableView()->hasFocus());
+
+        const QString view = mnemonic(top[3]->text());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_A + (view[0].unicode() - u'a')),
+                        Qt::AltModifier);
+        QTRY_COMPARE(openMenu(), top[3]->menu());
+        // Left arrives at the Edit menu.
+        QTest::keyClick(openMenu(), Qt::Key_Left);
+        QTRY_COMPARE(openMenu(), top[2]->menu());
+        QStringList enabled;
+        for (QAction* item : top[2]->menu()->actions())
+            if (!item->isSeparator() && item->isEnabled())
+                enabled.append(item->objectName());
+        QCOMPARE(enabled, (QStringList{u"cut"_qs, u"copy"_qs, u"paste"_qs, u"selectAll"_qs}));
+        QTest::keyClick(openMenu(), Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu());
     }
 
     void shortcutsReachTheirCommands_data()
@@ -197,11 +282,13 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+U") << Command::swapPanels << int(Qt::Key_U) << ctrl;
         QTest::newRow("Ctrl+=") << Command::equalizePanels << int(Qt::Key_Equal) << ctrl;
         QTest::newRow("Ctrl+Shift+.") << Command::toggleHiddenFiles << int(Qt::Key_Period) << (ctrl | shift);
+        QTest::newRow("Ctrl+H hidden files too") << Command::toggleHiddenFiles << int(Qt::Key_H) << ctrl;
+        QTest::newRow("F2 renames") << Command::renameSelected << int(Qt::Key_F2) << 0;
+        QTest::newRow("Ctrl+Alt+C copies the path") << Command::copyPath << int(Qt::Key_C) << (ctrl | alt);
         QTest::newRow("Ctrl+R") << Command::refresh << int(Qt::Key_R) << ctrl;
         QTest::newRow("Ctrl+Shift+H") << Command::goHome << int(Qt::Key_H) << (ctrl | shift);
         QTest::newRow("Ctrl+Shift+C") << Command::goComputer << int(Qt::Key_C) << (ctrl | shift);
         QTest::newRow("Ctrl+,") << Command::showSettings << int(Qt::Key_Comma) << ctrl;
-        QTest::newRow("Ctrl+H") << Command::hide << int(Qt::Key_H) << ctrl;
         QTest::newRow("Ctrl+M") << Command::performMiniaturize << int(Qt::Key_M) << ctrl;
         QTest::newRow("Ctrl+Q") << Command::terminate << int(Qt::Key_Q) << ctrl;
     }
@@ -344,7 +431,13 @@ private Q_SLOTS:
             QTRY_VERIFY(SettingsWindowController::shared().isVisible());
             SettingsWindowController::shared().close();
             break;
-        case Command::hide:
+        case Command::renameSelected:
+            QTRY_VERIFY(panel->renameEditor());
+            QCOMPARE(panel->renamingOriginalName(), u"a.txt"_qs);
+            break;
+        case Command::copyPath:
+            QCOMPARE(QGuiApplication::clipboard()->text(), left + u"/a.txt"_qs);
+            break;
         case Command::performMiniaturize:
             QTRY_VERIFY(window->isMinimized());
             break;

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QStringList seen;
         answerNextBox(click, check, &seen);
         if (question == u"conflict") {
-            const auto answer = prompt.askConflict(nullptr, u"a.txt"_qs);
+            const auto answer = prompt.askConflict(nullptr, u"a.txt"_qs, {});
             QCOMPARE(seen, Prompt::conflictMessage(u"a.txt"_qs).buttons);
             QCOMPARE(int(answer.choice), expected);
             QCOMPARE(answer.applyToAll, check);

@@ -178,6 +178,15 @@ private Q_SLOTS:
         select(*window()->panelA, {u"c.txt"_qs});
         QTest::qWait(50);
         QCOMPARE(preview()->shownURL(), url(right, u"r2.txt"_qs));
+        if (!byTab)
+            return;
+        // Tab again, typed where the key goes (the preview's focus), switches back.
+        QVERIFY(QTest::qWaitForWindowActive(preview()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(window()->activePanel(), window()->panelA);
+        QCOMPARE(controller().servedPanel(), window()->panelA);
+        QTRY_COMPARE(preview()->shownURL(), url(left, u"c.txt"_qs));
+        QVERIFY(previewShown());
     }
 
     void nothingSelectedBeeps()

@@ -7,6 +7,18 @@
 
 #include <QThreadPool>
 
+#include <utime.h>
+
+namespace {
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    const utimbuf times{time.toSecsSinceEpoch(), time.toSecsSinceEpoch()};
+    ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+} // namespace
+
 Q_DECLARE_METATYPE(TransferOperation)
 
 namespace {
@@ -168,6 +180,10 @@ private Q_SLOTS:
     {
         QTemporaryDir root;
         QVERIFY(tree::make(root.path(), {u"src/Zpráva.pdf=1"_qs, u"dst/Zpráva.pdf=2"_qs}));
+        const QString incoming = root.filePath(u"src/Zpráva.pdf"_qs);
+        const QString existing = root.filePath(u"dst/Zpráva.pdf"_qs);
+        setModified(incoming, QDateTime(QDate(2025, 5, 4), QTime(9, 0)));
+        setModified(existing, QDateTime(QDate(2024, 1, 2), QTime(14, 30)));
         ScriptedPrompt prompt;
         prompt.conflictAnswers = {{ConflictChoice::cancel, false}};
         bool done = false;
@@ -181,9 +197,41 @@ private Q_SLOTS:
         const Prompt::Message& q = prompt.questions.first();
         QCOMPARE(q.style, Prompt::Style::warning);
         QCOMPARE(q.title, u"Položka „Zpráva.pdf“ již v cílové složce existuje."_qs);
-        QCOMPARE(q.text, u"Chcete ji nahradit? Původní položka bude přesunuta do koše."_qs);
+        // Both items' size and date, each under its own label; the kind only when they differ.
+        const FileItem old(existing.toUtf8());
+        const FileItem arriving(incoming.toUtf8());
+        QVERIFY(old.text(ColumnID::modified) != arriving.text(ColumnID::modified));
+        QCOMPARE(q.text,
+                 u"Chcete ji nahradit? Původní položka bude přesunuta do koše.\n\nStávající položka: "_qs +
+                     old.text(ColumnID::size) + u", změněno "_qs + old.text(ColumnID::modified) +
+                     u"\nNová položka: "_qs + arriving.text(ColumnID::size) + u", změněno "_qs +
+                     arriving.text(ColumnID::modified));
+        QVERIFY(old.text(ColumnID::size) != arriving.text(ColumnID::size));
         QCOMPARE(q.buttons, (QStringList{u"Nahradit"_qs, u"Ponechat obě"_qs, u"Přeskočit"_qs, u"Zrušit"_qs}));
         QCOMPARE(q.checkBox, u"Použít pro všechny další kolize"_qs);
+    }
+
+    // A folder in the way of a file: the kinds are named, and a folder has no size.
+    void conflictQuestionNamesDifferentKinds()
+    {
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), {u"src/data=4"_qs, u"dst/data/inner.txt=1"_qs}));
+        ScriptedPrompt prompt;
+        QObject window;
+        FileOperations::transfer(
+            {QUrl::fromLocalFile(root.filePath(u"src/data"_qs))},
+            QUrl::fromLocalFile(root.filePath(u"dst"_qs)), TransferOperation::copy, &window,
+            [](std::optional<double>, const QString&) {}, [](const QList<Error>&) {});
+        QCOMPARE(prompt.questions.size(), 1);
+        const FileItem folder(root.filePath(u"dst/data"_qs).toUtf8());
+        const FileItem file(root.filePath(u"src/data"_qs).toUtf8());
+        QVERIFY(folder.kind != file.kind);
+        const QString text = prompt.questions.first().text;
+        QVERIFY2(text.endsWith(u"Stávající položka: "_qs + folder.kind + u", změněno "_qs +
+                               folder.text(ColumnID::modified) + u"\nNová položka: "_qs + file.kind +
+                               u", "_qs + file.text(ColumnID::size) + u", změněno "_qs +
+                               file.text(ColumnID::modified)),
+                 qPrintable(text));
     }
 
     // "apply to all" with Cancel is not remembered; an unanswered question cancels.

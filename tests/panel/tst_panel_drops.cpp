@@ -9,7 +9,9 @@
 #include "support/TestMain.h"
 
 #include <QClipboard>
+#include <QDragEnterEvent>
 #include <QMimeData>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -240,6 +242,49 @@ private Q_SLOTS:
         QCOMPARE(::access(arrived.constData(), F_OK), 0);
         QVERIFY(::access(odd.constData(), F_OK) != 0);
         QCOMPARE(::unlink(arrived.constData()), 0); // QTemporaryDir cannot remove such a name
+    }
+
+    // A row dragged onto a folder row of its own panel moves into that folder (Ctrl copies),
+    // with the row outlined meanwhile. The drag enters the table over the row it started
+    // from, where it cannot go; the events travel through the window as the platform's do.
+    void aRowDraggedOntoAFolderRowOfItsOwnPanel_data()
+    {
+        QTest::addColumn<bool>("ctrl");
+        QTest::newRow("moves") << false;
+        QTest::newRow("Ctrl copies") << true;
+    }
+
+    void aRowDraggedOntoAFolderRowOfItsOwnPanel()
+    {
+        QFETCH(bool, ctrl);
+        panel->resize(600, 400);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        select(*panel, {u"a.txt"_qs});
+        PanelTableView* table = panel->tableView();
+        QWindow* window = panel->windowHandle();
+        auto pointOf = [&](const QString& name) {
+            const QRect rect = table->visualRect(table->model()->index(rowOf(name), 0));
+            return table->viewport()->mapTo(panel.get(), rect.center());
+        };
+        std::unique_ptr<QMimeData> data(panel->dragData({rowOf(u"a.txt"_qs)}));
+        const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        const Qt::KeyboardModifiers modifiers = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+
+        QDragEnterEvent enter(pointOf(u"a.txt"_qs), allowed, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(pointOf(u"docs"_qs), allowed, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(window, &move);
+        QVERIFY(move.isAccepted());
+        QVERIFY(table->isDropTarget());
+        QCOMPARE(table->dropHighlightRow(), rowOf(u"docs"_qs));
+        QCOMPARE(move.dropAction(), ctrl ? Qt::CopyAction : Qt::MoveAction);
+        QDropEvent drop(pointOf(u"docs"_qs), allowed, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(window, &drop);
+        QVERIFY(!table->isDropTarget());
+        waitIdle();
+        QVERIFY(QFile::exists(at(u"docs/a.txt"_qs)));
+        QCOMPARE(QFile::exists(at(u"a.txt"_qs)), ctrl);
     }
 
     void dragsCarryOneUriPerItemRow()

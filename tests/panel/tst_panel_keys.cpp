@@ -21,6 +21,26 @@ class TestPanelKeys : public QObject
 
     QTemporaryDir tmp;
 
+    // A shown, focused panel on a fresh folder `name`/keys: inner (holding deep.txt), a.txt,
+    // b.txt and c.txt.
+    std::unique_ptr<FilePanelView> shownPanel(const QString& name, RecordingDelegate& delegate)
+    {
+        const QString folder = tmp.filePath(name + u"/keys"_qs);
+        QDir().mkpath(folder + u"/inner"_qs);
+        touch(folder + u"/inner/deep.txt"_qs);
+        for (const char16_t* file : {u"a.txt", u"b.txt", u"c.txt"})
+            touch(folder + u'/' + QString::fromUtf16(file));
+        Preferences::setPanelPath(u"panelA"_qs, folder);
+        auto panel = std::make_unique<FilePanelView>(u"panelA"_qs);
+        panel->setDelegate(&delegate);
+        panel->resize(700, 400);
+        panel->show();
+        if (!QTest::qWaitForWindowActive(panel.get()) || !listed(*panel))
+            return nullptr;
+        panel->tableView()->setFocus();
+        return panel;
+    }
+
 private Q_SLOTS:
     void keys_data()
     {
@@ -146,6 +166,119 @@ private Q_SLOTS:
         QVERIFY(prompt.alerts.isEmpty());
     }
 
+    // Home and End (with Ctrl, or Shift to extend) go to the first and last row; the cursor
+    // never leaves the name column, so typing finds names wherever the user clicked.
+    void homeAndEndGoToRows_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << u"c.txt"_qs << QStringList{u"inner"_qs};
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << u"a.txt"_qs << QStringList{u"c.txt"_qs};
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << u"c.txt"_qs
+                                   << QStringList{u"inner"_qs};
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << u"a.txt"_qs
+                                  << QStringList{u"c.txt"_qs};
+        QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << u"b.txt"_qs
+                                    << QStringList{u"inner"_qs, u"a.txt"_qs, u"b.txt"_qs};
+        QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier) << u"a.txt"_qs
+                                   << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs};
+    }
+
+    void homeAndEndGoToRows()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, from);
+        QFETCH(QStringList, selected);
+        RecordingDelegate delegate;
+        const std::unique_ptr<FilePanelView> panel = shownPanel(u"home-end"_qs, delegate);
+        PanelTableView* table = panel->tableView();
+        const int start = panel->rowIndexes({from}).first();
+        // The cursor in another column, as a click there leaves it.
+        table->selectionModel()->setCurrentIndex(
+            table->model()->index(start, 2), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(selectedNames(*panel), selected);
+        const int expectedRow = key == Qt::Key_Home ? 0 : int(panel->rows().size()) - 1;
+        QCOMPARE(table->currentIndex().row(), expectedRow);
+        QCOMPARE(table->currentIndex().column(), 0);
+
+        // Typing searches the names from wherever the cursor is.
+        table->selectionModel()->setCurrentIndex(table->model()->index(start, 2),
+                                                 QItemSelectionModel::NoUpdate);
+        QTest::keyClicks(table, u"b"_qs);
+        QCOMPARE(selectedNames(*panel), QStringList{u"b.txt"_qs});
+    }
+
+    // A folder is shown with its first row current and selected, so the keys act at once;
+    // entering and leaving a folder put the cursor where the user expects it.
+    void theCursorIsThereFromTheStart()
+    {
+        RecordingDelegate delegate;
+        const std::unique_ptr<FilePanelView> panel = shownPanel(u"start"_qs, delegate);
+        PanelTableView* table = panel->tableView();
+        QCOMPARE(selectedNames(*panel), QStringList{u"inner"_qs});
+        QCOMPARE(table->currentIndex().row(), 0);
+
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(selectedNames(*panel), QStringList{u"a.txt"_qs});
+        QTest::keyClick(table, Qt::Key_Up);
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_VERIFY(localPath(*panel).endsWith(u"/start/keys/inner"_qs) && !panel->isListing());
+        QCOMPARE(selectedNames(*panel), QStringList{u"deep.txt"_qs});
+        QCOMPARE(table->currentIndex().row(), 0);
+        QTest::keyClick(table, Qt::Key_Backspace);
+        QTRY_VERIFY(localPath(*panel).endsWith(u"/start/keys"_qs) && !panel->isListing());
+        QCOMPARE(selectedNames(*panel), QStringList{u"inner"_qs});
+
+        // A refresh keeps a cursor the user left without a selection.
+        QTest::keyClick(table, Qt::Key_Down);
+        // A Ctrl+click on the cursor's row deselects it.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          table->visualRect(table->currentIndex()).center());
+        QCOMPARE(selectedNames(*panel), QStringList());
+        panel->reloadInPlace();
+        QTRY_VERIFY(!panel->isListing());
+        QCOMPARE(selectedNames(*panel), QStringList());
+        QCOMPARE(table->currentIndex().row(), 1);
+    }
+
+    // In a grouped panel Right and + open the header under the cursor, Left and − close it,
+    // Left on an item goes to its header, Return toggles a header.
+    void groupsFromTheKeyboard()
+    {
+        RecordingDelegate delegate;
+        Preferences::setPanelGrouping(u"panelA"_qs, u"kind"_qs);
+        const std::unique_ptr<FilePanelView> panel = shownPanel(u"groups"_qs, delegate);
+        Preferences::setPanelGrouping(u"panelA"_qs, u"none"_qs);
+        PanelTableView* table = panel->tableView();
+        const QString folders = panel->rows().first().title;
+        QVERIFY(panel->rows().first().isGroup());
+        QCOMPARE(table->currentIndex().row(), 0); // the first header, nothing selectable there
+        QCOMPARE(selectedNames(*panel), QStringList());
+
+        auto typed = [&](Qt::Key key) {
+            QTest::keyClick(table, key);
+            return panel->expandedGroups().contains(folders);
+        };
+        QVERIFY(typed(Qt::Key_Right));
+        QVERIFY(typed(Qt::Key_Right)); // already open
+        QCOMPARE(table->currentIndex().row(), 0);
+        QVERIFY(typed(Qt::Key_Down));
+        QCOMPARE(selectedNames(*panel), QStringList{u"inner"_qs});
+        QVERIFY(typed(Qt::Key_Left)); // to the header, the group stays open
+        QCOMPARE(table->currentIndex().row(), 0);
+        QVERIFY(!typed(Qt::Key_Left));
+        QVERIFY(typed(Qt::Key_Return));
+        QVERIFY(!typed(Qt::Key_Return));
+        QVERIFY(typed(Qt::Key_Plus));
+        QVERIFY(!typed(Qt::Key_Minus));
+        QCOMPARE(table->currentIndex().row(), 0);
+        QCOMPARE(localPath(*panel), tmp.filePath(u"groups/keys"_qs));
+    }
+
     void rowMenuEnabledItems_data()
     {
         QTest::addColumn<QString>("state");
@@ -196,6 +329,8 @@ private Q_SLOTS:
         delegate.b = &other;
         panel.setDelegate(&delegate);
         QTRY_VERIFY(!panel.isListing() && !other.isListing());
+        if (state == u"none")
+            select(panel, {});
         if (state == u"one" || state == u"busy")
             select(panel, {u"a.txt"_qs});
         else if (state == u"several")

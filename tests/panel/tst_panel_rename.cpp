@@ -158,6 +158,15 @@ private Q_SLOTS:
         QCOMPARE(prompt.alerts.size(), 1);
         QCOMPARE(prompt.alerts.first().title, L(u"Název „%@“ je již použit. Zvolte jiný název.", typed));
         prompt.alerts.clear();
+        // The editor is open again on the same item with what was typed, all selected.
+        QTRY_VERIFY(panel->renameEditor());
+        QLineEdit* editor = panel->renameEditor();
+        QCOMPARE(panel->renamingOriginalName(), renamed);
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(editor->selectedText(), typed);
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!panel->isRenaming() && !panel->isListing());
         QCOMPARE(onDisk(), before);
         QVERIFY(itemNames(*panel).contains(renamed));
         QCOMPARE(recorder->modified, 0);
@@ -217,6 +226,54 @@ private Q_SLOTS:
         QVERIFY(panel->renameEditor());
         finish(panel->renameEditor(), u"cafe.txt"_qs);
         QVERIFY(QFile::exists(file(u"cafe.txt"_qs)));
+        QVERIFY(::access(odd.constData(), F_OK) != 0);
+    }
+
+    // Only the edited part of a name that is no valid UTF-8 changes; the rest keeps its bytes.
+    // An edit whose bytes cannot be known is refused with a message.
+    void anEditedNameThatIsNoUtf8KeepsItsOtherBytes_data()
+    {
+        QTest::addColumn<QString>("typed"); // "#" stands for the name as shown
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("appended") << u"#_x"_qs << QByteArray("caf\xe9.txt_x");
+        QTest::newRow("prefixed") << u"x#"_qs << QByteArray("xcaf\xe9.txt");
+        QTest::newRow("extension changed") << u"caf\uFFFD.md"_qs << QByteArray("caf\xe9.md");
+        QTest::newRow("the odd byte retyped") << u"café.txt"_qs << QByteArray("caf\xc3\xa9.txt");
+        QTest::newRow("a replacement character typed") << u"caf\uFFFD\uFFFD.txt"_qs << QByteArray();
+    }
+
+    void anEditedNameThatIsNoUtf8KeepsItsOtherBytes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, expected);
+        const QByteArray folderBytes = QFile::encodeName(folder);
+        const QByteArray odd = folderBytes + "/caf\xe9.txt";
+        const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        panel->reloadInPlace();
+        QTRY_VERIFY(!panel->isListing());
+        int row = -1;
+        for (int r = 0; r < panel->rows().size(); ++r)
+            if (FileItemPtr item = panel->fileItem(r); item && item->nativePath() == odd)
+                row = r;
+        QVERIFY(row >= 0);
+        const QString shown = panel->fileItem(row)->name;
+        panel->tableView()->selectRow(row);
+        QTest::keyClick(panel->tableView(), Qt::Key_F2);
+        QLineEdit* editor = panel->renameEditor();
+        QVERIFY(editor);
+        editor->setText(QString(typed).replace(u"#"_qs, shown));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!panel->isListing());
+        if (expected.isEmpty()) {
+            QCOMPARE(prompt.alerts.size(), 1);
+            QVERIFY(prompt.alerts.first().title.contains(u"UTF-8"_qs));
+            prompt.alerts.clear();
+            QVERIFY(::access(odd.constData(), F_OK) == 0);
+            return;
+        }
+        QVERIFY2(::access((folderBytes + '/' + expected).constData(), F_OK) == 0, expected.constData());
         QVERIFY(::access(odd.constData(), F_OK) != 0);
     }
 

@@ -194,7 +194,11 @@ private Q_SLOTS:
         item->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(&AboutWindowController::shared(), &about);
-        about.close();
+        // Escape closes it, wherever its focus is.
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &about, Qt::Key_Escape);
+        QTRY_VERIFY(!about.isVisible());
     }
 };
 

@@ -135,6 +135,15 @@ private Q_SLOTS:
         QVERIFY(panes.at(4)->isBuilt());
     }
 
+    void escapeClosesTheWindow()
+    {
+        settings().showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&settings()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &settings(), Qt::Key_Escape);
+        QTRY_VERIFY(!settings().isVisible());
+    }
+
     void toolbarButtonOpensTheWindow()
     {
         const QString folder = fixture.filePath(u"toolbar"_qs);

@@ -75,6 +75,21 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    // The remembered address shown selected: the first Return connects.
+    void returnConnectsToTheRememberedAddressAtOnce()
+    {
+        SMBAddressDialog dialog(nullptr, {u"nas.local"_qs, u"other"_qs}, true, u"anna"_qs);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit* field = dialog.addressBox()->lineEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        field->selectAll();
+        QCOMPARE(field->selectedText(), u"nas.local"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.address(), u"nas.local"_qs);
+    }
+
     void addressIsTrimmedAndEscapeCancels()
     {
         SMBAddressDialog dialog(nullptr, {}, true, QString());

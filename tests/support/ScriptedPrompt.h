@@ -28,9 +28,9 @@ public:
         questions.append(message);
         return answers.isEmpty() ? Answer{} : answers.takeFirst();
     }
-    ConflictAnswer askConflict(QObject*, const QString& name) override
+    ConflictAnswer askConflict(QObject*, const QString& name, const ConflictItems& items) override
     {
-        questions.append(conflictMessage(name));
+        questions.append(conflictMessage(name, items));
         return conflictAnswers.isEmpty() ? ConflictAnswer{} : conflictAnswers.takeFirst();
     }
     RefusedTrashAnswer askRefusedTrash(QObject*, const QString& name, const QString& reason) override

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Edit › Undo and Redo of the panels' file changes: the history is shared by both panels,
+// so a change is taken back from whichever panel has the focus.
+#include "panel/FilePanelView.h"
+
+#include "operations/FileOperations.h"
+#include "operations/UndoHistory.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
+
+void FilePanelView::undoLastChange(bool again)
+{
+    // Ctrl+Z right after a change often meets the reload the change caused.
+    if (holdsKeys()) {
+        heldCommands.push_back([this, again] { undoLastChange(again); });
+        return;
+    }
+    if (!mayRun(again ? Command::redo : Command::undo))
+        return;
+    QList<QByteArray> touched;
+    const QList<Error> errors =
+        again ? UndoHistory::shared().redo(&touched) : UndoHistory::shared().undo(&touched);
+    FileOperations::showErrors(errors, window());
+    // What came back into the folder shown is selected there.
+    QSet<QString> names;
+    if (!computerView && !isRemote())
+        for (const QByteArray& path : touched)
+            if (FileIdentity::folderOf(path) == currentPath())
+                names.insert(NativePath::display(NativePath::fileName(path)));
+    if (names.isEmpty())
+        reloadInPlace();
+    else
+        reloadInPlace(names);
+    if (FilePanelDelegate* d = delegate())
+        d->filePanelDidModifyFiles(this);
+}
