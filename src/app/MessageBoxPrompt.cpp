@@ -51,7 +51,7 @@ QList<QPushButton*> fill(QMessageBox& box, const Prompt::Message& message)
             box.setEscapeButton(button);
         buttons.append(button);
     }
-    box.setDefaultButton(buttons.first());
+    box.setDefaultButton(buttons.value(message.defaultButton, buttons.first()));
     if (titles.size() == 1)
         box.setEscapeButton(buttons.first());
     if (message.checkBox)

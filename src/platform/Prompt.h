@@ -45,8 +45,9 @@ public:
         Style style = Style::warning;
         QString title;                   ///< the bold message text
         QString text;                    ///< the informative text below it
-        QStringList buttons;             ///< titles left to right in reading order; first is the default
+        QStringList buttons;             ///< titles left to right in reading order
         std::optional<QString> checkBox; ///< a suppression / "apply to all" check box
+        int defaultButton = 0;           ///< the index of the button Return answers
     };
 
     struct Answer
