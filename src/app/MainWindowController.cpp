@@ -77,6 +77,7 @@ MainWindowController::MainWindowController()
     const QByteArray geometry = Preferences::mainWindowGeometry();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    fitToScreen();
 }
 
 MainWindowController::~MainWindowController()
@@ -164,8 +165,37 @@ void MainWindowController::buildToolbar()
 
 // ---- Layout -----------------------------------------------------------------------------------
 
+void MainWindowController::fitToScreen()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn || isMaximized() || isFullScreen())
+        return;
+    const QRect available = shownOn->availableGeometry();
+    // The frame around the window is known once it is shown; the minimum size gives way to a
+    // small screen (or a large scale factor) as well.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QSize room = available.size().shrunkBy(frame);
+    setMinimumSize(minimumSize().boundedTo(room));
+    QRect outer = QRect(geometry().topLeft(), size().boundedTo(room)).marginsAdded(frame);
+    if (outer.right() > available.right())
+        outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom())
+        outer.moveBottom(available.bottom());
+    if (outer.left() < available.left())
+        outer.moveLeft(available.left());
+    if (outer.top() < available.top())
+        outer.moveTop(available.top());
+    const QRect inner = outer.marginsRemoved(frame);
+    if (inner != geometry())
+        setGeometry(inner);
+}
+
 void MainWindowController::restoreLayout()
 {
+    // Shown now, with its frame: a stored frame from a larger screen is brought back onto this one.
+    fitToScreen();
     if (QLayout* content = centralWidget()->layout())
         content->activate();
     if (QLayout* window = layout())

@@ -85,6 +85,8 @@ private:
     /// Stores the split ratio after a divider move, and moves the status bar's right column.
     void splitViewDidResizeSubviews(bool dividerMoved);
     void putDivider(double ratio);
+    /// Keeps the whole frame on the screen that shows it, title and menus included.
+    void fitToScreen();
     void linkKeyLoop();
     /// The edit commands go to the focused widget when it has the slot.
     static const char* focusSlot(Command command);

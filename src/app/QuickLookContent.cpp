@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/QuickLookContent.h"
 
+#include "core/Localization.h"
+#include "platform/NativePath.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -9,13 +12,20 @@
 
 #include <poppler-qt6.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
 
-bool readImage(QuickLookContent& content, const QString& path, QSize fit)
+bool readImage(QuickLookContent& content, QIODevice* file, QSize fit)
 {
-    QImageReader reader(path);
+    QImageReader reader(file);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return false;
@@ -36,12 +46,9 @@ bool readImage(QuickLookContent& content, const QString& path, QSize fit)
     return true;
 }
 
-bool readText(QuickLookContent& content, const QString& path)
+bool readText(QuickLookContent& content, QIODevice* file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.read(QuickLookContent::textLimit + 1);
+    const QByteArray data = file->read(QuickLookContent::textLimit + 1);
     // A NUL byte means a binary file whatever its name says.
     if (data.contains('\0'))
         return false;
@@ -57,9 +64,9 @@ bool readText(QuickLookContent& content, const QString& path)
     return true;
 }
 
-bool readPdf(QuickLookContent& content, const QString& path, QSize fit)
+bool readPdf(QuickLookContent& content, QIODevice* file, QSize fit)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
     if (!document || document->isLocked())
         return false;
     document->setRenderHint(Poppler::Document::Antialiasing);
@@ -85,26 +92,105 @@ bool readPdf(QuickLookContent& content, const QString& path, QSize fit)
     return true;
 }
 
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    return b > std::numeric_limits<qint64>::max() - a ? std::numeric_limits<qint64>::max() : a + b;
+}
+
+// Depth-first through the folder open as `fd` (which it closes), without following links.
+void countInto(int fd, int depth, QuickLookContent::FolderCount& count,
+               std::chrono::steady_clock::time_point deadline)
+{
+    // Deeper than any real tree: a loop of bind mounts, or worse.
+    constexpr int depthLimit = 256;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            count.complete = false;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        count.items = saturatedSum(count.items, 1);
+        if (S_ISDIR(info.st_mode)) {
+            if (depth >= depthLimit)
+                continue;
+            const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                countInto(child, depth + 1, count, deadline);
+            if (!count.complete)
+                break;
+        } else if (S_ISREG(info.st_mode)) {
+            count.bytes = saturatedSum(count.bytes, info.st_size);
+        }
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 QuickLookContent QuickLookContent::read(const QString& path, QSize fit)
 {
+    return read(QFile::encodeName(path), fit);
+}
+
+QuickLookContent QuickLookContent::read(const QByteArray& nativePath, QSize fit)
+{
     QuickLookContent content;
-    content.item = std::make_shared<const FileItem>(path);
-    // Folders, and anything but a regular file (reading a FIFO would wait forever).
-    if (content.item->isDirectory || !QFileInfo(path).isFile())
+    content.item = std::make_shared<const FileItem>(nativePath);
+    // Folders, and anything but a regular file (reading a FIFO would wait forever). The file
+    // is opened by its bytes: a name that is not UTF-8 has no QString that finds it.
+    struct stat info;
+    if (content.item->isDirectory || ::stat(nativePath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return content;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return content;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return content;
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(
+        NativePath::display(NativePath::fileName(nativePath)), &file);
+    file.seek(0);
     if (type.inherits(QStringLiteral("application/pdf"))) {
-        if (readPdf(content, path, fit))
+        if (readPdf(content, &file, fit))
             return content;
     } else if (type.name().startsWith(QLatin1String("image/"))) {
-        if (readImage(content, path, fit))
+        if (readImage(content, &file, fit))
             return content;
     } else if (type.inherits(QStringLiteral("text/plain"))) {
-        if (readText(content, path))
+        if (readText(content, &file))
             return content;
     }
     content = QuickLookContent{.kind = Kind::item, .item = content.item};
     return content;
+}
+
+QuickLookContent::FolderCount QuickLookContent::countFolder(const QByteArray& nativePath,
+                                                            std::chrono::milliseconds limit)
+{
+    FolderCount count;
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        countInto(fd, 0, count, std::chrono::steady_clock::now() + limit);
+    return count;
+}
+
+QString QuickLookContent::folderSummary(const FolderCount& count)
+{
+    const QString items = czechPlural(count.items, QStringLiteral("položka"), QStringLiteral("položky"),
+                                      QStringLiteral("položek"));
+    const QString bytes = FileItem::sizeFormatter().string(count.bytes);
+    return count.complete ? L(u"%@, celkem %@", items, bytes)
+                          : L(u"nejméně %@, celkem nejméně %@ (počítání trvalo příliš dlouho)", items, bytes);
 }

@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "panel/ThemeIcon.h"
 #include "platform/BackgroundPool.h"
+#include "platform/NativePath.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -228,13 +229,49 @@ void QuickLookWindow::showItem()
     const qreal ratio = devicePixelRatioF();
     const QSize fit = QSize(1200, 1200) * ratio;
     // A file on a mount that stopped answering holds a background thread, never the window.
-    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path = url.toLocalFile(), fit] {
+    // By the URL's bytes: a name that is not UTF-8 is still the same file.
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path = NativePath::fromUrl(url), fit] {
         return QuickLookContent::read(path, fit);
+    }));
+}
+
+QString QuickLookWindow::sizeText() const
+{
+    return itemSize->text();
+}
+
+void QuickLookWindow::countShownFolder()
+{
+    delete counting;
+    counting = nullptr;
+    if (shownContent.kind != QuickLookContent::Kind::item || !shownContent.item ||
+        !shownContent.item->isDirectory)
+        return;
+    // A large tree takes a while: the item shows at once, its count when it is known, and
+    // the counting stops at the limit with what it found.
+    itemSize->setText(L(u"Počítám…"));
+    auto* watcher = new QFutureWatcher<QuickLookContent::FolderCount>(this);
+    counting = watcher;
+    const QUrl folder = shown;
+    connect(watcher, &QFutureWatcher<QuickLookContent::FolderCount>::finished, this, [this, watcher, folder] {
+        if (watcher != counting)
+            return;
+        counting = nullptr;
+        watcher->deleteLater();
+        if (shown != folder)
+            return;
+        itemSize->setText(QuickLookContent::folderSummary(watcher->result()));
+        Q_EMIT folderCounted();
+    });
+    watcher->setFuture(QtConcurrent::run(BackgroundPool::instance(), [path = NativePath::fromUrl(folder)] {
+        return QuickLookContent::countFolder(path, folderCountLimit);
     }));
 }
 
 void QuickLookWindow::clear()
 {
+    delete counting;
+    counting = nullptr;
     shown = QUrl();
     shownContent = QuickLookContent();
     imageView->setImage(QImage());
@@ -285,6 +322,7 @@ void QuickLookWindow::apply(const QUrl& url, QuickLookContent content)
         pages->setCurrentWidget(itemPage);
         break;
     }
+    countShownFolder();
     Q_EMIT contentShown();
 }
 

@@ -56,12 +56,19 @@ public:
     QUrl shownURL() const { return shown; }
     QuickLookContent::Kind shownKind() const { return shownContent.kind; }
     const QuickLookContent& content() const { return shownContent; }
+    /// The size line under an item's name: a file's size, a folder's count of items and bytes.
+    QString sizeText() const;
+
+    /// How long a folder's contents are counted before the preview gives up.
+    static constexpr std::chrono::milliseconds folderCountLimit{5000};
 
 Q_SIGNALS:
     /// An item (or nothing) is now on screen.
     void contentShown();
     /// The window is closing (by the program or from its title bar).
     void closed();
+    /// The shown folder's contents have been counted.
+    void folderCounted();
 
 protected:
     bool event(QEvent* event) override;
@@ -74,6 +81,7 @@ private:
     void apply(const QUrl& url, QuickLookContent content);
     void clear();
     void placeNear(const QRect& source);
+    void countShownFolder();
 
     QuickLookDataSource* source = nullptr;
     int count = 0;
@@ -83,6 +91,7 @@ private:
     QuickLookContent shownContent;
     bool placed = false;
     QFutureWatcher<QuickLookContent>* reading = nullptr;
+    QFutureWatcher<QuickLookContent::FolderCount>* counting = nullptr;
 
     QToolButton* previousButton = nullptr;
     QToolButton* nextButton = nullptr;

@@ -217,3 +217,8 @@ QString itemsPhrase(qint64 count)
     return czechPlural(count, QStringLiteral("položku"), QStringLiteral("položky"),
                        QStringLiteral("položek"));
 }
+
+QString quotedName(const QString& name)
+{
+    return L(u"„%@“", name);
+}

@@ -100,3 +100,6 @@ QString czechPlural(qint64 n, const QString& one, const QString& few, const QStr
 
 /// A count of items as the object of a sentence: "3 položky", "3 items".
 QString itemsPhrase(qint64 count);
+
+/// A name in the quotation marks of the language in force: „a.txt“, “a.txt”.
+QString quotedName(const QString& name);

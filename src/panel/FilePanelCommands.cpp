@@ -218,6 +218,7 @@ void FilePanelView::setupMenus()
             if (!action->isSeparator())
                 action->setEnabled(Commands::isEnabled(static_cast<Command>(action->data().toInt()), now));
     });
+    addVolumeMenuItems();
 }
 
 void FilePanelView::buildColumnsMenu()
@@ -340,7 +341,14 @@ void FilePanelView::revealInFinder()
         paths.append(item->nativePath());
     if (paths.isEmpty())
         paths.append(currentPath());
-    Workspace::reveal(paths);
+    QPointer<QWidget> window = this->window();
+    Workspace::reveal(paths, [window] {
+        Prompt::instance().alert(window, {Prompt::Style::warning,
+                                          L(u"Položky nelze zobrazit ve správci souborů"),
+                                          L(u"V systému není správce souborů, který by je ukázal."),
+                                          {},
+                                          std::nullopt});
+    });
 }
 
 void FilePanelView::shareSelected()
@@ -369,7 +377,14 @@ void FilePanelView::showShareMenu()
     QAction* mail = menu->addAction(L(u"Poslat e-mailem"));
     mail->setObjectName(QStringLiteral("shareByEmail"));
     mail->setEnabled(!files.isEmpty());
-    connect(mail, &QAction::triggered, this, [files] { Workspace::email(files); });
+    connect(mail, &QAction::triggered, this, [this, files] {
+        if (!Workspace::email(files))
+            Prompt::instance().alert(window(), {Prompt::Style::warning,
+                                                L(u"Soubory nelze poslat e-mailem"),
+                                                L(u"V systému není poštovní program, který by je poslal."),
+                                                {},
+                                                std::nullopt});
+    });
     QAction* clipboard = menu->addAction(L(u"Kopírovat soubory do schránky"));
     clipboard->setObjectName(QStringLiteral("shareToClipboard"));
     connect(clipboard, &QAction::triggered, this,

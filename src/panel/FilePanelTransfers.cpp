@@ -13,6 +13,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
+#include "platform/Volumes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,10 +23,16 @@
 
 namespace {
 
-// The name an item is shown by in messages; the root's path stands for its name.
+// The name an item is shown by in messages; the root's path stands for its name, a mounted
+// share's folder goes by the share's name.
 QString shownName(const QUrl& url)
 {
-    return NativePath::display(NativePath::fileName(NativePath::absolute(NativePath::fromUrl(url))));
+    const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
+    const QString shown = NativePath::display(path);
+    if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(shown);
+        share && share->root == shown)
+        return share->title;
+    return NativePath::display(NativePath::fileName(path));
 }
 
 } // namespace
@@ -140,10 +147,7 @@ QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& dest
                                        TransferOperation operation)
 {
     const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
-    // The Czech quotation marks stand in both languages, as the message is built.
-    const QString object = urls.size() == 1
-                               ? QStringLiteral("„") + shownName(urls.first()) + QStringLiteral("“")
-                               : itemsPhrase(urls.size());
+    const QString object = urls.size() == 1 ? quotedName(shownName(urls.first())) : itemsPhrase(urls.size());
     return L(u"%@ %@ do „%@“…", verb, object, shownName(destination));
 }
 

@@ -54,6 +54,9 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     rowsModel->restoreGrouping(Groupings::fromRaw(Preferences::panelGrouping(key)).value_or(Grouping::none));
     setupMenus();
     connect(folderWatcher, &DirectoryWatcher::changed, this, &FilePanelView::folderDidChange);
+    // The first listing already shows what the setting asks for: turning it on afterwards
+    // would list the home folder again over the restored one.
+    hiddenShown = Preferences::showHidden();
 
     // The start: the stored folder (or the computer view) when the panel reopens where it
     // was, else the home folder. A stored folder that is gone gives way to the home folder.
@@ -595,6 +598,23 @@ void FilePanelView::updateActiveAppearance()
 {
     if (header)
         header->setActiveTint(active);
+    if (!table)
+        return;
+    // A palette whose inactive selection looks like the active one (some styles' own) gets a
+    // muted one, or the two panels would look alike.
+    QPalette colours = palette();
+    const QColor highlight = colours.color(QPalette::Active, QPalette::Highlight);
+    if (colours.color(QPalette::Inactive, QPalette::Highlight) == highlight) {
+        const QColor window = colours.color(QPalette::Active, QPalette::Window);
+        colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                         QColor::fromRgbF((highlight.redF() + window.redF() * 2) / 3,
+                                          (highlight.greenF() + window.greenF() * 2) / 3,
+                                          (highlight.blueF() + window.blueF() * 2) / 3));
+        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         colours.color(QPalette::Active, QPalette::Text));
+    }
+    table->setPalette(colours);
+    table->viewport()->update();
 }
 
 void FilePanelView::updateActionButtons()

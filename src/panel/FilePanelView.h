@@ -265,6 +265,8 @@ public Q_SLOTS:
     void doubleClicked(int row);
     void quickLook();
     void revealInFinder();
+    /// Unmounts, or ejects, the selected volume (FilePanelVolumes.cpp).
+    void unmountSelected(bool eject);
     void copyPath();
     void shareSelected();
     void newFolder();
@@ -325,6 +327,10 @@ private:
 
     // FilePanelCommands.cpp
     void setupMenus();
+    // FilePanelVolumes.cpp
+    void addVolumeMenuItems();
+    /// The mount point of the one selected row when it is a mounted volume GIO can remove.
+    std::optional<QString> selectedVolume() const;
     void buildColumnsMenu();
     void buildGroupMenu();
     void buildTagsMenu();

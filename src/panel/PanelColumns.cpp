@@ -9,8 +9,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -25,7 +27,7 @@ struct ColumnDefaults
 };
 
 const ColumnDefaults columnDefaults[] = {
-    {u"Název", 260, 120, true}, {u"Velikost", 80, 50, true},   {u"Datum změny", 130, 50, true},
+    {u"Název", 260, 150, true}, {u"Velikost", 80, 50, true},   {u"Datum změny", 130, 50, true},
     {u"Práva", 90, 50, true},   {u"Značky", 120, 50, true},    {u"Datum vytvoření", 130, 50, false},
     {u"Druh", 120, 50, false},  {u"Otevřeno", 130, 50, false},
 };
@@ -76,6 +78,42 @@ bool isDate(ColumnID column)
     return column == ColumnID::modified || column == ColumnID::created || column == ColumnID::opened;
 }
 
+// What a column needs at the least: its title with the sort arrow, and for the columns
+// whose texts have a known widest form (sizes, rights) that text, in the fonts in force.
+int contentWidth(ColumnID column)
+{
+    static QHash<int, std::pair<QString, int>> measured;
+    const QFont headerFont = QApplication::font("QHeaderView");
+    const QFont cellFont = PanelModel::cellFont(column);
+    const QString key = headerFont.key() + u'|' + cellFont.key() + u'|' + PanelColumns::title(column);
+    if (const auto it = measured.constFind(int(column)); it != measured.cend() && it->first == key)
+        return it->second;
+
+    // As the header measures a section: a bold title and room for the sort arrow.
+    const QStyle* style = QApplication::style();
+    QFont bold = headerFont;
+    bold.setBold(true);
+    QStyleOptionHeader option;
+    option.fontMetrics = QFontMetrics(bold);
+    option.text = PanelColumns::title(column);
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const QSize section = style->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), nullptr);
+    int width = section.width() + section.height() + style->pixelMetric(QStyle::PM_HeaderMargin, &option);
+    QStringList samples;
+    if (column == ColumnID::size) {
+        const ByteCountFormatter& sizes = FileItem::sizeFormatter();
+        for (qint64 bytes : {qint64(999), qint64(999'900), qint64(999'900'000), qint64(999'900'000'000)})
+            samples.append(sizes.string(bytes));
+    } else if (column == ColumnID::permissions) {
+        samples.append(QStringLiteral("drwxrwxrwx"));
+    }
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    for (const QString& sample : samples)
+        width = std::max(width, QFontMetrics(cellFont).horizontalAdvance(sample) + 2 * textMargin + 4);
+    measured.insert(int(column), {key, width});
+    return width;
+}
+
 } // namespace
 
 QString PanelColumns::title(ColumnID column)
@@ -84,11 +122,14 @@ QString PanelColumns::title(ColumnID column)
 }
 int PanelColumns::defaultWidth(ColumnID column)
 {
-    return isDate(column) ? dateWidth() : defaults(column).width;
+    return isDate(column) ? std::max(dateWidth(), contentWidth(column))
+                          : std::max(defaults(column).width, contentWidth(column));
 }
 int PanelColumns::minimumWidth(ColumnID column)
 {
-    return isDate(column) ? dateWidth() : defaults(column).minimum;
+    // A larger font (or scale) widens the columns rather than cutting their titles.
+    return isDate(column) ? std::max(dateWidth(), contentWidth(column))
+                          : std::max(defaults(column).minimum, contentWidth(column));
 }
 bool PanelColumns::visibleByDefault(ColumnID column)
 {

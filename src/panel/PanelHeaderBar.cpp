@@ -5,6 +5,7 @@
 #include "panel/PathBar.h"
 #include "panel/ThemeIcon.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
@@ -46,6 +47,7 @@ PanelHeaderBar::PanelHeaderBar(QWidget* parent) : QWidget(parent)
     rows->addLayout(navigation);
 
     auto* actions = new QHBoxLayout();
+    actionRow = actions;
     actions->setSpacing(4);
     actions->addWidget(makeActionButton(L(u"Kopírovat [F5]"), QString(),
                                         L(u"Kopírovat vybrané do druhého panelu (F5)"),
@@ -88,6 +90,7 @@ QToolButton* PanelHeaderBar::makeActionButton(const QString& title, const QStrin
     button->setText(title);
     button->setToolTip(toolTip);
     button->setAccessibleName(title);
+    actionTitles.append({button, title});
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -98,6 +101,8 @@ QToolButton* PanelHeaderBar::makeActionButton(const QString& title, const QStrin
     font.setPixelSize(11);
     button->setFont(font);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The row asks for no width of its own: a narrow panel shortens the titles instead.
+    button->setMinimumWidth(24);
     button->setEnabled(false);
     connect(button, &QToolButton::clicked, this, [this, command] { Q_EMIT commandRequested(command); });
     buttons.append({command, button});
@@ -120,13 +125,11 @@ void PanelHeaderBar::updateButtons(const std::function<bool(Command)>& isEnabled
 
 void PanelHeaderBar::setArrows(bool otherPanelIsOnRight)
 {
-    for (Command command : {Command::copyToOtherPanel, Command::moveToOtherPanel}) {
-        QAbstractButton* b = button(command);
-        // Right-to-left layout puts the arrow after the title.
-        b->setIcon(
+    // The arrow is the button's icon, before its own title as on every other button: after
+    // the title it would read as a separator pointing at the next button.
+    for (Command command : {Command::copyToOtherPanel, Command::moveToOtherPanel})
+        button(command)->setIcon(
             themeIcon(otherPanelIsOnRight ? QStringLiteral("go-next") : QStringLiteral("go-previous")));
-        b->setLayoutDirection(otherPanelIsOnRight ? Qt::RightToLeft : Qt::LeftToRight);
-    }
 }
 
 void PanelHeaderBar::setActiveTint(bool active)
@@ -137,6 +140,42 @@ void PanelHeaderBar::setActiveTint(bool active)
         tint.setAlphaF(0.18f);
     }
     update();
+}
+
+void PanelHeaderBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitActionTitles();
+}
+
+void PanelHeaderBar::fitActionTitles()
+{
+    if (actionTitles.isEmpty() || !actionRow)
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int available =
+        width() - margins.left() - margins.right() - actionRow->spacing() * int(actionTitles.size() - 1);
+    auto needed = [&] {
+        int sum = 0;
+        for (const auto& [b, title] : actionTitles)
+            sum += b->sizeHint().width();
+        return sum;
+    };
+    for (const auto& [b, title] : actionTitles)
+        b->setText(title);
+    if (needed() <= available)
+        return;
+    // The keys go first: the tool tips name them.
+    for (const auto& [b, title] : actionTitles)
+        b->setText(title.section(QStringLiteral(" ["), 0, 0));
+    if (needed() <= available)
+        return;
+    const int share = available / int(actionTitles.size());
+    for (const auto& [b, title] : actionTitles) {
+        const QFontMetrics metrics(b->font());
+        const int frame = b->sizeHint().width() - metrics.horizontalAdvance(b->text());
+        b->setText(metrics.elidedText(b->text(), Qt::ElideRight, std::max(0, share - frame)));
+    }
 }
 
 void PanelHeaderBar::paintEvent(QPaintEvent*)

@@ -9,6 +9,7 @@
 
 class PathBar;
 class QAbstractButton;
+class QHBoxLayout;
 class QToolButton;
 
 /// The strip above a panel's table: the navigation buttons and the path bar, then the action
@@ -26,8 +27,8 @@ public:
 
     /// Enables each button as `isEnabled` says for its command.
     void updateButtons(const std::function<bool(Command)>& isEnabled);
-    /// The copy and move buttons' arrows: after the title pointing right when the other
-    /// panel is on the right, before it pointing left otherwise.
+    /// The copy and move buttons' arrows, before their titles: pointing right when the other
+    /// panel is on the right, left otherwise.
     void setArrows(bool otherPanelIsOnRight);
     /// The accent tint of the active panel, or none.
     void setActiveTint(bool active);
@@ -37,13 +38,20 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Shortens the action buttons' titles to the width there is: first without their keys,
+    /// then cut with "…"; in full again when there is room.
+    void fitActionTitles();
+
     QToolButton* makeButton(const QString& iconName, const QString& toolTip, Command command);
     QToolButton* makeActionButton(const QString& title, const QString& iconName, const QString& toolTip,
                                   Command command);
 
     PathBar* pathControl = nullptr;
     QList<std::pair<Command, QToolButton*>> buttons;
+    QList<std::pair<QToolButton*, QString>> actionTitles;
+    QHBoxLayout* actionRow = nullptr;
     QColor tint = Qt::transparent;
 };

@@ -91,8 +91,23 @@ void PanelItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         return;
     }
     QStyleOptionViewItem opt = option;
-    opt.textElideMode = Qt::ElideMiddle;
+    // A name keeps its end (the extension) in sight; other texts are read from their start.
+    opt.textElideMode =
+        PanelModel::columnAt(index.column()) == ColumnID::name ? Qt::ElideMiddle : Qt::ElideRight;
     QStyledItemDelegate::paint(painter, opt, index);
+}
+
+bool PanelItemDelegate::isElided(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.text.isEmpty())
+        return false;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return QFontMetrics(opt.font).horizontalAdvance(opt.text) > textRect.width() - 2 * margin;
 }
 
 void PanelItemDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem& option,
@@ -149,7 +164,9 @@ void PanelItemDelegate::paintTags(QPainter* painter, const QStyleOptionViewItem&
         return;
 
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor text = selected ? option.palette.color(QPalette::HighlightedText)
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QColor text = selected ? option.palette.color(group, QPalette::HighlightedText)
                                  : faded(option.palette.color(QPalette::Text), 0.62f);
     const QColor tertiary = faded(option.palette.color(QPalette::Text), 0.35f);
     QFont font = QApplication::font();
@@ -161,7 +178,8 @@ void PanelItemDelegate::paintTags(QPainter* painter, const QStyleOptionViewItem&
     const QRect area = option.rect.adjusted(2, 0, -2, 0);
     painter->setClipRect(area);
     int x = area.left();
-    for (const FinderTag::Run& run : FinderTag::attributedString(row->item->tags)) {
+    for (const FinderTag::Run& run :
+         fittedTagRuns(FinderTag::attributedString(row->item->tags), metrics, area.width())) {
         switch (run.style) {
         case FinderTag::Run::Style::dot:
             painter->setPen(run.color);
@@ -178,10 +196,41 @@ void PanelItemDelegate::paintTags(QPainter* painter, const QStyleOptionViewItem&
         painter->drawText(QRect(x, area.top(), width + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           run.text);
         x += width;
-        if (x > area.right())
-            break;
     }
     painter->restore();
+}
+
+QList<FinderTag::Run> PanelItemDelegate::fittedTagRuns(const QList<FinderTag::Run>& runs,
+                                                       const QFontMetrics& metrics, int width)
+{
+    int total = 0;
+    for (const FinderTag::Run& run : runs)
+        total += metrics.horizontalAdvance(run.text);
+    if (total <= width)
+        return runs;
+    // What does not fit ends in "…", as any cut text does.
+    const QString ellipsis = QStringLiteral("…");
+    QList<FinderTag::Run> fitted;
+    int x = 0;
+    for (const FinderTag::Run& run : runs) {
+        const int advance = metrics.horizontalAdvance(run.text);
+        if (x + advance + metrics.horizontalAdvance(ellipsis) <= width) {
+            fitted.append(run);
+            x += advance;
+            continue;
+        }
+        FinderTag::Run cut = run;
+        cut.style = FinderTag::Run::Style::plain;
+        // A name is cut where it must; a dot gives way to the marker alone.
+        cut.text = run.style == FinderTag::Run::Style::name
+                       ? metrics.elidedText(run.text, Qt::ElideRight, width - x)
+                       : ellipsis;
+        if (!cut.text.endsWith(ellipsis))
+            cut.text = ellipsis;
+        fitted.append(cut);
+        break;
+    }
+    return fitted;
 }
 
 bool PanelItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -208,6 +257,12 @@ bool PanelItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         } else {
             QToolTip::hideText();
         }
+        return true;
+    }
+    // A cut text shows whole in a tool tip (names and tags have their own).
+    if (event->type() == QEvent::ToolTip && !index.data(Qt::ToolTipRole).isValid() &&
+        isElided(option, index)) {
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/FinderTag.h"
+
+#include <QFontMetrics>
+
 #include <QStyledItemDelegate>
 
 /// Paints a panel's cells: group header rows across the table with their +/- toggle and
@@ -20,6 +24,11 @@ public:
                const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    /// The tag runs that fit `width`; when they do not all fit, the last one shown ends in "…".
+    static QList<FinderTag::Run> fittedTagRuns(const QList<FinderTag::Run>& runs, const QFontMetrics& metrics,
+                                               int width);
+    /// The cell's text does not fit its cell and is shown cut.
+    bool isElided(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 Q_SIGNALS:
     void toggleRequested(int row);

@@ -371,6 +371,18 @@ void PanelTableView::paintEvent(QPaintEvent* event)
     painter.drawRect(area.adjusted(1, 1, -1, -1));
 }
 
+void PanelTableView::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QTableView::initViewItemOption(option);
+    // The active panel's selection is drawn as active even while the keyboard is elsewhere
+    // (the path field, a button); the other panel's as in a window in the background, so the
+    // active one stands out at a glance.
+    if (owner && owner->isActive() && isActiveWindow())
+        option->state |= QStyle::State_Active;
+    else if (owner)
+        option->state &= ~QStyle::State_Active;
+}
+
 // ---- Keys typed while busy ----------------------------------------------------------------------
 
 bool PanelTableView::holdWhileBusy(QKeyEvent* event)

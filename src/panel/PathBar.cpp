@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/PathBar.h"
 
+#include "panel/ThemeIcon.h"
+#include "platform/Volumes.h"
+
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,9 +70,17 @@ void PathBar::setPath(const QString& path)
 {
     clear();
     const QString clean = QDir::cleanPath(path);
-    addButton(QStringLiteral("/"), QStringLiteral("/"), QIcon());
     QString walked;
-    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    QString below = clean;
+    // A mounted share starts at its own name, not at the folders GVfs keeps it in.
+    if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(clean)) {
+        addButton(share->title, share->root, themeIcon(QStringLiteral("network-workgroup")));
+        walked = share->root;
+        below = clean.mid(share->root.size());
+    } else {
+        addButton(QStringLiteral("/"), QStringLiteral("/"), QIcon());
+    }
+    for (const QString& part : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         walked += QLatin1Char('/') + part;
         addButton(part, walked, QIcon());
     }

@@ -95,7 +95,8 @@ struct HashTableDeleter
 };
 using Attributes = std::unique_ptr<GHashTable, HashTableDeleter>;
 
-Attributes attributes(const QString& host, SMBKeychain::Protocol protocol, const std::optional<QString>& user)
+Attributes attributes(const QString& host, SMBKeychain::Protocol protocol, const std::optional<QString>& user,
+                      std::optional<qint64> port = std::nullopt)
 {
     Attributes table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
     auto put = [&](const char* key, const QString& value) {
@@ -105,6 +106,8 @@ Attributes attributes(const QString& host, SMBKeychain::Protocol protocol, const
     put("protocol", SMBKeychain::protocolName(protocol));
     if (user)
         put("user", *user);
+    if (port)
+        put("port", QString::number(*port));
     return table;
 }
 
@@ -141,14 +144,16 @@ QString protocolName(Protocol protocol)
     return {};
 }
 
-std::optional<Credentials> load(const QString& host, const std::optional<QString>& preferredUser,
-                                Protocol protocol)
+namespace {
+
+// The credentials of the first item that `accept`s its attributes, among those matching `query`.
+std::optional<Credentials> find(const Attributes& query, bool (*accept)(GHashTable*))
 {
-    const Attributes query = attributes(host, protocol, preferredUser);
     BoundedCall call;
-    secret_service_search(nullptr, schema(), query.get(),
-                          SecretSearchFlags(SECRET_SEARCH_LOAD_SECRETS | SECRET_SEARCH_UNLOCK), call.cancel(),
-                          call.callback(), call.data());
+    secret_service_search(
+        nullptr, schema(), query.get(),
+        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS | SECRET_SEARCH_UNLOCK),
+        call.cancel(), call.callback(), call.data());
     GAsyncResult* result = call.wait();
     if (!result)
         return std::nullopt;
@@ -157,32 +162,51 @@ std::optional<Credentials> load(const QString& host, const std::optional<QString
     if (error)
         g_error_free(error);
     std::optional<Credentials> found;
-    if (items) {
-        auto* item = SECRET_ITEM(items->data);
+    for (GList* entry = items; entry && !found; entry = entry->next) {
+        auto* item = SECRET_ITEM(entry->data);
         GHashTable* itemAttributes = secret_item_get_attributes(item);
-        const char* user =
-            itemAttributes ? static_cast<const char*>(g_hash_table_lookup(itemAttributes, "user")) : nullptr;
-        SecretValue* secret = secret_item_get_secret(item);
-        if (user && secret) {
+        if (!itemAttributes)
+            continue;
+        const char* user = static_cast<const char*>(g_hash_table_lookup(itemAttributes, "user"));
+        SecretValue* secret = user && accept(itemAttributes) ? secret_item_get_secret(item) : nullptr;
+        if (secret) {
             gsize length = 0;
             const char* data = secret_value_get(secret, &length);
             const std::optional<QString> userText = strictUtf8(user, std::strlen(user));
             const std::optional<QString> password = strictUtf8(data, length);
             if (userText && password)
                 found = Credentials{*userText, *password};
-        }
-        if (secret)
             secret_value_unref(secret);
-        if (itemAttributes)
-            g_hash_table_unref(itemAttributes);
+        }
+        g_hash_table_unref(itemAttributes);
     }
     g_list_free_full(items, g_object_unref);
     return found;
 }
 
-void save(const QString& host, const QString& user, const QString& password, Protocol protocol)
+} // namespace
+
+std::optional<Credentials> load(const QString& host, const std::optional<QString>& preferredUser,
+                                Protocol protocol, std::optional<qint64> port)
 {
-    const Attributes item = attributes(host, protocol, user);
+    auto any = [](GHashTable*) { return true; };
+    if (!port)
+        return find(attributes(host, protocol, preferredUser), any);
+    if (std::optional<Credentials> exact = find(attributes(host, protocol, preferredUser, port), any))
+        return exact;
+    // Items stored before they carried a port: only one without a port of its own, never
+    // another server's on the same host.
+    auto withoutPort = [](GHashTable* item) {
+        const char* value = static_cast<const char*>(g_hash_table_lookup(item, "port"));
+        return !value || !*value || std::strcmp(value, "0") == 0;
+    };
+    return find(attributes(host, protocol, preferredUser), withoutPort);
+}
+
+void save(const QString& host, const QString& user, const QString& password, Protocol protocol,
+          std::optional<qint64> port)
+{
+    const Attributes item = attributes(host, protocol, user, port);
     {
         BoundedCall call;
         secret_password_clearv(schema(), item.get(), call.cancel(), call.callback(), call.data());

@@ -28,11 +28,13 @@ struct Credentials
 };
 
 /// The stored user and password for `host`, preferring `preferredUser` when given
-/// (without it, the key ring's first match).
+/// (without it, the key ring's first match). With a `port`, the item of that port; an item
+/// stored without a port (older ones) answers when the port has none of its own.
 std::optional<Credentials> load(const QString& host, const std::optional<QString>& preferredUser,
-                                Protocol protocol);
-/// Stores the password, replacing an earlier one for the same host, user and protocol.
-void save(const QString& host, const QString& user, const QString& password, Protocol protocol);
+                                Protocol protocol, std::optional<qint64> port = std::nullopt);
+/// Stores the password, replacing an earlier one for the same host, user, protocol and port.
+void save(const QString& host, const QString& user, const QString& password, Protocol protocol,
+          std::optional<qint64> port = std::nullopt);
 
 /// The attribute value: "smb", "ftp", "ftps" or "ssh".
 QString protocolName(Protocol protocol);

@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Volumes.h"
 
+#include "core/Localization.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QUrl>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <blkid/blkid.h>
+#include <gio/gio.h>
 
 #include <sys/statvfs.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace Volumes {
 
@@ -94,6 +108,22 @@ bool isSystemPlace(const QString& mountPoint)
     return false;
 }
 
+// Without udev's /dev/disk/by-label (a container, a minimal system), libblkid reads the
+// label from the device itself where it may.
+QString probedLabel(const QString& device)
+{
+    blkid_cache cache = nullptr;
+    if (blkid_get_cache(&cache, nullptr) != 0)
+        return QString();
+    QString label;
+    if (char* value = blkid_get_tag_value(cache, "LABEL", QFile::encodeName(device).constData())) {
+        label = QString::fromUtf8(value);
+        free(value);
+    }
+    blkid_put_cache(cache);
+    return label;
+}
+
 QHash<QString, QString> labelsByDevice()
 {
     QHash<QString, QString> labels;
@@ -143,6 +173,8 @@ QList<Volume> parseMountInfo(const QByteArray& mountInfo)
             }
             const QString device = QFileInfo(source).canonicalFilePath();
             volume.name = labels.value(device.isEmpty() ? source : device);
+            if (volume.name.isEmpty() && labels.isEmpty())
+                volume.name = probedLabel(device.isEmpty() ? source : device);
         }
         if (volume.name.isEmpty())
             volume.name = QFileInfo(mountPoint).fileName();
@@ -197,6 +229,185 @@ std::optional<QString> networkFolder()
     if (!QFileInfo::exists(gvfs))
         return std::nullopt;
     return gvfs;
+}
+
+std::optional<NamedMount> namedMount(const QString& path)
+{
+    const std::optional<QString> gvfs = networkFolder();
+    if (!gvfs)
+        return std::nullopt;
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(*gvfs + QLatin1Char('/')))
+        return std::nullopt;
+    const QString folder = clean.mid(gvfs->size() + 1).section(QLatin1Char('/'), 0, 0);
+    // GVfs names the folder after the mount: "smb-share:port=4451,server=127.0.0.1,share=team%20data",
+    // escaping the values; the share name comes in lower case.
+    const QString prefix = QStringLiteral("smb-share:");
+    if (!folder.startsWith(prefix))
+        return std::nullopt;
+    QHash<QString, QString> values;
+    for (const QString& pair : folder.mid(prefix.size()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values.insert(pair.left(equals), QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
+    }
+    const QString server = values.value(QStringLiteral("server"));
+    QString share = values.value(QStringLiteral("share"));
+    if (server.isEmpty() || share.isEmpty())
+        return std::nullopt;
+    // Each word capitalised, as people write a share's name.
+    bool wordStart = true;
+    for (QChar& c : share) {
+        if (wordStart && c.isLower())
+            c = c.toUpper();
+        wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
+    }
+    return NamedMount{*gvfs + QLatin1Char('/') + folder, L(u"%@ na %@", share, server)};
+}
+
+QString displayPath(const QString& path)
+{
+    const std::optional<NamedMount> mount = namedMount(path);
+    if (!mount)
+        return path;
+    return mount->title + QDir::cleanPath(path).mid(mount->root.size());
+}
+
+namespace {
+
+// The GIO mount whose root is the folder `mountPoint`, or null; the caller unrefs it.
+GMount* mountAt(const QString& mountPoint)
+{
+    GVolumeMonitor* monitor = g_volume_monitor_get();
+    GList* mounts = g_volume_monitor_get_mounts(monitor);
+    GMount* found = nullptr;
+    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(mountPoint));
+    for (GList* item = mounts; item && !found; item = item->next) {
+        GFile* root = g_mount_get_root(G_MOUNT(item->data));
+        if (char* path = g_file_get_path(root)) {
+            if (wanted == path)
+                found = G_MOUNT(g_object_ref(item->data));
+            g_free(path);
+        }
+        g_object_unref(root);
+    }
+    g_list_free_full(mounts, g_object_unref);
+    g_object_unref(monitor);
+    return found;
+}
+
+bool dispatcherServesGLib()
+{
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qApp->thread());
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+/// One unmount in progress; owns itself until GIO calls back.
+struct Unmounting
+{
+    GMount* mount = nullptr;
+    GMountOperation* operation = nullptr;
+    QString busyPrograms;
+    QPointer<QObject> receiver;
+    std::function<void(const std::optional<QString>&)> done;
+    QTimer* pump = nullptr;
+    bool ejecting = false;
+
+    ~Unmounting()
+    {
+        g_signal_handlers_disconnect_by_data(operation, this);
+        g_object_unref(operation);
+        g_object_unref(mount);
+        delete pump;
+    }
+};
+
+// The mount service names the programs that keep the volume busy and offers to go on: the
+// answer is no, and their names go into the message.
+void showProcesses(GMountOperation* operation, const char*, GArray* pids, GStrv, gpointer data)
+{
+    auto* job = static_cast<Unmounting*>(data);
+    QStringList names;
+    for (guint i = 0; i < pids->len; ++i) {
+        const GPid pid = g_array_index(pids, GPid, i);
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        names.append(name.isEmpty() ? QString::number(pid) : name);
+    }
+    names.removeDuplicates();
+    job->busyPrograms = names.join(QStringLiteral(", "));
+    g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
+}
+
+void finished(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Unmounting> job(static_cast<Unmounting*>(data));
+    GError* error = nullptr;
+    gboolean ok = FALSE;
+    if (job->ejecting)
+        ok = g_mount_eject_with_operation_finish(G_MOUNT(source), result, &error);
+    else
+        ok = g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &error);
+    std::optional<QString> failure;
+    if (!ok) {
+        const bool busy = error && (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BUSY) ||
+                                    g_error_matches(error, G_IO_ERROR, G_IO_ERROR_FAILED_HANDLED) ||
+                                    !job->busyPrograms.isEmpty());
+        QString reason = error ? QString::fromUtf8(error->message).trimmed() : QString();
+        if (busy)
+            reason = job->busyPrograms.isEmpty() ? L(u"Svazek se právě používá. %@", reason)
+                                                 : L(u"Svazek právě používají: %@", job->busyPrograms);
+        failure = reason;
+    }
+    if (error)
+        g_error_free(error);
+    if (job->receiver && job->done)
+        job->done(failure);
+}
+
+} // namespace
+
+Removal removal(const QString& mountPoint)
+{
+    Removal can;
+    if (GMount* mount = mountAt(mountPoint)) {
+        can.canUnmount = g_mount_can_unmount(mount);
+        can.canEject = g_mount_can_eject(mount);
+        g_object_unref(mount);
+    }
+    return can;
+}
+
+void unmount(const QString& mountPoint, bool eject, QObject* receiver,
+             std::function<void(const std::optional<QString>& failure)> done)
+{
+    GMount* mount = mountAt(mountPoint);
+    if (!mount) {
+        QTimer::singleShot(0, receiver, [done] { done(L(u"Svazek nelze odpojit.")); });
+        return;
+    }
+    auto* job = new Unmounting;
+    job->mount = mount;
+    job->operation = g_mount_operation_new();
+    job->receiver = receiver;
+    job->done = std::move(done);
+    job->ejecting = eject && g_mount_can_eject(mount);
+    g_signal_connect(job->operation, "show-processes", G_CALLBACK(showProcesses), job);
+    // Without Qt's GLib dispatcher nothing would run GIO's callback: turn its context by hand.
+    if (!dispatcherServesGLib()) {
+        job->pump = new QTimer;
+        job->pump->setInterval(20);
+        QObject::connect(job->pump, &QTimer::timeout, [] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+        });
+        job->pump->start();
+    }
+    if (job->ejecting)
+        g_mount_eject_with_operation(mount, G_MOUNT_UNMOUNT_NONE, job->operation, nullptr, finished, job);
+    else
+        g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, job->operation, nullptr, finished, job);
 }
 
 } // namespace Volumes

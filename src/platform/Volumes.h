@@ -4,7 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 /// A mounted volume the computer view shows.
 struct Volume
@@ -26,5 +29,31 @@ QList<Volume> parseMountInfo(const QByteArray& mountInfo);
 std::optional<Volume> holding(const QString& path);
 /// $XDG_RUNTIME_DIR/gvfs when it exists: the computer view's Network entry.
 std::optional<QString> networkFolder();
+
+/// A mounted network share's folder, shown by the share's name rather than its folder's.
+struct NamedMount
+{
+    QString root;  ///< the share's folder (a GVfs FUSE folder)
+    QString title; ///< "Team Data na 127.0.0.1"
+};
+/// The SMB share mounted through GVfs ($XDG_RUNTIME_DIR/gvfs/smb-share:…) that holds `path`;
+/// absent for any other path.
+std::optional<NamedMount> namedMount(const QString& path);
+/// What the desktop's mount service (GIO) can do with the volume mounted at `mountPoint`.
+struct Removal
+{
+    bool canUnmount = false;
+    bool canEject = false;
+};
+Removal removal(const QString& mountPoint);
+/// Unmounts, or ejects, the volume at `mountPoint` through GIO, never asking anything itself.
+/// `done` runs on the main thread with nothing on success, else the reason (a volume in use
+/// says so, with the programs that use it when GIO names them); not when `receiver` is gone.
+void unmount(const QString& mountPoint, bool eject, QObject* receiver,
+             std::function<void(const std::optional<QString>& failure)> done);
+
+/// The path as a person reads it: a share's folder by its title ("Team Data na 127.0.0.1/docs"),
+/// any other path unchanged.
+QString displayPath(const QString& path);
 
 } // namespace Volumes

@@ -20,6 +20,7 @@
 #include "platform/Prompt.h"
 #include "platform/TempFolder.h"
 #include "platform/Trash.h"
+#include "platform/Volumes.h"
 #include "remote/RemoteConnectDialog.h"
 #include "remote/engine/RemoteTransfer.h"
 
@@ -33,11 +34,10 @@
 
 namespace {
 
-/// "„a.txt“" for one item, "3 položky" for more; the marks stand in both languages.
+/// "„a.txt“" for one item, "3 položky" for more.
 QString objectText(const QStringList& names)
 {
-    return names.size() == 1 ? QStringLiteral("„") + names.first() + QStringLiteral("“")
-                             : itemsPhrase(names.size());
+    return names.size() == 1 ? quotedName(names.first()) : itemsPhrase(names.size());
 }
 
 /// `name` inside the server folder `folder` ("" is the login folder).
@@ -103,7 +103,7 @@ QString FilePanelView::listingMessage(const PanelLocation& location) const
     case PanelLocation::Kind::computer:
         return L(u"Načítám %@…", L(u"Počítač"));
     case PanelLocation::Kind::folder:
-        return L(u"Načítám %@…", NativePath::display(location.path));
+        return L(u"Načítám %@…", Volumes::displayPath(NativePath::display(location.path)));
     case PanelLocation::Kind::remote:
         break;
     }
@@ -546,6 +546,7 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
                          : L(u"Opravdu trvale smazat %@ ze serveru?", itemsPhrase(targets.size()));
     question.text = L(u"Na serveru není koš, smazání nejde vrátit.");
     question.buttons = {L(u"Smazat"), L(u"Zrušit")};
+    // Nothing on a server can be undone: Return must not delete.
     question.defaultButton = 1;
     if (Prompt::instance().ask(this, question).button != 0)
         return;

@@ -337,6 +337,25 @@ std::optional<QString> RemoteConnectDialog::validationMessage(const RemoteConfig
     return std::nullopt;
 }
 
+bool RemoteConnectDialog::fillStoredPassword(RemoteConfig& config)
+{
+    if (!config.password.isEmpty() || config.anonymous)
+        return true;
+    // FTPS logs in as FTP does: a password kept for plain FTP serves it too, encrypted. Never
+    // the other way round, which would send an FTPS password in clear text.
+    QList<RemoteProtocol> sources{config.proto};
+    if (config.proto == RemoteProtocol::ftps)
+        sources.append(RemoteProtocol::ftp);
+    for (RemoteProtocol source : sources) {
+        if (const auto stored =
+                SMBKeychain::load(config.host, config.user, keychainProtocol(source), config.port)) {
+            config.password = stored->password;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<RemoteConfig> RemoteConnectDialog::run()
 {
     loadLast();
@@ -354,13 +373,19 @@ std::optional<RemoteConfig> RemoteConnectDialog::run()
         Prompt::instance().ask(this, alert);
     }
 
-    const SMBKeychain::Protocol keyringProtocol = keychainProtocol(config.proto);
-    if (config.password.isEmpty() && !config.anonymous) {
-        if (const auto stored = SMBKeychain::load(config.host, config.user, keyringProtocol))
-            config.password = stored->password;
-    }
+    // An encrypted login without a password is most likely one the user meant to come from
+    // the key ring: say that there is none; the server has the last word.
+    if (!fillStoredPassword(config) && config.proto == RemoteProtocol::ftps)
+        Prompt::instance().alert(parentWidget(),
+                                 {Prompt::Style::informational,
+                                  L(u"V klíčence není uložené heslo pro uživatele „%@“ na serveru „%@“.",
+                                    config.user, config.host),
+                                  L(u"Připojuji bez hesla."),
+                                  {},
+                                  std::nullopt});
     if (remember->isChecked() && !config.anonymous && !config.password.isEmpty())
-        SMBKeychain::save(config.host, config.user, config.password, keyringProtocol);
+        SMBKeychain::save(config.host, config.user, config.password, keychainProtocol(config.proto),
+                          config.port);
     saveLast(config);
     return config;
 }

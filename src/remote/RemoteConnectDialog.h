@@ -78,6 +78,8 @@ private:
     void chooseKey();
     RemoteConfig readForm() const;
     std::optional<QString> validationMessage(const RemoteConfig& config) const;
+    /// Takes a missing password from the key ring; false when one is missing and none is stored.
+    static bool fillStoredPassword(RemoteConfig& config);
 
     SegmentedControl* protocolSelector;
     QLineEdit* host;

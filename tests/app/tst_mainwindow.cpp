@@ -488,6 +488,35 @@ private Q_SLOTS:
         QVERIFY(!item->isChecked());
     }
 
+    // The folders are restored whatever the hidden files setting, and stay stored.
+    void relaunchRestoresBothFoldersWithHiddenFilesShown_data()
+    {
+        QTest::addColumn<bool>("showHidden");
+        QTest::newRow("hidden files shown") << true;
+        QTest::newRow("hidden files not shown") << false;
+    }
+
+    void relaunchRestoresBothFoldersWithHiddenFilesShown()
+    {
+        QFETCH(bool, showHidden);
+        Preferences::setShowHidden(showHidden);
+        launch();
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(window()->panelA->posixPath(), left);
+            QCOMPARE(window()->panelB->posixPath(), right);
+            QCOMPARE(listedNames(window()->panelA).contains(u".hidden"_qs), showHidden);
+            QCOMPARE(Preferences::panelPath(u"panelA"_qs), std::optional<QString>(left));
+            QCOMPARE(Preferences::panelPath(u"panelB"_qs), std::optional<QString>(right));
+            // Quit and start again, as "Restart Now" does.
+            window()->close();
+            app.reset();
+            app = std::make_unique<AppDelegate>();
+            app->applicationDidFinishLaunching();
+            QVERIFY(QTest::qWaitForWindowActive(window()));
+            QTRY_VERIFY(!window()->panelA->isListing() && !window()->panelB->isListing());
+        }
+    }
+
     void settingsNotificationReloadsBothPanels()
     {
         launch();
@@ -545,14 +574,14 @@ private Q_SLOTS:
     void closingTheWindowStoresItsFrame()
     {
         launch();
-        window()->resize(900, 500);
+        window()->resize(760, 500); // on the 800 × 600 screen
         window()->close();
         QVERIFY(!Preferences::mainWindowGeometry().isEmpty());
         app.reset();
         app = std::make_unique<AppDelegate>();
         app->applicationDidFinishLaunching();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QCOMPARE(window()->size(), QSize(900, 500));
+        QCOMPARE(window()->size(), QSize(760, 500));
     }
 
     // Last: it runs the application's event loop to its end.

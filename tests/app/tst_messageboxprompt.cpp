@@ -143,6 +143,26 @@ private Q_SLOTS:
                  RefusedTrashChoice::skip);
     }
 
+    // Return answers the button the question makes the default, whatever its place.
+    void returnAnswersTheDefaultButton_data()
+    {
+        QTest::addColumn<int>("defaultButton");
+        QTest::newRow("first") << 0;
+        QTest::newRow("second") << 1;
+    }
+
+    void returnAnswersTheDefaultButton()
+    {
+        QFETCH(int, defaultButton);
+        MessageBoxPrompt prompt;
+        Prompt::Message message;
+        message.title = u"Smazat?"_qs;
+        message.buttons = {u"Smazat"_qs, u"Zrušit"_qs};
+        message.defaultButton = defaultButton;
+        QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+        QCOMPARE(prompt.ask(nullptr, message).button, defaultButton);
+    }
+
     void alertDoesNotWait()
     {
         QWidget window;

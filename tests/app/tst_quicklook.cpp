@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/QuickLookController.h"
+#include "core/Localization.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace paneltest;
 
@@ -100,6 +105,37 @@ private Q_SLOTS:
         space(panel->tableView());
         QTRY_VERIFY(previewShown());
         QTRY_COMPARE(preview()->shownURL(), url(left, u"a.txt"_qs));
+    }
+
+    // A file whose name is not UTF-8 is previewed as any other; a folder shows what it holds.
+    void oddNamesAndFoldersArePreviewed()
+    {
+        const QString odd = fixture.filePath(u"odd"_qs);
+        QVERIFY(QDir().mkpath(odd + u"/sub/deeper"_qs));
+        const QByteArray file = QFile::encodeName(odd) + "/caf\xe9.txt";
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "daily menu", 10), ssize_t(10));
+        ::close(fd);
+        touch(odd + u"/sub/one.bin"_qs, 1000);
+        touch(odd + u"/sub/deeper/two.bin"_qs, 2000);
+        FilePanelView* panel = window()->panelA;
+        QVERIFY(load(*panel, odd));
+        QString oddName;
+        for (const FileItemPtr& item : panel->items())
+            if (item->nativePath() == file)
+                oddName = item->name;
+        QVERIFY(!oddName.isEmpty());
+
+        openOn(panel, {oddName});
+        QTRY_COMPARE(preview()->shownKind(), QuickLookContent::Kind::text);
+        QCOMPARE(preview()->content().text, u"daily menu"_qs);
+
+        QSignalSpy counted(preview(), &QuickLookWindow::folderCounted);
+        select(*panel, {u"sub"_qs});
+        QVERIFY(counted.wait(10000));
+        QCOMPARE(preview()->sizeText(),
+                 L(u"%@, celkem %@", u"3 položky"_qs, FileItem::sizeFormatter().string(3000)));
     }
 
     void escapeClosesThePreviewAndDoesNothingElse()

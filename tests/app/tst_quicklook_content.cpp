@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +159,42 @@ private Q_SLOTS:
             QVERIFY(isDark(page.pixel(page.width() / 8, page.height() / 8)));
             QVERIFY(!isDark(page.pixel(page.width() * 7 / 8, page.height() * 7 / 8)));
         }
+    }
+
+    // A name that is not UTF-8 has no QString that finds the file: it is read by its bytes.
+    void nameThatIsNotUtf8IsReadByItsBytes()
+    {
+        const QByteArray odd = QFile::encodeName(fixture.path()) + "/caf\xe9.txt";
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "menu of the day\n", 16), ssize_t(16));
+        ::close(fd);
+        const QuickLookContent content = QuickLookContent::read(odd, fit);
+        QCOMPARE(content.kind, QuickLookContent::Kind::text);
+        QCOMPARE(content.text, u"menu of the day\n"_qs);
+        QCOMPARE(content.item->size, std::optional<qint64>(16));
+        QCOMPARE(content.item->nativePath(), odd);
+    }
+
+    // Everything below the folder, links not followed; the limit stops the counting.
+    void folderContentsAreCounted()
+    {
+        const QString top = path(u"counted"_qs);
+        QVERIFY(QDir().mkpath(top + u"/a/b"_qs));
+        write(top + u"/one"_qs, QByteArray(1000, 'x'));
+        write(top + u"/a/two"_qs, QByteArray(2000, 'x'));
+        write(top + u"/a/b/three"_qs, QByteArray(3000, 'x'));
+        QVERIFY(QFile::link(path(u"report.pdf"_qs), top + u"/link"_qs));
+        QVERIFY(QFile::link(top, top + u"/a/loop"_qs));
+        using namespace std::chrono_literals;
+        const auto count = QuickLookContent::countFolder(QFile::encodeName(top), 5s);
+        QVERIFY(count.complete);
+        QCOMPARE(count.items, 7); // one, a, a/two, a/b, a/b/three, link, a/loop
+        QCOMPARE(count.bytes, 6000);
+        const auto stopped = QuickLookContent::countFolder(QFile::encodeName(top), 0ms);
+        QVERIFY(!stopped.complete);
+        QVERIFY(stopped.items < 7);
+        QVERIFY(QuickLookContent::folderSummary(stopped) != QuickLookContent::folderSummary(count));
     }
 
     void otherItemsCarryTheirTexts()

@@ -148,7 +148,21 @@ private Q_SLOTS:
             // Only the sequential form: a positional one in the table would be a typo.
             for (const QString& p : placeholders(it.key()))
                 QVERIFY2(p == u"%@", qPrintable(it.key()));
+            // Czech quotes „…“, English “…”, pair for pair.
+            QVERIFY2(!it.value().contains(u'„') && !it.key().contains(u'”'),
+                     qPrintable(it.key() + u" / "_qs + it.value()));
+            QVERIFY2(it.key().count(u'„') == it.value().count(u'”') &&
+                         it.key().count(u'„') == it.key().count(u'“'),
+                     qPrintable(it.key() + u" / "_qs + it.value()));
         }
+    }
+
+    // A name put into a message gets the marks of the language in force.
+    void quotedNames()
+    {
+        QCOMPARE(quotedName(u"a.txt"_qs), english() ? u"“a.txt”"_qs : u"„a.txt“"_qs);
+        QCOMPARE(L(u"%@ %@ do „%@“…", L(u"Kopíruji"), quotedName(u"a.txt"_qs), u"Archiv"_qs),
+                 english() ? u"Copying “a.txt” to “Archiv”…"_qs : u"Kopíruji „a.txt“ do „Archiv“…"_qs);
     }
 
     // A repeated key would lose one of its values without a word; so would a pair of our

@@ -4,13 +4,18 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelColumns.h"
+#include "panel/PanelHeaderBar.h"
+#include "panel/PanelItemDelegate.h"
 #include "panel/PanelModel.h"
 #include "support/PanelTestSupport.h"
 #include "support/TestMain.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 
 #include <QMenu>
 #include <fcntl.h>
@@ -212,7 +217,10 @@ private Q_SLOTS:
             QCOMPARE(total, table->viewport()->width());
         // Each column keeps its share: the name column stays the widest.
         for (ColumnID c : {ColumnID::size, ColumnID::permissions, ColumnID::tags})
-            QVERIFY(header->sectionSize(section(ColumnID::name)) >= header->sectionSize(section(c)));
+            QVERIFY2(header->sectionSize(section(ColumnID::name)) >= header->sectionSize(section(c)),
+                     qPrintable(u"%1: %2 < %3"_qs.arg(PanelColumns::title(c))
+                                    .arg(header->sectionSize(section(ColumnID::name)))
+                                    .arg(header->sectionSize(section(c)))));
     }
 
     void aTypicalDateShowsWhole()
@@ -331,6 +339,8 @@ private Q_SLOTS:
         QStringList titles;
         QStringList enabled;
         for (QAction* action : panel.rowMenu()->actions()) {
+            if (!action->isVisible())
+                continue; // the volume entries, shown for a volume only
             titles.append(action->isSeparator() ? u"-"_qs : action->text());
             if (action->isEnabled() && !action->isSeparator())
                 enabled.append(action->text());
@@ -463,6 +473,108 @@ private Q_SLOTS:
         panel.toggleGroup(1);
         QVERIFY(panel.selectedItems().isEmpty());
         QVERIFY(!panel.statusText().contains(u'·'));
+    }
+
+    // However narrow the panel, every title shows whole with its sort arrow; what does not
+    // fit scrolls.
+    void titlesShowWholeInANarrowPanel()
+    {
+        Preferences::setPanelHiddenColumns(u"panelA"_qs, {});
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(320, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(listed(panel));
+        const QHeaderView* header = panel.tableView()->horizontalHeader();
+        for (ColumnID c : Columns::all())
+            QVERIFY2(header->sectionSize(section(c)) >= header->sectionSizeHint(section(c)),
+                     qPrintable(PanelColumns::title(c)));
+    }
+
+    // A text cut in its cell ends in "…" and shows whole in a tool tip.
+    void cutTextsShowWholeInAToolTip()
+    {
+        Preferences::setPanelHiddenColumns(u"panelA"_qs, {});
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(900, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(load(panel, tmp.path()));
+        PanelTableView* table = panel.tableView();
+        table->horizontalHeader()->resizeSection(section(ColumnID::kind),
+                                                 PanelColumns::minimumWidth(ColumnID::kind));
+        const QModelIndex kind =
+            table->model()->index(panel.rowIndexes({u"mid.txt"_qs}).first(), section(ColumnID::kind));
+        const QString full = kind.data().toString();
+        const QRect cell = table->visualRect(kind);
+        QVERIFY2(QFontMetrics(PanelModel::cellFont(ColumnID::kind)).horizontalAdvance(full) > cell.width(),
+                 qPrintable(full)); // the fixture: a kind wider than its column
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), full);
+        QToolTip::hideText();
+
+        // A short text shows whole and needs none.
+        const QModelIndex size =
+            table->model()->index(panel.rowIndexes({u"mid.txt"_qs}).first(), section(ColumnID::size));
+        const QRect sizeCell = table->visualRect(size);
+        QHelpEvent shortHelp(QEvent::ToolTip, sizeCell.center(),
+                             table->viewport()->mapToGlobal(sizeCell.center()));
+        QApplication::sendEvent(table->viewport(), &shortHelp);
+        QVERIFY(!QToolTip::isVisible() || QToolTip::text() != size.data().toString());
+    }
+
+    // Tags that do not all fit end in "…"; when they fit they show as they are.
+    void tagsThatDoNotFitEndInAnEllipsis()
+    {
+        const QList<FinderTag::Run> runs =
+            FinderTag::attributedString({{u"Work"_qs, 6}, {u"Home"_qs, 4}, {u"Important"_qs, 0}});
+        QFont font = QApplication::font();
+        font.setPixelSize(12);
+        const QFontMetrics metrics(font);
+        int total = 0;
+        for (const FinderTag::Run& run : runs)
+            total += metrics.horizontalAdvance(run.text);
+        QCOMPARE(PanelItemDelegate::fittedTagRuns(runs, metrics, total).size(), runs.size());
+        for (int width : {total - 5, total * 2 / 3, total / 3, metrics.horizontalAdvance(u"…"_qs)}) {
+            const QList<FinderTag::Run> shown = PanelItemDelegate::fittedTagRuns(runs, metrics, width);
+            QVERIFY(shown.size() <= runs.size());
+            QVERIFY2(shown.last().text.endsWith(u'…'), qPrintable(QString::number(width)));
+            int used = 0;
+            for (const FinderTag::Run& run : shown)
+                used += metrics.horizontalAdvance(run.text);
+            QVERIFY2(used <= width, qPrintable(QString::number(width)));
+        }
+    }
+
+    // The action buttons are never squeezed: in a narrow panel their titles drop the keys,
+    // then end in "…"; in a wide one they are whole again.
+    void actionButtonTitlesFitTheirRow()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(listed(panel));
+        const QList<Command> actions{Command::copyToOtherPanel, Command::moveToOtherPanel,
+                                     Command::moveSelectedToTrash, Command::renameSelected,
+                                     Command::shareSelected};
+        const QString deleteTitle = tr2(u"Smazat [Del]", u"Delete [Del]");
+        for (int width : {900, 420, 260, 900}) {
+            panel.resize(width, 300);
+            QTRY_COMPARE(panel.width(), width);
+            for (Command c : actions) {
+                QAbstractButton* b = panel.headerBar()->button(c);
+                QTRY_VERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+                QVERIFY(!b->text().contains(u'…') || b->text().endsWith(u'…'));
+            }
+            const QString shown = panel.headerBar()->button(Command::moveSelectedToTrash)->text();
+            if (width == 900)
+                QCOMPARE(shown, deleteTitle);
+            else
+                QVERIFY2(shown != deleteTitle, qPrintable(shown));
+        }
     }
 
     void cellToolTips()

@@ -6,12 +6,14 @@
 #include "panel/PanelColumns.h"
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelModel.h"
+#include "panel/ThemeIcon.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 
@@ -230,13 +232,82 @@ private Q_SLOTS:
     {
         FilePanelView panel(u"panelA"_qs);
         QVERIFY(listed(panel));
-        QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(),
-                 Qt::RightToLeft); // arrow after the title
-        panel.setOtherPanelIsOnRight(false);
-        panel.updateArrowImages();
-        QCOMPARE(panel.headerBar()->button(Command::copyToOtherPanel)->layoutDirection(), Qt::LeftToRight);
-        QCOMPARE(panel.headerBar()->button(Command::moveToOtherPanel)->layoutDirection(), Qt::LeftToRight);
-        QVERIFY(!panel.headerBar()->button(Command::copyToOtherPanel)->icon().isNull());
+        auto image = [](const QIcon& icon) { return icon.pixmap(14, 14).toImage(); };
+        for (bool onRight : {true, false}) {
+            panel.setOtherPanelIsOnRight(onRight);
+            panel.updateArrowImages();
+            const QIcon arrow = themeIcon(onRight ? u"go-next"_qs : u"go-previous"_qs);
+            for (Command c : {Command::copyToOtherPanel, Command::moveToOtherPanel}) {
+                QAbstractButton* b = panel.headerBar()->button(c);
+                QCOMPARE(image(b->icon()), image(arrow));
+                // The icon before its own title in both panels, as on the other buttons.
+                QCOMPARE(b->layoutDirection(), Qt::LeftToRight);
+            }
+        }
+    }
+
+    // Without a file manager or a mail program the commands say so instead of doing nothing.
+    void revealAndEmailWithoutAHandlerShowAnAlert()
+    {
+        ScriptedPrompt prompt;
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(load(panel, tmp.filePath(u"docs"_qs), QSet<QString>{u"a.txt"_qs}));
+        panel.perform(Command::revealInFinder);
+        QTRY_COMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.alerts.first().title, L(u"Položky nelze zobrazit ve správci souborů"));
+        QCOMPARE(prompt.alerts.first().text, L(u"V systému není správce souborů, který by je ukázal."));
+
+        panel.perform(Command::shareSelected);
+        QMenu* share = panel.findChild<QMenu*>(u"shareMenu"_qs);
+        QVERIFY(share);
+        QAction* mail = share->findChild<QAction*>(u"shareByEmail"_qs);
+        QVERIFY(mail && mail->isEnabled());
+        mail->trigger();
+        QCOMPARE(prompt.alerts.size(), 2);
+        QCOMPARE(prompt.alerts.last().title, L(u"Soubory nelze poslat e-mailem"));
+        QCOMPARE(prompt.alerts.last().text, L(u"V systému není poštovní program, který by je poslal."));
+        share->close();
+    }
+
+    // The active panel's selection in the active highlight, the other one's in the inactive
+    // highlight, and the two differ, whichever panel is active.
+    void inactivePanelDrawsTheInactiveHighlight()
+    {
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* a = new FilePanelView(u"panelA"_qs);
+        auto* b = new FilePanelView(u"panelB"_qs);
+        layout->addWidget(a);
+        layout->addWidget(b);
+        window.resize(1200, 400);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(load(*a, tmp.filePath(u"docs"_qs)) && load(*b, tmp.filePath(u"docs"_qs)));
+        select(*a, {u"b.txt"_qs});
+        select(*b, {u"b.txt"_qs});
+        // The selected row's colour, where the name cell has no text.
+        auto selectionColour = [](FilePanelView* panel) {
+            PanelTableView* table = panel->tableView();
+            const int row = panel->rowIndexes({u"b.txt"_qs}).first();
+            const QRect cell =
+                table->visualRect(table->model()->index(row, PanelModel::columnOf(ColumnID::name)));
+            table->viewport()->repaint();
+            return table->viewport()->grab().toImage().pixel(cell.right() - 4, cell.center().y());
+        };
+        for (bool aActive : {true, false}) {
+            a->setActive(aActive);
+            b->setActive(!aActive);
+            // Both in the active window: only the panels' own activity tells them apart.
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            FilePanelView* active = aActive ? a : b;
+            FilePanelView* inactive = aActive ? b : a;
+            const QPalette& palette = inactive->tableView()->palette();
+            QCOMPARE(selectionColour(active), palette.color(QPalette::Active, QPalette::Highlight).rgb());
+            QCOMPARE(selectionColour(inactive), palette.color(QPalette::Inactive, QPalette::Highlight).rgb());
+            QVERIFY(selectionColour(active) != selectionColour(inactive));
+        }
     }
 
     void lastOpenedIsReadOnlyForPaintedRows()

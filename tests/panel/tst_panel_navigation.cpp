@@ -3,6 +3,7 @@
 // A panel on real folders: listing, navigation, start-up rules, failures and the status line.
 #include "core/Localization.h"
 #include "core/Preferences.h"
+#include "panel/BusyOverlayView.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/Volumes.h"
 #include "support/PanelTestSupport.h"
@@ -194,6 +195,32 @@ private Q_SLOTS:
         QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), path(u"p"_qs));
         QVERIFY(panel.selectedItems().isEmpty());
+    }
+
+    // A share mounted through GVfs is one crumb named after the share, with its folders below.
+    // The FUSE folder is stood in for by a plain folder of the same name.
+    void mountedShareGoesByItsName()
+    {
+        const QString gvfs = qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/gvfs"_qs;
+        const QString share = gvfs + u"/smb-share:port=4451,server=127.0.0.1,share=team%20data"_qs;
+        QVERIFY(QDir().mkpath(share + u"/docs/2024"_qs));
+        const QString title = tr2(u"Team Data na 127.0.0.1", u"Team Data on 127.0.0.1");
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, share + u"/docs/2024"_qs));
+        PathBar* bar = panel.pathBar();
+        QCOMPARE(bar->componentTitles(), (QStringList{title, u"docs"_qs, u"2024"_qs}));
+        QCOMPARE(bar->componentPaths(), (QStringList{share, share + u"/docs"_qs, share + u"/docs/2024"_qs}));
+        QCOMPARE(panel.busyOverlay()->message(),
+                 tr2(u"Načítám %1/docs/2024…", u"Loading %1/docs/2024…").arg(title));
+        Q_EMIT bar->clicked(share);
+        QVERIFY(listed(panel));
+        QCOMPARE(bar->componentTitles(), QStringList{title});
+        QCOMPARE(panel.busyOverlay()->message(), tr2(u"Načítám %1…", u"Loading %1…").arg(title));
+        // Any other folder of GVfs keeps its own name.
+        QVERIFY(load(panel, gvfs));
+        QCOMPARE(bar->componentTitles().last(), u"gvfs"_qs);
+        QVERIFY(QDir(gvfs).removeRecursively());
     }
 
     void vanishedFolderMovesToTheNearestAncestorSilently()

@@ -205,7 +205,7 @@ private Q_SLOTS:
         const bool en = english();
         QTest::newRow("move one item")
             << true << QStringList{u"a.txt"_qs}
-            << (en ? u"Moving „a.txt“ to “Archiv”…"_qs : u"Přesouvám „a.txt“ do „Archiv“…"_qs)
+            << (en ? u"Moving “a.txt” to “Archiv”…"_qs : u"Přesouvám „a.txt“ do „Archiv“…"_qs)
             << (en ? u"Moving into this folder…"_qs : u"Přesouvá se do této složky…"_qs);
         QTest::newRow("copy three items")
             << false << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c"_qs}

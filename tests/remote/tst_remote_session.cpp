@@ -63,8 +63,8 @@ private Q_SLOTS:
             << u"ftp://h:2121/pub/docs"_qs << u"ftp://h:2121/pub/docs/"_qs;
         QTest::newRow("anonymous login folder") << RemoteProtocol::ftp << qint64(21) << true << QString()
                                                 << u"ftp://h/"_qs << u"ftp://h:21/"_qs << u"ftp://h:21/"_qs;
-        QTest::newRow("ftps shows ftp") << RemoteProtocol::ftps << qint64(21) << false << u"x"_qs
-                                        << u"ftp://u@h/x"_qs << u"ftp://h:21/x"_qs << u"ftp://h:21/x/"_qs;
+        QTest::newRow("ftps shows ftps") << RemoteProtocol::ftps << qint64(21) << false << u"x"_qs
+                                         << u"ftps://u@h/x"_qs << u"ftp://h:21/x"_qs << u"ftp://h:21/x/"_qs;
         QTest::newRow("sftp default port") << RemoteProtocol::sftp << qint64(22) << false << u"a"_qs
                                            << u"sftp://u@h/a"_qs << u"ftp://h:22/a"_qs << u"ftp://h:22/a/"_qs;
         QTest::newRow("encoding") << RemoteProtocol::ftp << qint64(21) << false << u"a b/c;d"_qs

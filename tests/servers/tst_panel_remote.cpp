@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(panelB->busyOverlay()->detail(), preparing);
         QCOMPARE(panelB->busyOverlay()->message(), panelA->busyOverlay()->message());
         QCOMPARE(panelA->busyOverlay()->message(),
-                 english() ? u"Uploading „a 2.txt“ to the server…"_qs : u"Nahrávám „a 2.txt“ na server…"_qs);
+                 english() ? u"Uploading “a 2.txt” to the server…"_qs : u"Nahrávám „a 2.txt“ na server…"_qs);
         QVERIFY(idle());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(prompt.questions.size(), 1);
@@ -339,7 +339,7 @@ private Q_SLOTS:
         select(*panelB, {u"whole"_qs});
         panelB->moveToOtherPanel();
         QCOMPARE(panelB->busyOverlay()->message(),
-                 english() ? u"Moving „whole“ from the server…"_qs : u"Přesouvám „whole“ ze serveru…"_qs);
+                 english() ? u"Moving “whole” from the server…"_qs : u"Přesouvám „whole“ ze serveru…"_qs);
         QVERIFY(idle());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(readFile(local + u"/whole/x.txt"_qs), QByteArray("x"));
@@ -457,6 +457,8 @@ private Q_SLOTS:
                                           : u"Na serveru není koš, smazání nejde vrátit."_qs);
         QCOMPARE(question.buttons, english() ? (QStringList{u"Delete"_qs, u"Cancel"_qs})
                                              : (QStringList{u"Smazat"_qs, u"Zrušit"_qs}));
+        // Return answers Cancel: nothing on a server can be undone.
+        QCOMPARE(question.defaultButton, 1);
         QVERIFY(folder.exists(u"d1.txt"_qs) && folder.exists(u"sub/inner.txt"_qs));
 
         prompt.answers = {{0, false}};

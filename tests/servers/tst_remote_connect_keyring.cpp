@@ -2,6 +2,7 @@
 // The connect dialog with the test session's real Secret Service: a missing password comes
 // from the key ring, a typed one is stored there on request; the items are read back with
 // secret-tool, as another program would see them.
+#include "core/Localization.h"
 #include "remote/RemoteConnectDialog.h"
 #include "support/DesktopSession.h"
 #include "support/KeyringItems.h"
@@ -26,6 +27,7 @@ struct Typed
     QString password;
     bool remember = false;
     bool anonymous = false;
+    QString port; ///< empty: the protocol's default
 };
 
 // One dialog, confirmed with `typed`; what it returned and what its password field held
@@ -38,6 +40,8 @@ RemoteConfig connectWith(const Typed& typed, QString* passwordFieldAfter = nullp
         if (d->protocolControl()->selectedSegment() != typed.protocol)
             d->protocolControl()->segment(typed.protocol)->click();
         d->hostField()->setText(typed.host);
+        if (!typed.port.isEmpty())
+            d->portField()->setText(typed.port);
         d->userField()->setText(typed.user);
         d->passwordField()->setText(typed.password);
         // Remember first: ticking anonymous afterwards leaves it ticked but disabled.
@@ -114,6 +118,76 @@ private Q_SLOTS:
         QVERIFY(anonymous.anonymous);
         QVERIFY(anonymous.password.isEmpty());
         QCOMPARE(keyringItems(host).size(), 3);
+    }
+
+    // Two servers on one host keep a password each; an item stored without a port still serves.
+    void itemsCarryThePort()
+    {
+        const QString host = uniqueKeyringHost("port");
+        connectWith(Typed{0, host, u"anna"_qs, u"on-21"_qs, true});
+        connectWith(Typed{0, host, u"anna"_qs, u"on-2121"_qs, true, false, u"2121"_qs});
+        QList<QString> stored;
+        for (const auto& item : keyringItems(host))
+            stored.append(item.port + u'=' + item.secret);
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(stored, (QList<QString>{u"21=on-21"_qs, u"2121=on-2121"_qs}));
+        QCOMPARE(connectWith(Typed{0, host, u"anna"_qs, {}}).password, u"on-21"_qs);
+        QCOMPARE(connectWith(Typed{0, host, u"anna"_qs, {}, false, false, u"2121"_qs}).password,
+                 u"on-2121"_qs);
+
+        const QString old = uniqueKeyringHost("portless");
+        SMBKeychain::save(old, u"anna"_qs, u"old"_qs, SMBKeychain::Protocol::ftp);
+        QCOMPARE(connectWith(Typed{0, old, u"anna"_qs, {}, false, false, u"2121"_qs}).password, u"old"_qs);
+        // A port's own item wins over the old one.
+        connectWith(Typed{0, old, u"anna"_qs, u"new"_qs, true, false, u"2121"_qs});
+        QCOMPARE(connectWith(Typed{0, old, u"anna"_qs, {}, false, false, u"2121"_qs}).password, u"new"_qs);
+        QCOMPARE(connectWith(Typed{0, old, u"anna"_qs, {}}).password, u"old"_qs);
+    }
+
+    // FTPS may use the FTP password (it travels encrypted), FTP never the FTPS one; an FTPS
+    // login without any says so.
+    void emptyPasswordWithoutAStoredOne_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<bool>("ftpItem");
+        QTest::addColumn<bool>("ftpsItem");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("told"); // the "no stored password" alert
+        QTest::newRow("ftps takes the ftp item") << 1 << true << false << u"ftp-pw"_qs << false;
+        QTest::newRow("ftps prefers its own") << 1 << true << true << u"ftps-pw"_qs << false;
+        QTest::newRow("ftp never the ftps item") << 0 << false << true << QString() << false;
+        QTest::newRow("ftps without any") << 1 << false << false << QString() << true;
+    }
+    void emptyPasswordWithoutAStoredOne()
+    {
+        QFETCH(int, protocol);
+        QFETCH(bool, ftpItem);
+        QFETCH(bool, ftpsItem);
+        QFETCH(QString, expected);
+        QFETCH(bool, told);
+        const QString host = uniqueKeyringHost("fallback");
+        if (ftpItem)
+            SMBKeychain::save(host, u"anna"_qs, u"ftp-pw"_qs, SMBKeychain::Protocol::ftp, 21);
+        if (ftpsItem)
+            SMBKeychain::save(host, u"anna"_qs, u"ftps-pw"_qs, SMBKeychain::Protocol::ftps, 21);
+        ScriptedPrompt prompt;
+        ModalScript script;
+        script.steps = {ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            if (d->protocolControl()->selectedSegment() != protocol)
+                d->protocolControl()->segment(protocol)->click();
+            d->hostField()->setText(host);
+            d->userField()->setText(u"anna"_qs);
+            d->accept();
+        })};
+        RemoteConnectDialog dialog;
+        const std::optional<RemoteConfig> config = dialog.run();
+        QVERIFY(config);
+        QCOMPARE(config->password, expected);
+        QCOMPARE(prompt.alerts.size(), told ? 1 : 0);
+        if (told)
+            QCOMPARE(
+                prompt.alerts.first().title,
+                L(u"V klíčence není uložené heslo pro uživatele „%@“ na serveru „%@“.", u"anna"_qs, host));
     }
 
     void storedOnlyWhenAskedAndMeaningful()

@@ -14,6 +14,7 @@ struct KeyringItem
     QString label;
     QString user;
     QString protocol;
+    QString port; ///< empty when the item has none
     QString secret;
 };
 
@@ -43,6 +44,8 @@ inline QList<KeyringItem> keyringItems(const QString& host)
             items.last().user = value;
         else if (line.startsWith(u"attribute.protocol = "))
             items.last().protocol = value;
+        else if (line.startsWith(u"attribute.port = "))
+            items.last().port = value;
     }
     return items;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Workspace.h"
+
 #include <QDesktopServices>
 #include <QList>
 #include <QObject>
@@ -14,8 +16,16 @@ class OpenedUrls : public QObject
 {
     Q_OBJECT
 public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    OpenedUrls()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+        Workspace::setFileOpenerStandIn(true);
+    }
+    ~OpenedUrls() override
+    {
+        Workspace::setFileOpenerStandIn(false);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
 
     QList<QUrl> urls;
 

@@ -137,7 +137,7 @@ QString RemoteSession::sshPath()
 
 QString RemoteSession::displayURL(const QString& path) const
 {
-    QString url = config.proto == RemoteProtocol::sftp ? QStringLiteral("sftp://") : QStringLiteral("ftp://");
+    QString url = RemoteProtocols::rawValue(config.proto) + QStringLiteral("://");
     if (!config.anonymous && !config.user.isEmpty())
         url += config.user + u'@';
     url += config.host;
