@@ -119,8 +119,10 @@ void placeReporting(const Staged& staged, const QByteArray& target, bool reportN
 
 std::optional<Error> replace(const Staged& staged, QList<Error>& errors, QByteArray* placed)
 {
-    if (auto refused = Trash::moveToTrash(staged.target))
-        return refused;
+    // An old item that went away meanwhile needs no Trash.
+    if (FileIdentity::exists(staged.target))
+        if (auto refused = Trash::moveToTrash(staged.target))
+            return refused;
     crashPoint("trashed");
     QByteArray at;
     if (const int err = place(staged, staged.target, &at)) {

@@ -146,6 +146,8 @@ SMBAddressDialog::SMBAddressDialog(QWidget* parent, const QStringList& history, 
     setTabOrder(anonymous, rememberCheck);
     connect(anonymous, &QCheckBox::toggled, this, &SMBAddressDialog::anonymousToggled);
     anonymousToggled();
+    // The combo box hands its keys to the field directly, past the field's filters.
+    combo->installEventFilter(this);
     combo->lineEdit()->installEventFilter(this);
     combo->setFocus();
 }
@@ -154,7 +156,7 @@ bool SMBAddressDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // The remembered address is shown selected, which the inline completion takes for a
     // completion to confirm: its Return would only deselect. Return connects at once.
-    if (watched == combo->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == combo || watched == combo->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const QAbstractItemView* popup = combo->completer() ? combo->completer()->popup() : nullptr;

@@ -287,6 +287,7 @@ private Q_SLOTS:
         FilePanelView* a = window()->panelA;
         FilePanelView* b = window()->panelB;
         QTRY_VERIFY(a->tableView()->hasFocus());
+        const QList<FileItemPtr> bSelected = b->selectedItems();
         // A transfer makes both panels busy; the one with the focus hands it to its overlay.
         a->setBusy(u"Kopíruji…"_qs);
         b->setBusy(u"Kopíruje se do této složky…"_qs);
@@ -303,17 +304,19 @@ private Q_SLOTS:
         // The next key after the job acts in the panel that had the focus.
         QCOMPARE(QApplication::focusWidget(), a->tableView());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QCOMPARE(a->selectedItems().size(), 1);
-        QVERIFY(b->selectedItems().isEmpty());
+        QCOMPARE(a->selectedItems(), QList<FileItemPtr>{a->items().at(1)});
+        QCOMPARE(b->selectedItems(), bSelected);
     }
 
-    void firstDownSelectsTheFirstRow_data()
+    // The first row is current and selected from the start, also after the focus went away
+    // and came back: the first Down goes to the second row.
+    void theFirstRowIsSelectedFromTheStart_data()
     {
         QTest::addColumn<bool>("afterTabbingBack");
         QTest::newRow("right after start-up") << false;
         QTest::newRow("after the focus went away and came back") << true;
     }
-    void firstDownSelectsTheFirstRow()
+    void theFirstRowIsSelectedFromTheStart()
     {
         QFETCH(bool, afterTabbingBack);
         launch();
@@ -324,10 +327,9 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_VERIFY(panel->tableView()->hasFocus());
         }
-        QVERIFY(panel->selectedItems().isEmpty());
+        QCOMPARE(panel->selectedItems(), QList<FileItemPtr>{panel->items().first()});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QCOMPARE(panel->selectedItems().size(), 1);
-        QCOMPARE(panel->selectedItems().first(), panel->items().first());
+        QCOMPARE(panel->selectedItems(), QList<FileItemPtr>{panel->items().at(1)});
     }
 
     void selectionInAGroupThatGoesAwayLeavesTheStatusAndButtons_data()

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(record)); // the Trash no longer lists it
         QCOMPARE(menuTitle("redo"), redoTitle);
         if (change != u"folder")
-            QCOMPARE(selectedNames(*panel()), QStringList{u"a.txt"_qs});
+            QTRY_COMPARE(selectedNames(*panel()), QStringList{u"a.txt"_qs});
 
         typeInTable(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(leftNames(), after);

@@ -179,7 +179,7 @@ private Q_SLOTS:
     void conflictQuestion()
     {
         QTemporaryDir root;
-        QVERIFY(tree::make(root.path(), {u"src/Zpráva.pdf=1"_qs, u"dst/Zpráva.pdf=2"_qs}));
+        QVERIFY(tree::make(root.path(), {u"src/Zpráva.pdf=1"_qs, u"dst/Zpráva.pdf=the older contents"_qs}));
         const QString incoming = root.filePath(u"src/Zpráva.pdf"_qs);
         const QString existing = root.filePath(u"dst/Zpráva.pdf"_qs);
         setModified(incoming, QDateTime(QDate(2025, 5, 4), QTime(9, 0)));

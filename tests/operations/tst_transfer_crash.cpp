@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -175,6 +176,71 @@ private Q_SLOTS:
         // The Trash holds nothing else.
         for (const QString& item : trashed)
             QCOMPARE(item, oldText);
+    }
+
+    // Leftovers of a process that still runs are its live work: never touched. Those of an
+    // ended one are set right, at the next start (through the folders it noted) and by a
+    // transfer into their folder, each reported once.
+    void onlyLeftoversOfEndedProcessesAreTouched_data()
+    {
+        QTest::addColumn<bool>("atStart"); // else a transfer into the folder finds them
+        QTest::newRow("at start") << true;
+        QTest::newRow("before a transfer into the folder") << false;
+    }
+
+    void onlyLeftoversOfEndedProcessesAreTouched()
+    {
+        QFETCH(bool, atStart);
+        QProcess running;
+        running.start(u"sleep"_qs, {u"60"_qs});
+        QVERIFY(running.waitForStarted());
+        QProcess ended;
+        ended.start(u"sleep"_qs, {u"0"_qs});
+        QVERIFY(ended.waitForStarted());
+        const QString gone = QString::number(ended.processId());
+        QVERIFY(ended.waitForFinished());
+        const QString live = QString::number(running.processId());
+        const QString id = u"-00000000000000ab"_qs;
+
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"dest"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(tree::make(folder, {u".tandro-part-"_qs + live + id + u"=writing"_qs,
+                                    u".tandro-replace-"_qs + live + id + u"-live.txt=waiting"_qs,
+                                    u".tandro-part-"_qs + gone + id + u"/half=h"_qs,
+                                    u".tandro-replace-"_qs + gone + id + u"-report.txt=complete"_qs,
+                                    u".tandro-replace-"_qs + gone + id + u"-kept.txt=unneeded"_qs,
+                                    u"kept.txt=old"_qs, u".tandro-other=not ours"_qs}));
+        if (atStart) {
+            // The ended process noted the folder, as every process writing hidden items does.
+            const QString registry =
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Tandro/staging"_qs;
+            QVERIFY(QDir().mkpath(registry));
+            QFile note(registry + u'/' + gone + u"-1"_qs);
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(QFile::encodeName(folder) + '\n');
+        }
+
+        const QStringList expected{u".tandro-other=not ours"_qs,
+                                   u".tandro-part-"_qs + live + id + u"=writing"_qs,
+                                   u".tandro-replace-"_qs + live + id + u"-live.txt=waiting"_qs,
+                                   u"kept.txt=old"_qs, u"report.txt=complete"_qs};
+        Run run;
+        if (atStart) {
+            run = runProbe({u"recover"_qs}, QString());
+            QVERIFY2(run.output.contains(u"restored "_qs + folder + u"/report.txt"_qs),
+                     qPrintable(run.output));
+            QVERIFY2(run.output.contains(u"removed 2"_qs), qPrintable(run.output));
+        } else {
+            QVERIFY(tree::make(root.path(), {u"new.txt=new"_qs}));
+            run = runProbe({u"copy"_qs, folder, root.filePath(u"new.txt"_qs)}, QString());
+            QVERIFY2(run.output.contains(u"report.txt"_qs), qPrintable(run.output));
+        }
+        QStringList after = tree::list(folder);
+        after.removeAll(u"new.txt=new"_qs);
+        QCOMPARE(after, expected);
+        running.kill();
+        running.waitForFinished();
     }
 };
 

@@ -185,6 +185,7 @@ private Q_SLOTS:
         QVERIFY(listed(other));
         panel.setDelegate(&delegate);
         QVERIFY(load(panel, tmp.filePath(u"docs"_qs)));
+        select(panel, {}); // the first row is selected when a folder is shown
         const QList<Command> commands{Command::copyToOtherPanel, Command::moveToOtherPanel,
                                       Command::moveSelectedToTrash, Command::renameSelected,
                                       Command::shareSelected};

@@ -120,7 +120,8 @@ private Q_SLOTS:
         QVERIFY(panel.isComputerView());
     }
 
-    void goHomeSelectsNothing()
+    // Going home selects nothing of the folder left behind: the first row is the cursor.
+    void goHomeSelectsTheFirstRow()
     {
         mkdirs({u"elsewhere/x"_qs});
         touch(QDir::home().filePath(u"home-file"_qs));
@@ -132,7 +133,7 @@ private Q_SLOTS:
         panel.goHome();
         QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), QDir::cleanPath(QDir::homePath()));
-        QVERIFY(panel.selectedItems().isEmpty());
+        QCOMPARE(panel.selectedItems(), QList<FileItemPtr>{panel.items().first()});
     }
 
     void startupRules_data()
@@ -194,7 +195,7 @@ private Q_SLOTS:
         Q_EMIT bar->clicked(path(u"p"_qs));
         QVERIFY(listed(panel));
         QCOMPARE(localPath(panel), path(u"p"_qs));
-        QVERIFY(panel.selectedItems().isEmpty());
+        QCOMPARE(selectedNames(panel), QStringList{u"q"_qs}); // the first row
     }
 
     // A share mounted through GVfs is one crumb named after the share, with its folders below.
@@ -288,6 +289,7 @@ private Q_SLOTS:
         panel.setDelegate(&delegate);
         QVERIFY(load(panel, path(u"s"_qs)));
         QCOMPARE(delegate.stateChanges, 1);
+        select(panel, {}); // the first row came selected
         if (selected > 0) {
             QStringList names;
             for (int i = 0; i < selected; ++i)

@@ -265,16 +265,17 @@ private Q_SLOTS:
         QVERIFY(editor);
         editor->setText(QString(typed).replace(u"#"_qs, shown));
         QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!panel->isRenaming());
         QTRY_VERIFY(!panel->isListing());
         if (expected.isEmpty()) {
             QCOMPARE(prompt.alerts.size(), 1);
             QVERIFY(prompt.alerts.first().title.contains(u"UTF-8"_qs));
             prompt.alerts.clear();
-            QVERIFY(::access(odd.constData(), F_OK) == 0);
+            QCOMPARE(::unlink(odd.constData()), 0); // still there; QTemporaryDir cannot remove it
             return;
         }
-        QVERIFY2(::access((folderBytes + '/' + expected).constData(), F_OK) == 0, expected.constData());
         QVERIFY(::access(odd.constData(), F_OK) != 0);
+        QCOMPARE(::unlink((folderBytes + '/' + expected).constData()), 0);
     }
 
     void newFolderTwiceNumbersTheSecondAndOpensEachForRenaming()

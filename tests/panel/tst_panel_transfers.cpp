@@ -262,8 +262,8 @@ private Q_SLOTS:
         }
         if (selected.contains(u"c"_qs))
             QVERIFY(QFileInfo::exists(right + u"/c/inner/x"_qs));
-        if (move)
-            QVERIFY(selectedNames(*panelA).isEmpty());
+        if (move) // what is left has the cursor on its first row; nothing moved stays selected
+            QVERIFY(!asSet(selectedNames(*panelA)).intersects(asSet(selected)));
         else
             QCOMPARE(asSet(selectedNames(*panelA)), asSet(selected));
         QVERIFY(itemNames(*panelA).contains(u"f.txt"_qs));
@@ -395,7 +395,7 @@ private Q_SLOTS:
         panelA->openSelected();
         QVERIFY(listed(*panelA));
         QCOMPARE(itemNames(*panelA), QStringList{u"inner.txt"_qs});
-        QCOMPARE(panelA->selectedItems().size(), 0);
+        QCOMPARE(selectedNames(*panelA), QStringList{u"inner.txt"_qs}); // the first row
 
         QVERIFY(load(*panelA, left, QSet<QString>{shownFile}));
         QCOMPARE(panelA->selectedItems().value(0)->size, 6);

@@ -3,7 +3,8 @@
 # A small FTP server that answers with crafted listings, for the tests of what a client does
 # with a hostile server: names that climb out of their folder (Unix and Windows layouts), a
 # folder that contains itself, one that goes deeper forever, sizes of 2^63 - 1, names with
-# NUL and line breaks, a file the listing shows as private. Any user and password log in.
+# NUL and line breaks, a file the listing shows as private, and a real tree of three folders
+# of one name that a loop check must not mistake for a loop. Any user and password log in.
 # Every command it receives is appended to the log, so tests can see what a client sent.
 #
 #   hostile-ftpd.py <port> <log file> <victim path>
@@ -37,7 +38,7 @@ def listing(parts):
         return [
             unix("-rw-r--r--", 12, CLIMB),
             unix("-rw-r--r--", 3, "ok.txt"),
-            *(unix("drwxr-xr-x", 4096, d) for d in ("unix", "dos", "loop", "deep", "huge", "names")),
+            *(unix("drwxr-xr-x", 4096, d) for d in ("unix", "dos", "loop", "same", "deep", "huge", "names")),
         ]
     top = parts[0]
     if top == "unix" and len(parts) == 1:
@@ -51,6 +52,9 @@ def listing(parts):
         return [dos("<DIR>", "../../escape-dos"), dos("12", "../escape-dos.txt"), dos("3", "ok.txt")]
     if top == "loop":
         return [unix("drwxr-xr-x", 4096, "loop")]
+    if top == "same":
+        # Three nested folders of one name, listed alike, then a file: a real tree.
+        return [unix("drwxr-xr-x", 4096, "same")] if len(parts) < 3 else [unix("-rw-r--r--", 12, "file.txt")]
     if top == "deep":
         return [unix("drwxr-xr-x", 4096, f"d{len(parts)}")]
     if top == "huge":

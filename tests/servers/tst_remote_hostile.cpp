@@ -8,6 +8,7 @@
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/SftpNames.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,9 +213,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("said");
-        QTest::newRow("inside itself")
-            << u"loop"_qs
-            << (english() ? u"“loop/loop” contains itself"_qs : u"„loop/loop“ obsahuje sama sebe"_qs);
+        QTest::newRow("inside itself") << u"loop"_qs
+                                       << (english() ? u"“loop/loop/loop” contains itself"_qs
+                                                     : u"„loop/loop/loop“ obsahuje sama sebe"_qs);
         QTest::newRow("deeper forever") << u"deep"_qs
                                         << (english() ? u"nested too deeply (more than 100 levels)"_qs
                                                       : u"vnořená příliš hluboko (víc než 100 úrovní)"_qs);
@@ -247,6 +249,20 @@ private Q_SLOTS:
         QVERIFY2(deleteError->contains(said), qPrintable(*deleteError));
         // Nothing was removed on the way.
         QVERIFY(!commandLog().contains("RMD " + folder.toUtf8()));
+    }
+
+    // A real "same/same/same/file.txt" lists "same" alike at two levels, times being shown to
+    // the minute: that is no loop, and it arrives whole.
+    void sameNamesNestedAreNoLoop()
+    {
+        const RemoteSession session(hostileConfig());
+        QTemporaryDir local;
+        ProgressTracker tracker;
+        const QList<Error> errors = RemoteTransfer::download(
+            {RemoteTransfer::DownloadEntry{u"same"_qs, u"same"_qs, true, std::nullopt, false, QString()}},
+            session, QUrl::fromLocalFile(local.path()), tracker);
+        QCOMPARE(messages(errors), QString());
+        QCOMPARE(readLocal(local.filePath(u"same/same/same/file.txt"_qs)), QByteArray("hostile data"));
     }
 
     // Two files of 2^63 − 1 bytes: the total stays at the largest value, never wraps.
@@ -317,6 +333,19 @@ private Q_SLOTS:
         QCOMPARE(readLocal(victim), QByteArray("untouched"));
         QVERIFY(desktop.urls.isEmpty());
         QVERIFY(!commandLog().contains("RETR " + QFile::encodeName(climbing)));
+
+        // Copied into a local folder: refused before any question about the victim as an
+        // existing item, and before anything is fetched.
+        QTemporaryDir local;
+        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()),
+                                 false, {&panel});
+        QVERIFY(prompt.questions.isEmpty());
+        QCOMPARE(prompt.alerts.size(), 2);
+        QCOMPARE(prompt.alerts.last().text + prompt.alerts.last().title,
+                 prompt.alerts.first().text + prompt.alerts.first().title);
+        QVERIFY(QTest::qWaitFor([&] { return panel.busyCount() == 0; }, 30000));
+        QCOMPARE(readLocal(victim), QByteArray("untouched"));
+        QCOMPARE(tree(local.path()), (QMap<QString, QByteArray>()));
     }
 
     // curl reads "{x,y}" and "[a-z]" as sets of names: the file "{x,y}" would send "y", and
@@ -392,6 +421,43 @@ private Q_SLOTS:
         QCOMPARE(readLocal(local.filePath(u"got"_qs)), QByteArray("dash"));
         session.deleteItem(name, false);
         QVERIFY(!QFileInfo::exists(onDisk));
+    }
+
+    // A name that is no UTF-8 keeps its bytes: sftp prints them as "\ooo", as it prints a name
+    // that really holds "\377"; both are listed as they are, fetched and deleted.
+    void sftpNamesThatAreNotUtf8()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpPassword);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        const QByteArray raw("bad\xff\xfe name");
+        const QByteArray rawPath = QFile::encodeName(folder.local()) + '/' + raw;
+        const int fd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "raw", 3) == 3);
+        ::close(fd);
+        const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
+        QVERIFY(pw && ::chown(rawPath.constData(), pw->pw_uid, pw->pw_gid) == 0);
+        folder.write(u"lit\\377x"_qs, "literal");
+
+        QMap<QByteArray, QString> listed;
+        for (const RemoteEntry& e : session.list(folder.remote()))
+            listed.insert(SftpNames::encode(e.name), e.name);
+        QCOMPARE(listed.keys(), (QList<QByteArray>{raw, QByteArray("lit\\377x")}));
+
+        QTemporaryDir local;
+        ProgressTracker tracker;
+        const QList<Error> errors = RemoteTransfer::download(
+            {RemoteTransfer::DownloadEntry{folder.remote(), u"got"_qs, true, std::nullopt, false, QString()}},
+            session, QUrl::fromLocalFile(local.path()), tracker);
+        QCOMPARE(messages(errors), QString());
+        QList<QByteArray> contents = tree(local.filePath(u"got"_qs)).values();
+        std::sort(contents.begin(), contents.end());
+        QCOMPARE(contents, (QList<QByteArray>{"literal", "raw"}));
+
+        session.deleteItem(folder.remote(listed.value(raw)), false);
+        QVERIFY(::access(rawPath.constData(), F_OK) != 0);
+        QVERIFY(folder.exists(u"lit\\377x"_qs));
     }
 
     // Another local user planted /tmp/tandro-<uid> as a link, and there is no runtime folder:

@@ -82,7 +82,7 @@ private Q_SLOTS:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QLineEdit* field = dialog.addressBox()->lineEdit();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        QTRY_VERIFY(dialog.addressBox()->hasFocus());
         field->selectAll();
         QCOMPARE(field->selectedText(), u"nas.local"_qs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -4,6 +4,7 @@
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "platform/TempFolder.h"
+#include "remote/engine/SftpNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -455,8 +456,11 @@ bool RemoteSession::hasSharedConnection() const
 QString RemoteSession::sftp(const QStringList& batchLines) const
 {
     ensureConnection();
-    const QString output =
-        run(sftpPath(), sftpArguments(), batchLines.join(u'\n') + u'\n', sftpEnvironment());
+    const RemoteProcess::Outcome outcome = RemoteProcess::execute(
+        sftpPath(), sftpArguments(), SftpNames::encode(batchLines.join(u'\n') + u'\n'), sftpEnvironment());
+    if (outcome.status != 0)
+        throw failure(outcome);
+    const QString output = RemoteProcess::decode(outcome.output);
     QStringList kept;
     for (const QString& line : output.split(u'\n'))
         if (!line.startsWith(QStringLiteral("sftp>")))
@@ -470,8 +474,9 @@ RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
     ensureConnection();
     RemoteProcess::Options merged = options;
     merged.mergeErrors = true;
-    return RemoteProcess::execute(sftpPath(), sftpArguments(), (batchLines.join(u'\n') + u'\n').toUtf8(),
-                                  sftpEnvironment(), merged);
+    return RemoteProcess::execute(sftpPath(), sftpArguments(),
+                                  SftpNames::encode(batchLines.join(u'\n') + u'\n'), sftpEnvironment(),
+                                  merged);
 }
 
 // ---- the six operations ------------------------------------------------------------------
@@ -492,7 +497,9 @@ void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
         hash.addData(line.toUtf8());
     }
     const QByteArray signature = hash.result();
-    if (chain.contains(signature))
+    // A listing shows times to the minute only: a real "x/x/file" may list "x" the same way
+    // at two levels. The same folder a third time on one chain is a loop.
+    if (chain.count(signature) >= 2)
         throw RemoteError(L(u"Složka „%@“ obsahuje sama sebe; přeskočeno.", path));
     chain.append(signature);
 }
@@ -509,8 +516,38 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
     if (config.proto != RemoteProtocol::sftp)
         return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit));
 
-    return RemoteListingParser::parseSftp(
+    QList<RemoteEntry> entries = RemoteListingParser::parseSftp(
         sftp({QStringLiteral("ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path)}));
+
+    // sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
+    // same way: only asking for the name as printed tells the two apart.
+    QList<qsizetype> escaped;
+    QStringList lines;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (SftpNames::hasEscapes(entries[i].name)) {
+            escaped.append(i);
+            lines.append(QStringLiteral("-ls -la ") + batchPattern(childPath(path, entries[i].name)));
+        }
+    }
+    if (escaped.isEmpty())
+        return entries;
+    RemoteProcess::Options options;
+    options.mergeErrors = true;
+    const RemoteProcess::Outcome outcome = sftpBatch(lines, options);
+    QStringList sections;
+    for (const QString& line : RemoteProcess::decode(outcome.output).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("sftp> ")))
+            sections.append(QString());
+        else if (!sections.isEmpty())
+            sections.last() += line + u'\n';
+    }
+    for (qsizetype k = 0; k < escaped.size(); ++k) {
+        const bool printedNameExists =
+            k < sections.size() && !sections[k].contains(QStringLiteral("Can't ls"));
+        if (!printedNameExists)
+            entries[escaped[k]].name = SftpNames::unescape(entries[escaped[k]].name);
+    }
+    return entries;
 }
 
 void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
