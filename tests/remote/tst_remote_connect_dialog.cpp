@@ -463,6 +463,36 @@ private Q_SLOTS:
         QVERIFY(!seen.remember);
     }
 
+    // "Don't verify the server certificate" comes back with the FTPS connection it was given for.
+    void certificateChoiceIsRemembered_data()
+    {
+        QTest::addColumn<bool>("ignore");
+        QTest::newRow("not verified") << true;
+        QTest::newRow("verified") << false;
+    }
+    void certificateChoiceIsRemembered()
+    {
+        QFETCH(bool, ignore);
+        Form typed = form(1, u"secure.test"_qs, u"990"_qs, u"anna"_qs, u"pw"_qs);
+        typed.ignoreCertificate = ignore;
+        QVERIFY(runDialog({submit(typed)}));
+        QCOMPARE(Preferences::remoteLastConnection().value_or(QVariantMap()).value(u"ignoreCert"_qs),
+                 QVariant(ignore));
+        // Stored on disk and read back as another start of the program would.
+        Preferences::sync();
+        const QVariantMap onDisk = QSettings().value(u"remoteLastConnection"_qs).toMap();
+        QCOMPARE(onDisk.value(u"ignoreCert"_qs), QVariant(ignore));
+        bool checked = !ignore;
+        bool enabled = false;
+        runDialog({ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            checked = d->certificateCheckbox()->isChecked();
+            enabled = d->certificateCheckbox()->isEnabled();
+            d->reject();
+        })});
+        QCOMPARE(checked, ignore);
+        QVERIFY(enabled);
+    }
+
     void storedDictionaryOfOtherTypes_data()
     {
         QTest::addColumn<QVariantMap>("stored");

@@ -213,7 +213,7 @@ private Q_SLOTS:
             << FileKinds::byName(u"report.pdf").description;
         QTest::newRow("folder with percent")
             << RemoteProtocol::ftps << false << u"a/b"_qs
-            << entry(u"100%"_qs, u"drwxr-xr-x"_qs, std::nullopt, d) << u"ftp://u@h:2222/a/b/100%25"_qs
+            << entry(u"100%"_qs, u"drwxr-xr-x"_qs, std::nullopt, d) << u"ftps://u@h:2222/a/b/100%25"_qs
             << u"a/b/100%"_qs << FileKinds::folder().description;
         QTest::newRow("link to a pdf")
             << RemoteProtocol::sftp << false << u"x"_qs << entry(u"l.pdf"_qs, u"lrwxrwxrwx"_qs, 5, d)

@@ -40,8 +40,9 @@ RemoteConfig connectWith(const Typed& typed, QString* passwordFieldAfter = nullp
         if (d->protocolControl()->selectedSegment() != typed.protocol)
             d->protocolControl()->segment(typed.protocol)->click();
         d->hostField()->setText(typed.host);
-        if (!typed.port.isEmpty())
-            d->portField()->setText(typed.port);
+        // The port the dialog remembers from the last connection would carry over.
+        d->portField()->setText(typed.port.isEmpty() ? (typed.protocol == 2 ? u"22"_qs : u"21"_qs)
+                                                     : typed.port);
         d->userField()->setText(typed.user);
         d->passwordField()->setText(typed.password);
         // Remember first: ticking anonymous afterwards leaves it ticked but disabled.
@@ -130,7 +131,7 @@ private Q_SLOTS:
         for (const auto& item : keyringItems(host))
             stored.append(item.port + u'=' + item.secret);
         std::sort(stored.begin(), stored.end());
-        QCOMPARE(stored, (QList<QString>{u"21=on-21"_qs, u"2121=on-2121"_qs}));
+        QCOMPARE(stored, (QList<QString>{u"2121=on-2121"_qs, u"21=on-21"_qs}));
         QCOMPARE(connectWith(Typed{0, host, u"anna"_qs, {}}).password, u"on-21"_qs);
         QCOMPARE(connectWith(Typed{0, host, u"anna"_qs, {}, false, false, u"2121"_qs}).password,
                  u"on-2121"_qs);
@@ -176,6 +177,7 @@ private Q_SLOTS:
             if (d->protocolControl()->selectedSegment() != protocol)
                 d->protocolControl()->segment(protocol)->click();
             d->hostField()->setText(host);
+            d->portField()->setText(u"21"_qs);
             d->userField()->setText(u"anna"_qs);
             d->accept();
         })};
@@ -199,12 +201,17 @@ private Q_SLOTS:
         connectWith(Typed{2, host, u"anna"_qs, {}, true});
         QVERIFY(keyringItems(host).isEmpty());
 
-        // A password that came from the key ring is written back unchanged.
+        // A password that came from the key ring is written back unchanged, now with its
+        // port; the older item without one stays for the other ports it may serve.
         SMBKeychain::save(host, u"anna"_qs, u"stored"_qs, SMBKeychain::Protocol::ssh);
         QCOMPARE(connectWith(Typed{2, host, u"anna"_qs, {}, true}).password, u"stored"_qs);
-        const auto items = keyringItems(host);
-        QCOMPARE(items.size(), 1);
-        QCOMPARE(items.first().secret, u"stored"_qs);
+        QStringList items;
+        for (const auto& item : keyringItems(host))
+            items.append(item.port + u'=' + item.secret);
+        items.sort();
+        QCOMPARE(items, (QStringList{u"22=stored"_qs, u"=stored"_qs}));
+        connectWith(Typed{2, host, u"anna"_qs, {}, true});
+        QCOMPARE(keyringItems(host).size(), 2);
     }
 };
 
