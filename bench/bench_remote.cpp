@@ -2,7 +2,8 @@
 // tandro-bench: servers
 // Downloads from the loopback sshd and vsftpd with password logins: a folder of 200 small
 // files and one 200 MiB file through RemoteTransfer, against the tools' own best (one sftp
-// batch, one curl run) in the same run; plus the cost of one login per file.
+// batch, one curl run) in the same run; plus the cost of one login per file, and the listing
+// of a folder of 10 000 entries against the tools printing it.
 #include "BenchSupport.h"
 #include "remote/engine/RemoteTransfer.h"
 #include "support/RemoteServers.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 using bench::median;
@@ -25,6 +27,8 @@ namespace {
 constexpr int smallFiles = 200;
 constexpr int designedSample = 20;
 constexpr int rounds = 3;
+constexpr int bigFolder = 10000;
+constexpr int listRounds = 5;
 
 void runTool(const QString& program, const QStringList& args, const QByteArray& input,
              const QProcessEnvironment& env)
@@ -89,6 +93,26 @@ int main(int argc, char* argv[])
     if (!testsupport::ServerEnvironment::instance().available()) {
         std::fprintf(stderr, "the test servers are not running (scripts/bench starts them)\n");
         return 1;
+    }
+
+    // The parse alone, 10 000 lines of every layout: at most 10 ms.
+    {
+        QString text;
+        for (int i = 0; i < bigFolder; ++i) {
+            switch (i % 4) {
+            case 0: text += u"-rw-r--r--    1 jana     users       4096 Mar  3  2021 report %1.pdf\r\n"_qs.arg(i); break;
+            case 1: text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i); break;
+            case 2: text += u"-rw-r--r--    ? jana jana  5 May 31 23:59 pub/sftp %1.txt\n"_qs.arg(i); break;
+            default: text += u"03-15-2023  12:41PM  10485760 windows %1.iso\r\n"_qs.arg(i); break;
+            }
+        }
+        QList<double> parses;
+        for (int r = 0; r < listRounds; ++r)
+            parses.append(timed([&] {
+                if (RemoteListingParser::parse(text).size() != bigFolder)
+                    std::exit(1);
+            }));
+        std::printf("remote-parse-10k: %.1f ms for 10 000 lines (at most 10 ms)\n", median(parses) * 1000);
     }
 
     const RemoteConfig sftp = testsupport::serverConfig(Server::sftpPassword);
@@ -203,5 +227,53 @@ int main(int argc, char* argv[])
             timed([&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), get, askpass); }));
     }
     line("remote-large-file", "sftp", median(ours), median(theirs));
+
+    // A folder of 10 000 entries listed with a new login, ours parsed into entries; the tools
+    // only print it. The two alternate within each round; the ratio is the median of the rounds'.
+    for (int i = 0; i < bigFolder; ++i) {
+        const QString name = u"big/entry %1.txt"_qs.arg(i, 5, 10, QLatin1Char('0'));
+        sftpFolder.write(name, QByteArray());
+        ftpFolder.write(name, QByteArray());
+    }
+    struct Peer
+    {
+        const char* name;
+        const char* tool;
+        RemoteConfig config;
+        QString folder;
+        std::function<void()> run;
+    };
+    const QString sftpBig = sftpFolder.remote(u"big"_qs);
+    const QString ftpBig = ftpFolder.remote(u"big"_qs);
+    const QByteArray ls = "ls -la \"" + sftpBig.toUtf8() + "\"\n";
+    const QByteArray ftpListing = RemoteSession(ftp).curlCredentials() + "url = \"" +
+                                  RemoteSession(ftp).ftpURL(ftpBig, true).toUtf8() + "\"\noutput = \"/dev/null\"\n";
+    const QList<Peer> peers{
+        {"remote-list-10k", "sftp batch", sftp, sftpBig,
+         [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), ls, askpass); }},
+        {"remote-list-10k-ftp", "curl", ftp, ftpBig, [&] {
+             runTool(RemoteSession::curlPath(), {u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--ftp-pasv"_qs},
+                     ftpListing, QProcessEnvironment::systemEnvironment());
+         }}};
+    for (const Peer& peer : peers) {
+        ours.clear();
+        theirs.clear();
+        QList<double> ratios;
+        for (int r = 0; r < listRounds; ++r) {
+            qsizetype listed = 0;
+            ours.append(timed([&] {
+                const RemoteSession session(peer.config);
+                listed = session.list(peer.folder).size();
+            }));
+            if (listed != bigFolder) {
+                std::fprintf(stderr, "%s: listed %lld entries\n", peer.name, static_cast<long long>(listed));
+                return 1;
+            }
+            theirs.append(timed(peer.run));
+            ratios.append(ours.last() / theirs.last());
+        }
+        std::printf("%s: tandro %.3f s, %s %.3f s, ratio %.2f\n", peer.name, median(ours), peer.tool,
+                    median(theirs), median(ratios));
+    }
     return 0;
 }

@@ -90,6 +90,14 @@ private Q_SLOTS:
         QTest::newRow("windows impossible date")
             << u"13-45-24  01:05PM  5 bad.txt"_qs
             << std::optional(entry(u"bad.txt"_qs, u"----------"_qs, 5, QDateTime()));
+        QTest::newRow("windows mark apart from the time")
+            << u"01-02-24  01:05 pm  <DIR>  Reports"_qs
+            << std::optional(entry(u"Reports"_qs, u"d---------"_qs, std::nullopt, local(2024, 1, 2, 13, 5)));
+        QTest::newRow("name keeps its inner spaces")
+            << u"-rw-r--r-- 1 u g 2 Jun 1 2019 two  spaces "_qs
+            << std::optional(entry(u"two  spaces "_qs, u"-rw-r--r--"_qs, 2, local(2019, 6, 1)));
+        QTest::newRow("no name") << u"-rw-r--r-- 1 u g 2 Jun 1 2019"_qs << std::optional<RemoteEntry>();
+        QTest::newRow("windows without a name") << u"01-02-24  01:05PM  5"_qs << std::optional<RemoteEntry>();
         QTest::newRow("total line") << u"total 8"_qs << std::optional<RemoteEntry>();
         QTest::newRow("sftp echo") << u"sftp> ls -la \".\""_qs << std::optional<RemoteEntry>();
         QTest::newRow("device listing garbage") << u"hello world"_qs << std::optional<RemoteEntry>();

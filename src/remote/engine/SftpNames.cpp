@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/engine/SftpNames.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace SftpNames {
 
 namespace {
 
-const QRegularExpression& escapePattern()
+bool isOctal(QChar c, char16_t highest = u'7')
 {
-    thread_local const QRegularExpression re(QStringLiteral(R"(\\([0-3][0-7]{2}))"));
-    return re;
+    return c >= u'0' && c <= highest;
 }
 
 constexpr char16_t heldBase = 0xDC00;
@@ -50,7 +48,11 @@ int validSequence(const QByteArray& bytes, qsizetype i)
 
 bool hasEscapes(const QString& printed)
 {
-    return printed.contains(escapePattern());
+    // Asked for every listed name: a plain scan, no pattern.
+    for (qsizetype i = printed.indexOf(u'\\'); i >= 0 && i + 3 < printed.size(); i = printed.indexOf(u'\\', i + 1))
+        if (isOctal(printed[i + 1], u'3') && isOctal(printed[i + 2]) && isOctal(printed[i + 3]))
+            return true;
+    return false;
 }
 
 QString unescape(const QString& printed)
