@@ -132,5 +132,20 @@ const EnglishPair ownStrings[] = {
     {u"Nová položka: %@", u"New item: %@"},
     {u"Položku „%@“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8.",
      u"“%@” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."},
+    {u"Server se prokazuje jiným klíčem, než jaký je pro něj uložen (%@). Může jít o podvržený server, proto se "
+     u"Tandro nepřipojí. Pokud víte, že klíč serveru byl změněn, odstraňte starý klíč příkazem %@ a připojte se "
+     u"znovu.",
+     u"The server proves itself with a different key from the one stored for it (%@). Someone may be pretending "
+     u"to be the server, so Tandro does not connect. If you know that the server’s key was changed, remove the "
+     u"old key with %@ and connect again."},
+    {u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí.",
+     u"The server’s key is not known and was not confirmed, so Tandro does not connect."},
+    {u"Neznámý server %@", u"Unknown server %@"},
+    {u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\nPřipojte se, jen pokud otisk "
+     u"souhlasí s tím, který vám dal správce serveru. Klíč se pak uloží a příště se už nebude ptát.",
+     u"You don’t know the key this server proves itself with yet.\nKey type: %@\nFingerprint: %@\n\nConnect only "
+     u"if the fingerprint matches the one the server’s administrator gave you. The key is then stored and you "
+     u"won’t be asked again."},
+    {u"Důvěřovat a připojit", u"Trust and Connect"},
 };
 const int ownStringCount = std::size(ownStrings);

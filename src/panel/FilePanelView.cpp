@@ -246,7 +246,7 @@ PanelLocation FilePanelView::shownLocation() const
 
 bool FilePanelView::isListing() const
 {
-    return lister->isRunning();
+    return lister->isRunning() || checkingHostKey;
 }
 
 void FilePanelView::list(const PanelLocation& location, ListingWork work,

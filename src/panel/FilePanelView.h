@@ -139,7 +139,7 @@ public:
     void reloadInPlace(const std::optional<QSet<QString>>& selecting = std::nullopt,
                        std::function<void()> then = {});
     /// A listing has been asked for and has not arrived yet.
-    bool isListing() const;
+    bool isListing() const; ///< a listing runs, or the check of a new server before it
     /// Lists a server folder in the background. With `session` this is a new connection
     /// that replaces the panel's (a failure leaves the panel as it was); without it, the
     /// panel's session lists (nothing happens outside remote mode). `selecting` absent keeps
@@ -276,6 +276,9 @@ public Q_SLOTS:
     void moveSelectedToTrash();
     void connectToServer();
     void connectFTP();
+    /// Asks whether to trust an SFTP server whose key is not on record yet, and refuses one
+    /// whose key changed; `then` connects once the key is trusted.
+    void confirmHostKey(const RemoteConfig& config, std::function<void()> then);
     /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
     void pasteFiles();
     /// Edit › Undo (`again` false) or Redo of the last file change, in whichever folder it was.
@@ -398,6 +401,7 @@ private:
     QTimer revealTimer;
     QString storedPath;
     bool applying = false;
+    bool checkingHostKey = false; ///< a new SFTP server's key is being checked: part of its listing
     PanelLocation listingTarget; ///< where the latest listing goes
     RemoteSessionPtr remoteSession;
     QString remoteFolder;

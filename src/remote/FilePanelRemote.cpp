@@ -22,6 +22,7 @@
 #include "platform/Trash.h"
 #include "platform/Volumes.h"
 #include "remote/RemoteConnectDialog.h"
+#include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteTransfer.h"
 
 #include <QApplication>
@@ -83,8 +84,62 @@ void FilePanelView::connectFTP()
     const std::optional<RemoteConfig> config = dialog.run();
     if (!config)
         return;
-    loadRemote(config->initialPath, QSet<QString>(), std::make_shared<RemoteSession>(*config));
     table->setFocus(Qt::OtherFocusReason);
+    const RemoteConfig chosen = *config;
+    auto open = [this, chosen] {
+        loadRemote(chosen.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(chosen));
+    };
+    if (chosen.proto == RemoteProtocol::sftp)
+        confirmHostKey(chosen, open);
+    else
+        open();
+}
+
+void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<void()> then)
+{
+    // The check talks to the server: off the GUI thread, the panel busy meanwhile.
+    enterBusy(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
+              BusyOverlay::afterDelay);
+    checkingHostKey = true;
+    QPointer<FilePanelView> self(this);
+    BackgroundPool::instance()->start([self, config, then = std::move(then)] {
+        const HostKeys::Check check = HostKeys::check(config);
+        QMetaObject::invokeMethod(qApp, [self, config, then, check] {
+            if (!self)
+                return;
+            self->setBusy(std::nullopt);
+            self->checkingHostKey = false;
+            switch (check.state) {
+            case HostKeys::Check::State::known:
+            case HostKeys::Check::State::unchecked: // the connection itself says what is wrong
+                then();
+                return;
+            case HostKeys::Check::State::changed:
+                FileOperations::showErrors({Error::withMessage(check.message)}, self->window());
+                return;
+            case HostKeys::Check::State::unknown:
+                break;
+            }
+            Prompt::Message question;
+            question.style = Prompt::Style::warning;
+            question.title = L(u"Neznámý server %@", config.host);
+            question.text = L(u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\n"
+                              u"Připojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. Klíč "
+                              u"se pak uloží a příště se už nebude ptát.",
+                              check.key.type, check.key.fingerprint);
+            question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
+            question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
+            if (Prompt::instance().ask(self, question).button != 0)
+                return;
+            try {
+                HostKeys::trust(config, check.key);
+            } catch (const Error& error) {
+                FileOperations::showErrors({error}, self->window());
+                return;
+            }
+            then();
+        });
+    });
 }
 
 void FilePanelView::loadRemote(const QString& path, const std::optional<QSet<QString>>& selecting,

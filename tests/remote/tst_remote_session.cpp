@@ -168,7 +168,7 @@ private Q_SLOTS:
         c.password = u"se\"cret"_qs;
         const RemoteSession session(c, false);
         QCOMPARE(session.sftpArguments(),
-                 (QStringList{u"-o"_qs, u"BatchMode=no"_qs, u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs,
+                 (QStringList{u"-o"_qs, u"BatchMode=no"_qs, u"-o"_qs, u"StrictHostKeyChecking=yes"_qs,
                               u"-o"_qs, u"ConnectTimeout=20"_qs, u"-o"_qs, u"ServerAliveInterval=10"_qs,
                               u"-o"_qs, u"ServerAliveCountMax=3"_qs, u"-o"_qs,
                               u"NumberOfPasswordPrompts=1"_qs, u"-P"_qs, u"2222"_qs, u"-i"_qs,

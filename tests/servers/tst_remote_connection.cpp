@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An SFTP session keeps one SSH connection for its operations and closes it at the end.
+#include "core/Localization.h"
 #include "platform/TempFolder.h"
+#include "remote/engine/HostKeys.h"
 #include "support/ProcessWatch.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/wait.h>
@@ -144,9 +147,43 @@ private Q_SLOTS:
         } catch (const Error& e) {
             message = e.message;
         }
-        QVERIFY2(message.contains(u"Host key verification failed."_qs), qPrintable(message));
+        // Our words: what changed, where the stored key is and how to remove it.
+        QVERIFY2(message.contains(u"/.ssh/known_hosts:1"_qs) && message.contains(u"ssh-keygen"_qs), qPrintable(message));
         QVERIFY(clock.elapsed() < 15000);
         QVERIFY(masters().isEmpty());
+    }
+
+    // No key on record: the session refuses the server instead of storing its key unasked;
+    // the check shows the key, and once trusted (in the form ssh reads) the session connects.
+    void unknownServerKeyIsNeverTrustedSilently()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        const QString home = QDir::homePath();
+        const QString knownHosts = home + u"/.ssh/known_hosts"_qs;
+        const auto restore = qScopeGuard([&] { testsupport::trustTestServer(home); });
+        QVERIFY(QFile::remove(knownHosts));
+
+        QString message;
+        try {
+            RemoteSession(config).list(QString());
+        } catch (const Error& e) {
+            message = e.message;
+        }
+        QCOMPARE(message, L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
+        QVERIFY(!QFile::exists(knownHosts));
+
+        const HostKeys::Check unknown = HostKeys::check(config);
+        QCOMPARE(unknown.state, HostKeys::Check::State::unknown);
+        QCOMPARE(unknown.key.type, u"ED25519"_qs);
+        QVERIFY(unknown.key.fingerprint.startsWith(u"SHA256:"_qs));
+        HostKeys::trust(config, unknown.key);
+        QCOMPARE(HostKeys::check(config).state, HostKeys::Check::State::known);
+        QVERIFY_THROWS_NO_EXCEPTION(RemoteSession(config).list(QString()));
+
+        // A server that does not answer is no reason to ask: the connection says what is wrong.
+        RemoteConfig closed = config;
+        closed.port = 1;
+        QCOMPARE(HostKeys::check(closed).state, HostKeys::Check::State::unchecked);
     }
 
     // A session never released (a job still running at quit) loses its connection at exit.

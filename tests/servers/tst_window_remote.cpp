@@ -16,6 +16,8 @@
 #include "support/WindowFixture.h"
 
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -231,6 +233,70 @@ private Q_SLOTS:
         QCOMPARE(itemNames(*panelB()), QStringList{u"big.bin"_qs});
         QCOMPARE(QDir(Trash::homeTrash() + u"/files"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
+    }
+    // A server whose key is not on record is asked about with its fingerprint: Cancel stores
+    // nothing and stays put, Trust stores the key and connects, and the next connection asks
+    // nothing; a server whose key changed is refused with what to do about it.
+    void serverKeysAreAskedAboutAndChecked()
+    {
+        const RemoteConfig sftp = testsupport::serverConfig(Server::sftpPassword);
+        ServerFolder folder(sftp);
+        const QString home = QDir::homePath();
+        const QString knownHosts = home + u"/.ssh/known_hosts"_qs;
+        const auto restore = qScopeGuard([&] { testsupport::trustTestServer(home); });
+        QVERIFY(QFile::remove(knownHosts));
+        const QString hostKey =
+            QFileInfo(testsupport::ServerEnvironment::instance().value(u"SFTP_KEY"_qs)).dir().filePath(u"host_ed25519.pub"_qs);
+        QProcess keygen;
+        keygen.start(u"ssh-keygen"_qs, {u"-l"_qs, u"-f"_qs, hostKey});
+        QVERIFY(keygen.waitForFinished());
+        const QString fingerprint = QString::fromUtf8(keygen.readAllStandardOutput()).section(u' ', 1, 1);
+        QVERIFY(fingerprint.startsWith(u"SHA256:"_qs));
+
+        ScriptedPrompt prompt;
+        prompt.answers = {Prompt::Answer{1, false}};
+        {
+            QVERIFY(focus(panelA()));
+            testsupport::ModalScript dialogs;
+            dialogs.steps = {answer(sftp, folder.remote())};
+            QTest::keyClick(panelA()->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(prompt.questions.size(), 1, 30000);
+        }
+        const Prompt::Message question = prompt.questions.first();
+        QVERIFY2(question.text.contains(fingerprint) && question.text.contains(u"ED25519"_qs), qPrintable(question.text));
+        QCOMPARE(question.buttons, (QStringList{L(u"Důvěřovat a připojit"), L(u"Zrušit")}));
+        QCOMPARE(question.defaultButton, 1);
+        QVERIFY(listed(*panelA()));
+        QVERIFY(!panelA()->isRemote());
+        QVERIFY(!QFile::exists(knownHosts));
+
+        prompt.answers = {Prompt::Answer{0, false}};
+        QVERIFY(connectThroughTheDialog(panelA(), sftp, folder.remote()));
+        QCOMPARE(prompt.questions.size(), 2);
+        QVERIFY(QFile::exists(knownHosts));
+        QVERIFY(connectThroughTheDialog(panelB(), sftp, folder.remote()));
+        QCOMPARE(prompt.questions.size(), 2);
+        QVERIFY(prompt.alerts.isEmpty());
+
+        // Another key on record for this server, as after a server was replaced.
+        QFile clientKey(testsupport::ServerEnvironment::instance().value(u"SFTP_KEY"_qs) + u".pub"_qs);
+        QVERIFY(clientKey.open(QIODevice::ReadOnly));
+        const QList<QByteArray> other = clientKey.readAll().split(' ');
+        QFile known(knownHosts);
+        QVERIFY(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        known.write("[127.0.0.1]:" + QByteArray::number(sftp.port) + ' ' + other[0] + ' ' + other[1] + '\n');
+        known.close();
+        panelB()->goHome();
+        QVERIFY(listed(*panelB()));
+        QVERIFY(focus(panelB()));
+        testsupport::ModalScript dialogs;
+        dialogs.steps = {answer(sftp, folder.remote())};
+        QTest::keyClick(panelB()->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.alerts.size(), 1, 30000);
+        QCOMPARE(prompt.questions.size(), 2);
+        const QString refusal = prompt.alerts.first().text + prompt.alerts.first().title;
+        QVERIFY2(refusal.contains(u"/.ssh/known_hosts:1"_qs) && refusal.contains(u"ssh-keygen"_qs), qPrintable(refusal));
+        QVERIFY(!panelB()->isRemote());
     }
 };
 

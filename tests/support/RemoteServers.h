@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QString>
 
@@ -19,6 +20,38 @@
 #include <cstdio>
 
 namespace testsupport {
+
+/// The known_hosts line of the loopback sshd's key for `port` on 127.0.0.1; empty without it.
+inline QByteArray testServerRecord(int port)
+{
+    const ServerEnvironment& env = ServerEnvironment::instance();
+    QFile key(QFileInfo(env.value(QStringLiteral("SFTP_KEY"))).dir().filePath(QStringLiteral("host_ed25519.pub")));
+    if (!env.available() || !key.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = key.readAll().trimmed().split(' ');
+    return fields.size() < 2 ? QByteArray()
+                             : "[127.0.0.1]:" + QByteArray::number(port) + ' ' + fields[0] + ' ' + fields[1] + '\n';
+}
+
+/// Puts the loopback sshd's key on record in `home`, as a user who connected before would
+/// have it: ssh refuses servers whose key is not known. Tests of that refusal remove it.
+inline void trustTestServer(const QString& home)
+{
+    QDir().mkpath(home + QStringLiteral("/.ssh"));
+    QFile known(home + QStringLiteral("/.ssh/known_hosts"));
+    if (known.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        known.write(testServerRecord(ServerEnvironment::instance().port(QStringLiteral("SFTP_PORT"))));
+}
+
+/// The sshd reached through a proxy on loopback `port` shows the same key there.
+inline void trustTestServerBehind(int port, int upstream)
+{
+    if (upstream == 0 || upstream != ServerEnvironment::instance().port(QStringLiteral("SFTP_PORT")))
+        return;
+    QFile known(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+    if (known.open(QIODevice::Append))
+        known.write(testServerRecord(port));
+}
 
 /// ssh keeps its known hosts in the home folder of the password database, not $HOME:
 /// this process and its children get a private view in which that folder is `home`.
@@ -32,6 +65,7 @@ inline void isolateSshHome(const QString& home)
         std::perror("isolating ssh's home folder");
         std::exit(2);
     }
+    trustTestServer(home);
 }
 
 enum class Server

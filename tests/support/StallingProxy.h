@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/RemoteServers.h"
+
 #include <QtGlobal>
 
 #include <arpa/inet.h>
@@ -33,6 +35,7 @@ public:
             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             qFatal("cannot listen on loopback");
         listenPort = ntohs(address.sin_port);
+        trustTestServerBehind(listenPort, upstream);
         if (upstream == 0)
             stalled = true;
         worker = std::thread([this] { run(); });

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/engine/RemoteSession.h"
 
+#include "remote/engine/HostKeys.h"
+
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "platform/TempFolder.h"
+#include "remote/engine/HostKeys.h"
 #include "remote/engine/SftpNames.h"
 
 #include <QCryptographicHash>
@@ -217,6 +220,10 @@ RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
     const QString text = RemoteProcess::decode(outcome.errors).replace(u"\r\n"_qs, u"\n"_qs).trimmed();
     if (text.isEmpty())
         return RemoteError(L(u"Operace na serveru selhala (kód %@).", outcome.status));
+    if (text.contains(u"REMOTE HOST IDENTIFICATION HAS CHANGED"))
+        return RemoteError(HostKeys::changedKeyMessage(text));
+    if (text.contains(u"Host key verification failed"))
+        return RemoteError(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
     return RemoteError(text);
 }
 
@@ -340,7 +347,7 @@ QProcessEnvironment RemoteSession::sftpEnvironment() const
 QStringList RemoteSession::sshOptions() const
 {
     return {QStringLiteral("-o"), QStringLiteral("BatchMode=no"), QStringLiteral("-o"),
-            QStringLiteral("StrictHostKeyChecking=accept-new"), QStringLiteral("-o"),
+            QStringLiteral("StrictHostKeyChecking=yes"), QStringLiteral("-o"),
             QStringLiteral("ConnectTimeout=20"),
             // A server that stops answering is given up after 30 s; the shared connection
             // would otherwise hold every later run of the session forever.
