@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -186,11 +187,11 @@ private Q_SLOTS:
         QCOMPARE(st.st_mode & 07777, mode_t(0700));
         QFile file(script);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("#!/bin/sh\nprintf '%s\\n' \"$TANDRO_REMOTE_SECRET\"\n"));
-        // The script gives back exactly the secret, quote included.
+        // The secret never lands in the file; the script gives it back exactly, quote included.
+        QVERIFY(!file.readAll().contains(c.password.toUtf8()));
         QProcess ask;
         ask.setProcessEnvironment(env);
-        ask.start(script, {});
+        ask.start(script, {u"u@h's password: "_qs});
         QVERIFY(ask.waitForFinished());
         QCOMPARE(ask.readAllStandardOutput(), c.password.toUtf8() + '\n');
 
@@ -201,6 +202,35 @@ private Q_SLOTS:
         QVERIFY(!noPassword.sftpEnvironment().contains(u"SSH_ASKPASS"_qs));
         QVERIFY(!noPassword.sftpEnvironment().contains(u"TANDRO_REMOTE_SECRET"_qs));
         QVERIFY(!noPassword.sftpArguments().contains(u"-i"_qs));
+    }
+
+    // The password answers password prompts only, as ssh words them, and nothing else.
+    void askpassAnswersOnlyPasswordPrompts_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("password") << u"anna@127.0.0.1's password: "_qs << true;
+        QTest::newRow("keyboard-interactive") << u"(anna@127.0.0.1) Password: "_qs << true;
+        QTest::newRow("key passphrase") << u"Enter passphrase for key '/home/a/.ssh/id_ed25519': "_qs << false;
+        QTest::newRow("host key question")
+            << u"The authenticity of host '[127.0.0.1]:2222' can't be established.\nED25519 key fingerprint is "
+               u"SHA256:abc.\nAre you sure you want to continue connecting (yes/no/[fingerprint])? "_qs
+            << false;
+    }
+    void askpassAnswersOnlyPasswordPrompts()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(bool, answered);
+        const std::optional<QString> script = RemoteSession::askpassScript();
+        QVERIFY(script);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TANDRO_REMOTE_SECRET"_qs, u"se\"cret $x"_qs);
+        run.setProcessEnvironment(env);
+        run.start(*script, {prompt});
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.exitCode() == 0, answered);
+        QCOMPARE(run.readAllStandardOutput(), answered ? QByteArray("se\"cret $x\n") : QByteArray());
     }
 
     void askpassReplacesAPlantedLink()

@@ -314,7 +314,9 @@ std::optional<QString> RemoteSession::askpassScript()
     QTemporaryFile file(folder.path + QStringLiteral("/.tandro-askpass-XXXXXX"));
     if (!file.open())
         return std::nullopt;
-    file.write("#!/bin/sh\nprintf '%s\\n' \"$TANDRO_REMOTE_SECRET\"\n");
+    // ssh hands over the prompt: only a password prompt gets the password, never a key's
+    // passphrase prompt or a question about the server's key.
+    file.write("#!/bin/sh\ncase \"$1\" in\n*[Pp]assword:*) printf '%s\\n' \"$TANDRO_REMOTE_SECRET\" ;;\n*) exit 1 ;;\nesac\n");
     if (!file.flush() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return std::nullopt;
