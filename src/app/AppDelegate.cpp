@@ -172,8 +172,14 @@ QMenuBar* AppDelegate::buildMainMenu()
     // Ctrl+H shows hidden files, as in other Linux file managers; the desktop minimises.
     addItem(app, Command::hide);
     app->addSeparator();
-    connect(addItem(app, Command::terminate, QKeySequence(ctrl | Qt::Key_Q)), &QAction::triggered, qApp,
-            &QCoreApplication::quit, Qt::QueuedConnection);
+    // Running jobs are not ended without the user's word.
+    connect(
+        addItem(app, Command::terminate, QKeySequence(ctrl | Qt::Key_Q)), &QAction::triggered, this,
+        [this] {
+            if (!controller || controller->confirmEndingJobs())
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 
     QMenu* file = addMenu(bar, L(u"Soubor"));
     showKeys(addItem(file, Command::openSelected), {QKeySequence(Qt::Key_Return)});
@@ -182,6 +188,8 @@ QMenuBar* AppDelegate::buildMainMenu()
         ->setShortcuts({QKeySequence(Qt::Key_F7), QKeySequence(ctrl | shift | Qt::Key_N)});
     addItem(file, Command::copyToOtherPanel, QKeySequence(Qt::Key_F5));
     addItem(file, Command::moveToOtherPanel, QKeySequence(Qt::Key_F6));
+    addItem(file, Command::queueCopyToOtherPanel, QKeySequence(shift | Qt::Key_F5));
+    addItem(file, Command::queueMoveToOtherPanel, QKeySequence(shift | Qt::Key_F6));
     addItem(file, Command::shareSelected);
     file->addSeparator();
     addItem(file, Command::renameSelected, QKeySequence(Qt::Key_F2));
@@ -226,6 +234,8 @@ QMenuBar* AppDelegate::buildMainMenu()
     QMenu* window = addMenu(bar, L(u"Okno"));
     addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));
     addItem(window, Command::performZoom);
+    window->addSeparator();
+    addItem(window, Command::showJobs, QKeySequence(ctrl | Qt::Key_J));
 
     assignMnemonics(bar->actions());
     return bar;

@@ -9,6 +9,7 @@
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "operations/Leftovers.h"
 #include "operations/Replacement.h"
 #include "panel/PanelTableView.h"
@@ -133,42 +134,40 @@ void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
                                  std::function<bool()> then)
 {
     const QList<QPointer<FilePanelView>> jobPanels = held(panels);
-    for (const QPointer<FilePanelView>& panel : jobPanels)
-        panel->setBusy(title);
+    // The server and the local devices the job works on: another job there waits.
+    QStringList places;
+    for (const QPointer<FilePanelView>& panel : jobPanels) {
+        if (panel->isRemote() && panel->remote())
+            places << u"server:"_qs + panel->remote()->displayURL(QString());
+        else if (!panel->isComputerView())
+            places << Job::localPlace(NativePath::fromUrl(panel->currentURL()));
+    }
+    places.removeDuplicates();
 
-    auto tracker = std::make_shared<ProgressTracker>();
-    ProgressTimer* timer = FileOperations::startProgressTimer(
-        tracker, unit, [jobPanels](std::optional<double> fraction, const QString& text) {
-            for (const QPointer<FilePanelView>& panel : jobPanels)
-                if (panel && panel->busyCount() > 0)
-                    panel->setProgress(fraction, text);
-        });
-
+    // A server that stops answering holds a pool thread, never the window; Cancel ends the tool.
+    auto* job = new Job(title, unit, places, [work = std::move(work)](Job& job) {
+        job.runStep([work, tracker = job.tracker()] { return work(*tracker); },
+                    [job = &job](const QList<Error>& errors) {
+                        // What the ended tool said is no news to the user who ended it.
+                        job->complete(job->cancelRequested() ? QList<Error>() : errors);
+                    });
+    });
     const QPointer<FilePanelView> starter(this);
-    // A server that stops answering holds its pool thread, never the window.
-    BackgroundPool::instance()->start(
-        [work = std::move(work), tracker, timer, jobPanels, starter, then = std::move(then)] {
-            QList<Error> errors = work(*tracker);
-            QMetaObject::invokeMethod(
-                qApp,
-                [errors = std::move(errors), timer, jobPanels, starter, then] {
-                    timer->stop();
-                    for (const QPointer<FilePanelView>& panel : jobPanels)
-                        if (panel)
-                            panel->setBusy(std::nullopt);
-                    if (!starter)
-                        return;
-                    if (then && then())
-                        return;
-                    FileOperations::showErrors(errors, starter->window());
-                    for (const QPointer<FilePanelView>& panel : jobPanels)
-                        if (panel)
-                            panel->reloadInPlace();
-                    if (FilePanelDelegate* d = starter->delegate())
-                        d->filePanelDidModifyFiles(starter);
-                },
-                Qt::QueuedConnection);
-        });
+    connect(job, &Job::finished, qApp, [job, jobPanels, starter, then](const QList<Error>& errors) {
+        if (!starter)
+            return;
+        if (!job->cancelRequested() && then && then())
+            return;
+        FileOperations::showErrors(errors, starter->window());
+        for (const QPointer<FilePanelView>& panel : jobPanels)
+            if (panel)
+                panel->reloadInPlace();
+        if (FilePanelDelegate* d = starter->delegate())
+            d->filePanelDidModifyFiles(starter);
+    });
+    JobQueue::shared().add(job, std::exchange(queuePaused, false));
+    for (const QPointer<FilePanelView>& panel : jobPanels)
+        panel->showJob(job, true);
 }
 
 void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session,
@@ -218,7 +217,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
     runRemoteJob(title, panels, FileOperations::ProgressUnit::bytes,
                  [session, plan, folder, move](ProgressTracker& tracker) {
                      QList<Error> errors = RemoteTransfer::upload(plan, *session, folder, tracker);
-                     if (!move || !errors.isEmpty())
+                     if (!move || !errors.isEmpty() || JobControl::isCancelled())
                          return errors;
                      // Everything arrived: only now do the local items go, for good.
                      for (const RemoteTransfer::UploadEntry& entry : plan) {
@@ -346,7 +345,7 @@ struct DownloadJob
     /// A move deletes on the server only once everything arrived whole at its place.
     void deleteMoved()
     {
-        if (!move || incomplete.contains(true))
+        if (!move || incomplete.contains(true) || JobControl::isCancelled())
             return;
         for (qsizetype i = 0; i < plan.size(); ++i) {
             try {
