@@ -2,6 +2,7 @@
 #include "operations/FileOperations.h"
 
 #include "core/Localization.h"
+#include "operations/ConflictPlanner.h"
 #include "operations/Job.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
@@ -165,7 +166,7 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
                                         TransferOperation operation, QObject* window)
 {
     QList<TransferStep> steps;
-    std::optional<ConflictChoice> remembered;
+    ConflictPlanner conflicts(window);
     // Destinations already given out in this plan, so two items never get the same one.
     QSet<QByteArray> taken;
     const QByteArray folder = NativePath::absolute(destinationFolder);
@@ -185,9 +186,8 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
             continue;
         }
         if (FileIdentity::exists(target) || taken.contains(target)) {
-            const ConflictChoice choice = remembered ? *remembered
-                                                     : askConflict(NativePath::display(name), remembered,
-                                                                   window, conflictItems(target, source));
+            const ConflictChoice choice =
+                conflicts.choose(NativePath::display(name), conflictItems(target, source));
             switch (choice) {
             case ConflictChoice::replace:
                 steps.append({source, target, true});

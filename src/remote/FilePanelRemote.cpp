@@ -8,6 +8,7 @@
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
+#include "operations/ConflictPlanner.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
 #include "operations/Leftovers.h"
@@ -176,7 +177,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
 {
     if (!session)
         return;
-    std::optional<ConflictChoice> remembered;
+    ConflictPlanner conflicts(window());
     QSet<QString> taken = existingNames;
     QList<RemoteTransfer::UploadEntry> plan;
     QStringList names;
@@ -193,7 +194,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                             existing = item;
             const Prompt::ConflictItems items{existing,
                                               existing ? std::make_shared<const FileItem>(path) : nullptr};
-            switch (FileOperations::askConflict(name, remembered, window(), items)) {
+            switch (conflicts.choose(name, items)) {
             case ConflictChoice::replace:
                 break;
             case ConflictChoice::keepBoth:
@@ -368,7 +369,7 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
     job->session = session;
     job->destination = NativePath::absolute(NativePath::fromUrl(folder));
     job->move = move;
-    std::optional<ConflictChoice> remembered;
+    ConflictPlanner conflicts(window());
     QStringList names;
     QList<Error> refused;
     // Nothing local changes while planning: a replaced item goes to the Trash only once its
@@ -383,8 +384,7 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         QByteArray target = NativePath::child(job->destination, QFile::encodeName(item->name));
         bool replaces = false;
         if (FileIdentity::exists(target)) {
-            switch (FileOperations::askConflict(item->name, remembered, window(),
-                                                {std::make_shared<const FileItem>(target), item})) {
+            switch (conflicts.choose(item->name, {std::make_shared<const FileItem>(target), item})) {
             case ConflictChoice::replace:
                 replaces = true;
                 break;
@@ -434,18 +434,18 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
         auto job = std::static_pointer_cast<DownloadJob>(state);
         if (job->waiting.isEmpty() || !self)
             return false;
-        std::optional<ConflictChoice> conflictForAll;
+        ConflictPlanner conflicts(self->window());
+        bool cancelled = false;
         std::optional<RefusedTrashChoice> trashForAll;
         for (DownloadJob::Waiting& w : job->waiting) {
             const QString name = NativePath::display(NativePath::fileName(w.staged.target));
             if (w.nameTaken) {
                 // A name taken while the file arrived: never replaced without the user's word.
-                ConflictChoice choice =
-                    conflictForAll ? *conflictForAll
-                                   : FileOperations::askConflict(name, conflictForAll, self->window());
+                // Cancel keeps the old items for the rest: what waits is not placed.
+                ConflictChoice choice = cancelled ? ConflictChoice::skip : conflicts.choose(name);
                 if (choice == ConflictChoice::cancel) {
                     choice = ConflictChoice::skip;
-                    conflictForAll = choice;
+                    cancelled = true;
                 }
                 w.conflictAnswer = choice;
             } else if (trashForAll) {
