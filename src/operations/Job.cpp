@@ -41,9 +41,9 @@ void Job::start()
                                                [this](std::optional<double> fraction, const QString& text) {
                                                    lastFraction = fraction;
                                                    lastText = text;
-                                                   emit changed();
+                                                   Q_EMIT changed();
                                                });
-    emit changed();
+    Q_EMIT changed();
     body(*this);
 }
 
@@ -56,7 +56,7 @@ void Job::cancel()
         complete({});
         return;
     }
-    emit changed();
+    Q_EMIT changed();
 }
 
 void Job::pause()
@@ -65,7 +65,7 @@ void Job::pause()
         return;
     jobControl->pause();
     jobState = State::paused;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void Job::resume()
@@ -74,7 +74,7 @@ void Job::resume()
         return;
     jobControl->resume();
     jobState = started ? State::running : State::queued;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void Job::complete(const QList<Error>& errors)
@@ -88,8 +88,8 @@ void Job::complete(const QList<Error>& errors)
     }
     jobErrors = errors;
     jobState = jobControl->cancelled() ? State::cancelled : State::finished;
-    emit changed();
-    emit finished(jobErrors);
+    Q_EMIT changed();
+    Q_EMIT finished(jobErrors);
     deleteLater();
 }
 
@@ -108,16 +108,16 @@ void JobQueue::add(Job* job, bool paused)
         job->pause();
     connect(job, &Job::changed, this, [this] {
         schedule();
-        emit changed();
+        Q_EMIT changed();
     });
     connect(job, &Job::finished, this, [this, job] {
         list.removeAll(QPointer<Job>(job));
         // The next one starts after the finished job's own handlers ran.
         QMetaObject::invokeMethod(this, [this] { schedule(); }, Qt::QueuedConnection);
-        emit changed();
+        Q_EMIT changed();
     });
-    emit jobAdded(job);
-    emit changed();
+    Q_EMIT jobAdded(job);
+    Q_EMIT changed();
     schedule();
 }
 
@@ -147,7 +147,7 @@ void JobQueue::moveUp(Job* job)
     for (qsizetype i = at - 1; i >= 0; --i) {
         if (list[i] && !list[i]->hasStarted() && list[i]->isActive()) {
             list.swapItemsAt(i, at);
-            emit changed();
+            Q_EMIT changed();
             schedule();
             return;
         }
@@ -162,7 +162,7 @@ void JobQueue::moveDown(Job* job)
     for (qsizetype i = at + 1; i < list.size(); ++i) {
         if (list[i] && !list[i]->hasStarted() && list[i]->isActive()) {
             list.swapItemsAt(i, at);
-            emit changed();
+            Q_EMIT changed();
             schedule();
             return;
         }

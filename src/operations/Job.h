@@ -83,7 +83,7 @@ public:
     /// The place of a local path: its device ("dev:…"); empty when it cannot be read.
     static QString localPlace(const QByteArray& path);
 
-signals:
+Q_SIGNALS:
     /// State or progress changed.
     void changed();
     void finished(const QList<Error>& errors);
@@ -130,7 +130,7 @@ public:
     /// Tests: overrides the user's "run at once" setting.
     void setRunAtOnceForTests(std::optional<bool> atOnce) { runAtOnceOverride = atOnce; }
 
-signals:
+Q_SIGNALS:
     void jobAdded(Job* job);
     /// The list, a state or a progress changed.
     void changed();
