@@ -43,7 +43,6 @@ void Job::start()
                                                    lastText = text;
                                                    Q_EMIT changed();
                                                });
-    Q_EMIT changed();
     body(*this);
 }
 

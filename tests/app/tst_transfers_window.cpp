@@ -206,14 +206,14 @@ private Q_SLOTS:
                  qPrintable(record));
         QVERIFY(!QFileInfo::exists(left + u"/b.txt"_qs));
         // The item that followed takes the row and the selection.
-        QCOMPARE(selectedNames(*panelA()), QStringList{u"c.txt"_qs});
+        QTRY_COMPARE(selectedNames(*panelA()), QStringList{u"c.txt"_qs});
 
         // Ctrl+Backspace is the same command through the menu.
         typeKey(Qt::Key_Backspace, Qt::ControlModifier);
         QTRY_VERIFY(panelA()->jobStripView()->isHidden());
         QVERIFY(QFileInfo::exists(trash + u"/files/c.txt"_qs));
         QCOMPARE(localPath(*panelA()), left);
-        QCOMPARE(selectedNames(*panelA()), QStringList{u"a.txt"_qs});
+        QTRY_COMPARE(selectedNames(*panelA()), QStringList{u"a.txt"_qs});
     }
 };
 

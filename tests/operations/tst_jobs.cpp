@@ -103,7 +103,7 @@ class TestJobs : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() { JobQueue::shared().setRunAtOnceForTests(std::nullopt); }
 
     // Each row: what is transferred, how, and where it is when the job is cancelled.
