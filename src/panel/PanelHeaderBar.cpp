@@ -161,8 +161,10 @@ void PanelHeaderBar::fitActionTitles()
             sum += b->sizeHint().width();
         return sum;
     };
-    for (const auto& [b, title] : actionTitles)
+    for (const auto& [b, title] : actionTitles) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setText(title);
+    }
     if (needed() <= available)
         return;
     // The keys go first: the tool tips name them.
@@ -170,12 +172,9 @@ void PanelHeaderBar::fitActionTitles()
         b->setText(title.section(QStringLiteral(" ["), 0, 0));
     if (needed() <= available)
         return;
-    const int share = available / int(actionTitles.size());
-    for (const auto& [b, title] : actionTitles) {
-        const QFontMetrics metrics(b->font());
-        const int frame = b->sizeHint().width() - metrics.horizontalAdvance(b->text());
-        b->setText(metrics.elidedText(b->text(), Qt::ElideRight, std::max(0, share - frame)));
-    }
+    // A cut title ("C…") says nothing; the icons alone do, with the titles in their tool tips.
+    for (const auto& [b, title] : actionTitles)
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 void PanelHeaderBar::paintEvent(QPaintEvent*)

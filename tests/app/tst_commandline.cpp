@@ -153,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(panels.first(), swapped ? app->windowController()->panelB : app->windowController()->panelA);
         QTRY_COMPARE(localPath(*panels[0]), folder);
         QTRY_COMPARE(localPath(*panels[1]), folder);
-        QCOMPARE(selectedNames(*panels[0]), QStringList());
+        // A folder opens with its first row under the cursor; a file given opens with that file.
+        QCOMPARE(selectedNames(*panels[0]), QStringList{u"inner"_qs});
         QCOMPARE(selectedNames(*panels[1]), QStringList{u"report 2024.pdf"_qs});
         QVERIFY(prompt.alerts.isEmpty());
         // The launch folder setting is not changed by a start with folders.

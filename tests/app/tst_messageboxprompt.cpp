@@ -125,7 +125,7 @@ private Q_SLOTS:
             QCOMPARE(int(prompt.askRefusedTrash(nullptr, u"a.txt"_qs, u"tento svazek nemá koš"_qs).choice),
                      expected);
         else
-            QCOMPARE(int(prompt.askConflict(nullptr, u"a.txt"_qs).choice), expected);
+            QCOMPARE(int(prompt.askConflict(nullptr, u"a.txt"_qs, {}).choice), expected);
     }
 
     void escapeAnswersCancel()

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -244,6 +245,41 @@ private Q_SLOTS:
                 // The icon before its own title in both panels, as on the other buttons.
                 QCOMPARE(b->layoutDirection(), Qt::LeftToRight);
             }
+        }
+    }
+
+    // However narrow the panel, an action button shows its whole title or its icon alone,
+    // never a cut title; the tool tip names the command either way.
+    void actionTitlesAreWholeOrIconsAlone()
+    {
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
+        panel.resize(1200, 400);
+        panel.show();
+        PanelHeaderBar* bar = panel.headerBar();
+        const QList<Command> actions{Command::copyToOtherPanel, Command::moveToOtherPanel,
+                                     Command::moveSelectedToTrash, Command::renameSelected, Command::shareSelected};
+        for (int asked : {1200, 520, 360, 200}) {
+            panel.resize(asked, 400);
+            QCoreApplication::processEvents();
+            QSet<Qt::ToolButtonStyle> styles;
+            int used = 0;
+            for (Command c : actions) {
+                auto* b = qobject_cast<QToolButton*>(bar->button(c));
+                QVERIFY(b);
+                QVERIFY2(!b->text().contains(u"…"_qs), qPrintable(b->text()));
+                QVERIFY(!b->toolTip().isEmpty());
+                QVERIFY(!b->icon().isNull());
+                styles.insert(b->toolButtonStyle());
+                used += b->sizeHint().width();
+            }
+            QCOMPARE(styles.size(), 1); // all alike, never a mix
+            const Qt::ToolButtonStyle style = *styles.begin();
+            QVERIFY2(used <= bar->width() || style == Qt::ToolButtonIconOnly, qPrintable(QString::number(asked)));
+            if (asked == 1200)
+                QCOMPARE(style, Qt::ToolButtonTextBesideIcon);
+            if (asked == 200)
+                QCOMPARE(style, Qt::ToolButtonIconOnly);
         }
     }
 

@@ -220,12 +220,14 @@ private Q_SLOTS:
         const QString address = panelB->remote()->displayURL(QString());
         QCOMPARE(panelB->pathBar()->componentTitles(), (QStringList{address, top}));
 
-        // Entering a folder selects nothing; going down to a/b/c and up again selects the
-        // folder left.
-        for (const QString& name : {u"a"_qs, u"b"_qs, u"c"_qs}) {
+        // Entering a folder puts its first row under the cursor (an empty folder has none);
+        // going down to a/b/c and up again selects the folder left.
+        const QList<std::pair<QString, QStringList>> steps{
+            {u"a"_qs, {u"b"_qs}}, {u"b"_qs, {u"c"_qs}}, {u"c"_qs, {}}};
+        for (const auto& [name, cursor] : steps) {
             panelB->doubleClicked(panelB->rowIndexes({name}).value(0, -1));
             QVERIFY(listed(*panelB, 60000));
-            QVERIFY(panelB->selectedItems().isEmpty());
+            QCOMPARE(selectedNames(*panelB), cursor);
         }
         QCOMPARE(panelB->remotePath(), top + u"/a/b/c"_qs);
         QCOMPARE(panelB->pathBar()->componentTitles(),

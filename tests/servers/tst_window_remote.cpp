@@ -124,8 +124,10 @@ private Q_SLOTS:
 
         QVERIFY(connectThroughTheDialog(panelA(), sftp, folder.remote()));
         const QString size = FileItem::sizeFormatter().string(8);
+        // The first row is under the cursor, so one item is selected from the start.
         QTRY_COMPARE(bar->leftLabel->text(),
-                     tr2(u"1 složka, 2 soubory (%@)", u"1 folder, 2 files (%@)").replace(u"%@"_qs, size));
+                     tr2(u"1 složka, 2 soubory (%@)", u"1 folder, 2 files (%@)").replace(u"%@"_qs, size)
+                         + tr2(u" · vybráno: 1", u" · selected: 1"));
         const QString address =
             u"sftp://%1@127.0.0.1:%2/%3"_qs.arg(sftp.user).arg(sftp.port).arg(folder.remote());
         QCOMPARE(bar->leftPathLabel->text(), address);
@@ -190,7 +192,7 @@ private Q_SLOTS:
         select(*panelB(), {u"big.bin"_qs});
         proxy.stall();
         QTest::keyClick(panelB()->tableView(), Qt::Key_F5);
-        const QString title = L(u"Nahrávám %@ na server…", u"„big.bin“"_qs);
+        const QString title = L(u"Nahrávám %@ na server…", quotedName(u"big.bin"_qs));
         for (FilePanelView* panel : {panelA(), panelB()}) {
             QCOMPARE(panel->busyCount(), 1);
             QCOMPARE(panel->busyOverlay()->message(), title);
