@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QPointer>
-#include <QThreadPool>
 #include <QSet>
 
 namespace {
@@ -121,20 +120,10 @@ void AppDelegate::recoverLeftovers()
 {
     // What an earlier run left when it was killed: found in the background (the folders may
     // be on a slow or dead volume) and reported once.
-    const QPointer<MainWindowController> window(controller.get());
-    QThreadPool* pool = BackgroundPool::instance();
-    pool->start([window] {
-        const QList<Error> report = Leftovers::describe(Leftovers::cleanAtStart());
-        if (report.isEmpty())
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [window, report] {
-                if (window)
-                    FileOperations::showErrors(report, window);
-            },
-            Qt::QueuedConnection);
-    });
+    MainWindowController* window = controller.get();
+    BackgroundPool::run(
+        window, [] { return Leftovers::describe(Leftovers::cleanAtStart()); },
+        [window](const QList<Error>& report) { FileOperations::showErrors(report, window); });
 }
 
 void AppDelegate::openStartLocations()

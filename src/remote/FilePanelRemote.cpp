@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -492,39 +491,36 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
     const QString name = item->name;
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     setBusy(L(u"Stahuji „%@“…", name));
-    const QPointer<FilePanelView> panel(this);
-    BackgroundPool::instance()->start([session, remotePath, name, uuid, panel] {
-        std::optional<Error> error;
-        QString local;
-        const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));
-        if (!downloads.ok()) {
-            error = downloads.error;
-        } else {
+    BackgroundPool::run(
+        this,
+        [session, remotePath, name, uuid] {
+            std::pair<std::optional<Error>, QString> result;
+            auto& [error, local] = result;
+            const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));
+            if (!downloads.ok()) {
+                error = downloads.error;
+                return result;
+            }
             const QString folder = downloads.path + u'/' + uuid;
             local = LocalName::child(folder, name);
             if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
                 error = Error::fromErrno(errno, folder);
-            } else {
-                try {
-                    session->download(remotePath, local);
-                } catch (const Error& e) {
-                    error = e;
-                }
+                return result;
             }
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [panel, error, local] {
-                if (!panel)
-                    return;
-                panel->setBusy(std::nullopt);
-                if (error)
-                    FileOperations::showErrors({*error}, panel->window());
-                else
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(local));
-            },
-            Qt::QueuedConnection);
-    });
+            try {
+                session->download(remotePath, local);
+            } catch (const Error& e) {
+                error = e;
+            }
+            return result;
+        },
+        [this](const std::pair<std::optional<Error>, QString>& result) {
+            setBusy(std::nullopt);
+            if (result.first)
+                FileOperations::showErrors({*result.first}, window());
+            else
+                QDesktopServices::openUrl(QUrl::fromLocalFile(result.second));
+        });
 }
 
 void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
@@ -584,29 +580,25 @@ void FilePanelView::uploadIntoRemoteFolder(const QList<QUrl>& urls, const QStrin
     }
     const RemoteSessionPtr session = remoteSession;
     setBusy(L(u"Načítám %@…", session->displayURL(folder)));
-    const QPointer<FilePanelView> panel(this);
-    BackgroundPool::instance()->start([session, folder, urls, panel] {
-        std::optional<Error> error;
-        QSet<QString> names;
-        try {
-            for (const RemoteEntry& entry : session->list(folder))
-                names.insert(entry.name);
-        } catch (const Error& e) {
-            error = e;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [session, folder, urls, panel, error, names] {
-                if (!panel)
-                    return;
-                panel->setBusy(std::nullopt);
-                if (error)
-                    FileOperations::showErrors({*error}, panel->window());
-                else
-                    panel->uploadToRemote(urls, session, folder, names, false, {panel.data()});
-            },
-            Qt::QueuedConnection);
-    });
+    BackgroundPool::run(
+        this,
+        [session, folder] {
+            std::pair<std::optional<Error>, QSet<QString>> result;
+            try {
+                for (const RemoteEntry& entry : session->list(folder))
+                    result.second.insert(entry.name);
+            } catch (const Error& e) {
+                result.first = e;
+            }
+            return result;
+        },
+        [this, session, folder, urls](const std::pair<std::optional<Error>, QSet<QString>>& result) {
+            setBusy(std::nullopt);
+            if (result.first)
+                FileOperations::showErrors({*result.first}, window());
+            else
+                uploadToRemote(urls, session, folder, result.second, false, {this});
+        });
 }
 
 void FilePanelView::newFolderOnRemote()
