@@ -148,5 +148,6 @@ const EnglishPair ownStrings[] = {
      u"Run operations on the same disk or server at once, without waiting"},
     {u"Kopírovat později (do fronty)", u"Copy Later (Queued)"},
     {u"Přesunout později (do fronty)", u"Move Later (Queued)"},
+    {u"„%@“ nelze na serveru smazat.", u"“%@” couldn’t be deleted on the server."},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -546,27 +546,21 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
     if (Prompt::instance().ask(this, question).button != 0)
         return;
 
-    struct Target
-    {
-        QString path;
-        bool isDirectory;
-    };
-    QList<Target> work;
+    QList<RemoteSession::DeleteTarget> work;
     for (const FileItemPtr& item : targets)
         work.append({*item->remotePath, item->isFolderLike});
     runRemoteJob(L(u"Mažu ze serveru…"), {this}, FileOperations::ProgressUnit::items,
                  [session, work](ProgressTracker& tracker) {
-                     tracker.setTotal(work.size());
-                     QList<Error> errors;
-                     for (const Target& target : work) {
-                         try {
-                             session->deleteItem(target.path, target.isDirectory);
-                         } catch (const Error& error) {
-                             errors.append(error);
-                         }
-                         tracker.addDone(1);
-                     }
-                     return errors;
+                     // Counted in items deleted, the contents of folders included.
+                     auto counted = std::make_shared<qint64>(0);
+                     return session->deleteItems(
+                         work, [&tracker](qint64 total) { tracker.setTotal(total); },
+                         [&tracker, counted](qint64 done) {
+                             if (done > *counted) {
+                                 tracker.addDone(done - *counted);
+                                 *counted = done;
+                             }
+                         });
                  });
 }
 
