@@ -670,19 +670,20 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
         return errors;
     }
 
-    // One curl run: "*" lets the run go on after a command the server refuses; what is
-    // still there afterwards is reported.
+    // One curl run; it stops at a command the server refuses, and only then is the server
+    // asked what is still there.
     QStringList args{QStringLiteral("-l")};
     for (const DeleteTarget& t : order)
-        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("*RMD ") : QStringLiteral("*DELE ")) + t.path;
+        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
     try {
         curl(ftpURL(QString(), true), args);
+        deleted(order.size());
+        return errors;
     } catch (const Error& e) {
         errors.append(e);
-        return errors;
     }
-    deleted(order.size());
     QHash<QString, QSet<QString>> remaining;
+    qint64 gone = 0;
     for (const DeleteTarget& t : walked) {
         const QString parent = t.path.contains(u'/') ? t.path.section(u'/', 0, -2) : QString();
         if (!remaining.contains(parent)) {
@@ -694,10 +695,12 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
             }
             remaining.insert(parent, names);
         }
-        const QString name = t.path.section(u'/', -1);
-        if (remaining.value(parent).contains(name))
+        if (remaining.value(parent).contains(t.path.section(u'/', -1)))
             errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", t.path)));
+        else
+            ++gone;
     }
+    deleted(gone);
     return errors;
 }
 
