@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QPointer>
-#include <QThreadPool>
 #include <QSet>
 
 namespace {
@@ -121,20 +120,10 @@ void AppDelegate::recoverLeftovers()
 {
     // What an earlier run left when it was killed: found in the background (the folders may
     // be on a slow or dead volume) and reported once.
-    const QPointer<MainWindowController> window(controller.get());
-    QThreadPool* pool = BackgroundPool::instance();
-    pool->start([window] {
-        const QList<Error> report = Leftovers::describe(Leftovers::cleanAtStart());
-        if (report.isEmpty())
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [window, report] {
-                if (window)
-                    FileOperations::showErrors(report, window);
-            },
-            Qt::QueuedConnection);
-    });
+    MainWindowController* window = controller.get();
+    BackgroundPool::run(
+        window, [] { return Leftovers::describe(Leftovers::cleanAtStart()); },
+        [window](const QList<Error>& report) { FileOperations::showErrors(report, window); });
 }
 
 void AppDelegate::openStartLocations()
@@ -172,8 +161,14 @@ QMenuBar* AppDelegate::buildMainMenu()
     // Ctrl+H shows hidden files, as in other Linux file managers; the desktop minimises.
     addItem(app, Command::hide);
     app->addSeparator();
-    connect(addItem(app, Command::terminate, QKeySequence(ctrl | Qt::Key_Q)), &QAction::triggered, qApp,
-            &QCoreApplication::quit, Qt::QueuedConnection);
+    // Running jobs are not ended without the user's word.
+    connect(
+        addItem(app, Command::terminate, QKeySequence(ctrl | Qt::Key_Q)), &QAction::triggered, this,
+        [this] {
+            if (!controller || controller->confirmEndingJobs())
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 
     QMenu* file = addMenu(bar, L(u"Soubor"));
     showKeys(addItem(file, Command::openSelected), {QKeySequence(Qt::Key_Return)});
@@ -182,6 +177,8 @@ QMenuBar* AppDelegate::buildMainMenu()
         ->setShortcuts({QKeySequence(Qt::Key_F7), QKeySequence(ctrl | shift | Qt::Key_N)});
     addItem(file, Command::copyToOtherPanel, QKeySequence(Qt::Key_F5));
     addItem(file, Command::moveToOtherPanel, QKeySequence(Qt::Key_F6));
+    addItem(file, Command::queueCopyToOtherPanel, QKeySequence(shift | Qt::Key_F5));
+    addItem(file, Command::queueMoveToOtherPanel, QKeySequence(shift | Qt::Key_F6));
     addItem(file, Command::shareSelected);
     file->addSeparator();
     addItem(file, Command::renameSelected, QKeySequence(Qt::Key_F2));
@@ -226,6 +223,8 @@ QMenuBar* AppDelegate::buildMainMenu()
     QMenu* window = addMenu(bar, L(u"Okno"));
     addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));
     addItem(window, Command::performZoom);
+    window->addSeparator();
+    addItem(window, Command::showJobs, QKeySequence(ctrl | Qt::Key_J));
 
     assignMnemonics(bar->actions());
     return bar;

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindowController.h"
 
+#include "app/JobsWindow.h"
 #include "app/PanelSplitView.h"
 #include "app/StatusBarView.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "core/SettingsNotifier.h"
+#include "operations/Job.h"
 #include "operations/UndoHistory.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "panel/ThemeIcon.h"
+#include "platform/Prompt.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,6 +66,10 @@ MainWindowController::MainWindowController()
 
     buildContent();
     buildToolbar();
+    connect(&JobQueue::shared(), &JobQueue::changed, this, [this] {
+        const int running = JobQueue::shared().runningCount();
+        statusBar->setJobsText(running > 0 ? L(u"Probíhající operace: %@", qint64(running)) : QString());
+    });
     // A menu opened from the keyboard takes the focus; its commands still act on what had it.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now->window() == this && !qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenu*>(now))
@@ -467,6 +475,9 @@ void MainWindowController::perform(Command command)
     case Command::performClose:
         close();
         return;
+    case Command::showJobs:
+        JobsWindow::shared().showWindow();
+        return;
     default:
         return;
     }
@@ -575,8 +586,32 @@ void MainWindowController::resizeEvent(QResizeEvent* event)
     geometrySaver.start();
 }
 
+bool MainWindowController::confirmEndingJobs()
+{
+    qint64 running = 0;
+    for (Job* job : JobQueue::shared().jobs())
+        if (!job->cancelRequested())
+            ++running;
+    if (running == 0)
+        return true;
+    Prompt::Message question;
+    question.style = Prompt::Style::warning;
+    question.title = L(u"Probíhají operace: %@. Ukončit je a aplikaci zavřít?", running);
+    question.buttons = {L(u"Ukončit"), L(u"Zrušit")};
+    // Return must not throw away work in progress.
+    question.defaultButton = 1;
+    if (Prompt::instance().ask(this, question).button != 0)
+        return false;
+    JobQueue::shared().cancelAll();
+    return true;
+}
+
 void MainWindowController::closeEvent(QCloseEvent* event)
 {
+    if (!confirmEndingJobs()) {
+        event->ignore();
+        return;
+    }
     geometrySaver.stop();
     Preferences::setMainWindowGeometry(saveGeometry());
     QMainWindow::closeEvent(event);

@@ -41,6 +41,9 @@ public:
     QList<FilePanelView*> orderedPanels() const;
     void setActive(FilePanelView* panel);
     void updateStatus();
+    /// With jobs running, asks whether to cancel them and quit (Cancel is the default);
+    /// true when nothing runs or the user agreed, the jobs then being cancelled.
+    bool confirmEndingJobs();
 
     /// Makes `menuBar` the window's menu and routes its items (by their commands) here.
     void installMainMenu(QMenuBar* menuBar);

@@ -131,13 +131,15 @@ void PathLabel::focusOutEvent(QFocusEvent* event)
 StatusBarView::StatusBarView(QWidget* parent)
     : QWidget(parent), leftLabel(new ElidedLabel(Qt::ElideRight, this)),
       rightLabel(new ElidedLabel(Qt::ElideRight, this)), leftPathLabel(new PathLabel(this)),
-      rightPathLabel(new PathLabel(this)), topSeparator(new QFrame(this)), middleSeparator(new QFrame(this))
+      rightPathLabel(new PathLabel(this)), jobsLabel(new QLabel(this)), topSeparator(new QFrame(this)), middleSeparator(new QFrame(this))
 {
     setObjectName(u"statusBar"_qs);
     leftLabel->setObjectName(u"leftLabel"_qs);
     rightLabel->setObjectName(u"rightLabel"_qs);
     leftPathLabel->setObjectName(u"leftPathLabel"_qs);
     rightPathLabel->setObjectName(u"rightPathLabel"_qs);
+    jobsLabel->setObjectName(u"jobsLabel"_qs);
+    jobsLabel->hide();
     for (QFrame* line : {topSeparator, middleSeparator}) {
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
@@ -147,6 +149,7 @@ StatusBarView::StatusBarView(QWidget* parent)
     const QFont status = smallFont(font());
     leftLabel->setFont(status);
     rightLabel->setFont(status);
+    jobsLabel->setFont(status);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(status.pointSizeF() > 0 ? status.pointSizeF() : mono.pointSizeF());
     mono.setWeight(QFont::Normal);
@@ -225,4 +228,19 @@ void StatusBarView::layoutLabels()
     };
     place(leftLabel, rightLabel, rightLeadingConstant, statusRowCentre);
     place(leftPathLabel, rightPathLabel, rightPathLeadingConstant, pathRowCentre);
+    if (!jobsLabel->isHidden()) {
+        // The right panel's text gives way to the count of running operations.
+        const QSize size = jobsLabel->sizeHint();
+        const int left = std::max(rightLeadingConstant, barWidth - sideInset - size.width());
+        jobsLabel->setGeometry(left, statusRowCentre - size.height() / 2, barWidth - sideInset - left,
+                               size.height());
+        rightLabel->resize(std::max(0, left - columnGap - rightLeadingConstant), rightLabel->height());
+    }
+}
+
+void StatusBarView::setJobsText(const QString& text)
+{
+    jobsLabel->setText(text);
+    jobsLabel->setVisible(!text.isEmpty());
+    layoutLabels();
 }

@@ -65,6 +65,9 @@ public:
     ElidedLabel* rightLabel;
     PathLabel* leftPathLabel;
     PathLabel* rightPathLabel;
+    /// How many operations run, at the right end of the status row; empty when none.
+    QLabel* jobsLabel;
+    void setJobsText(const QString& text);
 
     /// Distance from the bar's leading edge to the right status label and to the right path label.
     int rightLeading() const { return rightLeadingConstant; }

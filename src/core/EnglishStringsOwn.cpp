@@ -147,5 +147,22 @@ const EnglishPair ownStrings[] = {
      u"if the fingerprint matches the one the server’s administrator gave you. The key is then stored and you "
      u"won’t be asked again."},
     {u"Důvěřovat a připojit", u"Trust and Connect"},
+    {u"Čeká ve frontě", u"Queued"},
+    {u"Pozastaveno", u"Paused"},
+    {u"Ruším…", u"Cancelling…"},
+    {u"Operace", u"Operations"},
+    {u"Průběh", u"Progress"},
+    {u"Pozastavit", u"Pause"},
+    {u"Pokračovat", u"Resume"},
+    {u"Posunout nahoru", u"Move Up"},
+    {u"Posunout dolů", u"Move Down"},
+    {u"Ukončit", u"Quit"},
+    {u"Probíhají operace: %@. Ukončit je a aplikaci zavřít?", u"%@ operations are running. Cancel them and quit?"},
+    {u"Probíhající operace: %@", u"Operations running: %@"},
+    {u"Spouštět operace na stejném disku nebo serveru hned, bez čekání",
+     u"Run operations on the same disk or server at once, without waiting"},
+    {u"Kopírovat později (do fronty)", u"Copy Later (Queued)"},
+    {u"Přesunout později (do fronty)", u"Move Later (Queued)"},
+    {u"„%@“ nelze na serveru smazat.", u"“%@” couldn’t be deleted on the server."},
 };
 const int ownStringCount = std::size(ownStrings);

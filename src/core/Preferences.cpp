@@ -140,6 +140,8 @@ QStringList smbHistory() { return store().value(u"smbHistory"_qs).toStringList()
 void setSmbHistory(const QStringList& history) { write(u"smbHistory"_qs, history); }
 std::optional<QString> smbLastUser() { return read<QString>(u"smbLastUser"_qs); }
 void setSmbLastUser(const QString& user) { write(u"smbLastUser"_qs, user); }
+bool jobsRunAtOnce() { return read<bool>(u"jobsRunAtOnce"_qs).value_or(false); }
+void setJobsRunAtOnce(bool atOnce) { write(u"jobsRunAtOnce"_qs, atOnce); }
 bool smbWithoutLogin() { return read<bool>(u"smbWithoutLogin"_qs).value_or(true); }
 void setSmbWithoutLogin(bool without) { write(u"smbWithoutLogin"_qs, without); }
 std::optional<QVariantMap> remoteLastConnection() { return read<QVariantMap>(u"remoteLastConnection"_qs); }

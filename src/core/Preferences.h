@@ -50,6 +50,8 @@ QStringList smbHistory();              // "smbHistory", empty
 void setSmbHistory(const QStringList& history);
 std::optional<QString> smbLastUser();  // "smbLastUser", the login name to the caller
 void setSmbLastUser(const QString& user);
+bool jobsRunAtOnce();                  // "jobsRunAtOnce", false: jobs on one device or server wait
+void setJobsRunAtOnce(bool atOnce);
 bool smbWithoutLogin();                // "smbWithoutLogin", true
 void setSmbWithoutLogin(bool without);
 std::optional<QVariantMap> remoteLastConnection(); // "remoteLastConnection"

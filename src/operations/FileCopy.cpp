@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/FileCopy.h"
 
+#include "operations/JobControl.h"
+
 #include <QList>
 #include <QVarLengthArray>
 
@@ -18,7 +20,8 @@ std::function<int(const char* call, const QByteArray& path)> metadataFaultForTes
 namespace {
 
 // Large enough that a big file costs few calls, small enough that a call returns often.
-constexpr size_t copyChunk = size_t(1) << 30;
+// A job is asked whether to go on (cancel, pause) after each chunk.
+constexpr size_t copyChunk = size_t(4) << 20;
 constexpr size_t bufferSize = 256 * 1024;
 
 int injected(const char* call, const QByteArray& path)
@@ -131,7 +134,12 @@ void setMode(int fd, const QByteArray& path, const struct stat& st, Metadata& re
 int readWriteCopy(int in, int out)
 {
     thread_local QByteArray buffer(bufferSize, Qt::Uninitialized);
-    for (;;) {
+    for (size_t sinceCheck = 0;; sinceCheck += bufferSize) {
+        if (sinceCheck >= copyChunk) {
+            sinceCheck = 0;
+            if (!JobControl::keepGoing())
+                return ECANCELED;
+        }
         ssize_t n = ::read(in, buffer.data(), bufferSize);
         if (n == 0)
             return 0;
@@ -160,6 +168,8 @@ int readWriteCopy(int in, int out)
 int copyToEnd(int in, int out, bool& kernelCopies)
 {
     while (kernelCopies) {
+        if (!JobControl::keepGoing())
+            return ECANCELED;
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, copyChunk, 0);
         if (n > 0)
             continue;
@@ -198,8 +208,10 @@ int copySparse(int in, int out, qint64 size, bool& kernelCopies)
             return copyToEnd(in, out, kernelCopies);
         off_t remaining = hole - data;
         while (remaining > 0) {
-            ssize_t n =
-                kernelCopies ? ::copy_file_range(in, nullptr, out, nullptr, size_t(remaining), 0) : -1;
+            if (!JobControl::keepGoing())
+                return ECANCELED;
+            const size_t piece = size_t(std::min<off_t>(remaining, off_t(copyChunk)));
+            ssize_t n = kernelCopies ? ::copy_file_range(in, nullptr, out, nullptr, piece, 0) : -1;
             if (n < 0 && kernelCopies && errno != EINTR) {
                 if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
                     errno != EPERM && errno != EBADF)

@@ -2,6 +2,8 @@
 #include "operations/FileOperations.h"
 
 #include "core/Localization.h"
+#include "operations/ConflictPlanner.h"
+#include "operations/Job.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -61,84 +62,61 @@ QList<QByteArray> nativePaths(const QList<QUrl>& urls)
     return paths;
 }
 
-// Lives on the GUI thread from the start of a job to its end; the worker's result comes
-// back to it with a queued call. The caller's object is held weakly.
-class PendingJob : public QObject
+// Progress and completion reach the caller while `context` lives (always without one).
+void connectCaller(Job* job, QObject* context, FileOperations::ProgressCallback progress,
+                   FileOperations::CompletionCallback completion)
 {
-public:
-    PendingJob(QObject* context, ProgressTimer* timer, FileOperations::CompletionCallback completion)
-        : context(context), guarded(context != nullptr), timer(timer), completion(std::move(completion))
-    {
-    }
-
-    void finish(const QList<Error>& errors)
-    {
-        timer->stop();
-        if (!guarded || context)
-            completion(errors);
-        deleteLater();
-    }
-
-    /// Runs `work` on a pool thread and hands its errors back to finish().
-    void start(std::function<QList<Error>()> work)
-    {
-        QThreadPool::globalInstance()->start([this, work = std::move(work)] {
-            const QList<Error> errors = work();
-            QMetaObject::invokeMethod(
-                this, [this, errors] { finish(errors); }, Qt::QueuedConnection);
+    QObject* receiver = context ? context : job;
+    if (progress)
+        QObject::connect(job, &Job::changed, receiver, [job, progress = std::move(progress)] {
+            if (job->isActive() && job->hasStarted())
+                progress(job->fraction(), job->progressText());
         });
-    }
+    QObject::connect(job, &Job::finished, receiver,
+                     [completion = std::move(completion)](const QList<Error>& errors) { completion(errors); });
+}
 
-    /// Runs a transfer on pool threads; when the Trash refuses an item that is being
-    /// replaced, asks on the GUI thread (the job waits meanwhile) and goes on with the answer.
-    void startTransfer(std::shared_ptr<TransferJob> job, std::shared_ptr<ProgressTracker> tracker)
-    {
-        QThreadPool::globalInstance()->start([this, job, tracker] {
-            const std::optional<TransferJob::RefusedTrash> refusal = job->proceed();
-            QMetaObject::invokeMethod(
-                this,
-                [this, job, tracker, refusal] {
-                    if (!refusal) {
-                        finish(job->errors());
-                        return;
-                    }
-                    job->answer(refusedTrashChoice(*refusal));
-                    startTransfer(job, tracker);
-                },
-                Qt::QueuedConnection);
-        });
-    }
+QString shownName(const QByteArray& path)
+{
+    return NativePath::display(NativePath::fileName(NativePath::absolute(path)));
+}
 
-private:
-    RefusedTrashChoice refusedTrashChoice(const TransferJob::RefusedTrash& refusal)
+// Runs the transfer's steps on the pool; when the Trash refuses an item being replaced, asks
+// on the GUI thread (the worker waits meanwhile) and goes on with the answer.
+struct TransferRun
+{
+    std::shared_ptr<TransferJob> work;
+    QPointer<QObject> context;
+    bool guarded = false;
+    std::optional<RefusedTrashChoice> remembered;
+
+    RefusedTrashChoice choiceFor(const TransferJob::RefusedTrash& refusal)
     {
-        if (rememberedRefusal)
-            return *rememberedRefusal;
+        if (remembered)
+            return *remembered;
         // The window is gone: nobody can agree to a permanent deletion.
         if (guarded && !context)
             return RefusedTrashChoice::skip;
-        const Prompt::RefusedTrashAnswer answer =
-            Prompt::instance().askRefusedTrash(context, refusal.name, refusal.reason);
+        const Prompt::RefusedTrashAnswer answer = Prompt::instance().askRefusedTrash(context, refusal.name,
+                                                                                     refusal.reason);
         if (answer.applyToAll)
-            rememberedRefusal = answer.choice;
+            remembered = answer.choice;
         return answer.choice;
     }
 
-    QPointer<QObject> context;
-    bool guarded;
-    std::optional<RefusedTrashChoice> rememberedRefusal;
-    ProgressTimer* timer;
-    FileOperations::CompletionCallback completion;
+    static void proceed(Job* job, std::shared_ptr<TransferRun> run)
+    {
+        job->runStep([work = run->work] { return work->proceed(); },
+                     [job, run](std::optional<TransferJob::RefusedTrash> refusal) {
+                         if (!refusal || job->cancelRequested()) {
+                             job->complete(run->work->errors());
+                             return;
+                         }
+                         run->work->answer(run->choiceFor(*refusal));
+                         proceed(job, run);
+                     });
+    }
 };
-
-FileOperations::ProgressCallback guardedProgress(QObject* context, FileOperations::ProgressCallback progress)
-{
-    return [guard = QPointer<QObject>(context), guarded = context != nullptr,
-            progress = std::move(progress)](std::optional<double> fraction, const QString& text) {
-        if (!guarded || guard)
-            progress(fraction, text);
-    };
-}
 
 } // namespace
 
@@ -188,7 +166,7 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
                                         TransferOperation operation, QObject* window)
 {
     QList<TransferStep> steps;
-    std::optional<ConflictChoice> remembered;
+    ConflictPlanner conflicts(window);
     // Destinations already given out in this plan, so two items never get the same one.
     QSet<QByteArray> taken;
     const QByteArray folder = NativePath::absolute(destinationFolder);
@@ -208,9 +186,8 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
             continue;
         }
         if (FileIdentity::exists(target) || taken.contains(target)) {
-            const ConflictChoice choice = remembered ? *remembered
-                                                     : askConflict(NativePath::display(name), remembered,
-                                                                   window, conflictItems(target, source));
+            const ConflictChoice choice =
+                conflicts.choose(NativePath::display(name), conflictItems(target, source));
             switch (choice) {
             case ConflictChoice::replace:
                 steps.append({source, target, true});
@@ -235,57 +212,89 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
     return steps;
 }
 
-void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
-              QObject* context, ProgressCallback progress, CompletionCallback completion)
+Job* transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
+              QObject* context, ProgressCallback progress, CompletionCallback completion,
+              const JobOptions& options)
 {
-    transfer(nativePaths(sources), NativePath::fromUrl(destinationFolder), operation, context,
-             std::move(progress), std::move(completion));
+    return transfer(nativePaths(sources), NativePath::fromUrl(destinationFolder), operation, context,
+                    std::move(progress), std::move(completion), options);
 }
 
-void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
+Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
               TransferOperation operation, QObject* context, ProgressCallback progress,
-              CompletionCallback completion)
+              CompletionCallback completion, const JobOptions& options)
 {
     const std::optional<QList<TransferStep>> steps = plan(sources, destinationFolder, operation, context);
     // Cancelled, or nothing to do: done at once, without a progress report.
     if (!steps || steps->isEmpty()) {
         completion({});
-        return;
+        return nullptr;
     }
-    auto tracker = std::make_shared<ProgressTracker>();
-    ProgressTimer* timer =
-        startProgressTimer(tracker, ProgressUnit::bytes, guardedProgress(context, std::move(progress)));
-    auto* job = new PendingJob(context, timer, std::move(completion));
-    job->startTransfer(std::make_shared<TransferJob>(*steps, operation, *tracker), tracker);
-}
-
-void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
-           CompletionCallback completion, TrashedPaths trashed)
-{
-    trash(nativePaths(urls), context, std::move(progress), std::move(completion), std::move(trashed));
-}
-
-void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
-           CompletionCallback completion, TrashedPaths trashed)
-{
-    auto tracker = std::make_shared<ProgressTracker>();
-    // The count is known at once, so the display never says the size is being measured.
-    tracker->setTotal(paths.size());
-    ProgressTimer* timer =
-        startProgressTimer(tracker, ProgressUnit::items, guardedProgress(context, std::move(progress)));
-    auto* job = new PendingJob(context, timer, std::move(completion));
-    job->start([paths, tracker, trashed] {
-        QList<Error> errors;
-        for (const QByteArray& path : paths) {
-            QByteArray inTrash;
-            if (auto error = Trash::moveToTrash(path, &inTrash))
-                errors.append(*error);
-            else if (trashed)
-                trashed->append({NativePath::absolute(path), inTrash});
-            tracker->addDone(1);
-        }
-        return errors;
+    QString title = options.title;
+    if (title.isEmpty()) {
+        const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
+        const QString object = sources.size() == 1 ? quotedName(shownName(sources.first())) : itemsPhrase(sources.size());
+        title = L(u"%@ %@ do „%@“…", verb, object, shownName(destinationFolder));
+    }
+    QStringList places = options.places;
+    places << Job::localPlace(NativePath::absolute(destinationFolder));
+    for (const TransferStep& step : *steps)
+        places << Job::localPlace(step.src);
+    places.removeDuplicates();
+    auto run = std::make_shared<TransferRun>();
+    run->context = context;
+    run->guarded = context != nullptr;
+    auto* job = new Job(title, ProgressUnit::bytes, places, [run, steps = *steps, operation](Job& job) {
+        run->work = std::make_shared<TransferJob>(steps, operation, *job.tracker());
+        TransferRun::proceed(&job, run);
     });
+    connectCaller(job, context, std::move(progress), std::move(completion));
+    JobQueue::shared().add(job, options.paused);
+    return job;
+}
+
+Job* trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress, CompletionCallback completion,
+           TrashedPaths trashed, const JobOptions& options)
+{
+    return trash(nativePaths(urls), context, std::move(progress), std::move(completion), std::move(trashed),
+                 options);
+}
+
+Job* trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
+           CompletionCallback completion, TrashedPaths trashed, const JobOptions& options)
+{
+    QString title = options.title;
+    if (title.isEmpty())
+        title = paths.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(paths.first()))
+                                  : L(u"Přesouvám %@ do koše…", itemsPhrase(paths.size()));
+    QStringList places = options.places;
+    for (const QByteArray& path : paths)
+        places << Job::localPlace(path);
+    places.removeDuplicates();
+    auto* job = new Job(title, ProgressUnit::items, places, [paths, trashed](Job& job) {
+        auto tracker = job.tracker();
+        // The count is known at once, so the display never says the size is being measured.
+        tracker->setTotal(paths.size());
+        job.runStep(
+            [paths, tracker, trashed] {
+                QList<Error> errors;
+                for (const QByteArray& path : paths) {
+                    if (!JobControl::keepGoing())
+                        break;
+                    QByteArray inTrash;
+                    if (auto error = Trash::moveToTrash(path, &inTrash))
+                        errors.append(*error);
+                    else if (trashed)
+                        trashed->append({NativePath::absolute(path), inTrash});
+                    tracker->addDone(1);
+                }
+                return errors;
+            },
+            [job = &job](const QList<Error>& errors) { job->complete(errors); });
+    });
+    connectCaller(job, context, std::move(progress), std::move(completion));
+    JobQueue::shared().add(job, options.paused);
+    return job;
 }
 
 QString formatRemaining(double seconds)

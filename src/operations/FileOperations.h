@@ -5,7 +5,8 @@
 //
 // How a panel uses it. Everything is called, and calls back, on the GUI thread; `this`
 // (the panel) is the context: the conflict questions belong to its window, and once it is
-// gone no callback runs. Jobs cannot be stopped and always call back exactly once.
+// gone no callback runs. Every command is a Job in the JobQueue (see Job.h): it can be
+// cancelled and paused, and calls back exactly once.
 //
 //   F5 / F6 (and drops):
 //       FileOperations::transfer(nativePaths, otherPanelFolder, TransferOperation::copy, this,
@@ -44,13 +45,24 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class Job;
+
 namespace FileOperations {
+
+/// How a job is put in the queue.
+struct JobOptions
+{
+    QString title;      ///< empty: a title naming the items and the destination
+    QStringList places; ///< places besides the local ones it reads and writes
+    bool paused = false; ///< waits until the user resumes it
+};
 
 using CompletionCallback = std::function<void(const QList<Error>& errors)>;
 
@@ -59,12 +71,14 @@ using CompletionCallback = std::function<void(const QList<Error>& errors)>;
 /// goes to the Trash only once its replacement is complete; when the Trash refuses it,
 /// the job waits while the user is asked (Delete Permanently / Keep Both / Skip; Skip when
 /// `context` is gone). `completion` is called exactly once, with the errors in step order.
-void transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
+/// Returns the queued job, or null when nothing is left to do (completion already called).
+Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
               TransferOperation operation, QObject* context, ProgressCallback progress,
-              CompletionCallback completion);
+              CompletionCallback completion, const JobOptions& options = {});
 /// The same for file URLs (a drop); their paths' bytes are taken exactly.
-void transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
-              QObject* context, ProgressCallback progress, CompletionCallback completion);
+Job* transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
+              QObject* context, ProgressCallback progress, CompletionCallback completion,
+              const JobOptions& options = {});
 
 /// The steps of a transfer: each source paired with its destination, conflicts asked
 /// about. Absent when the user cancelled.
@@ -93,10 +107,10 @@ QByteArray uniquePath(const QByteArray& path);
 using TrashedPaths = std::shared_ptr<QList<QPair<QByteArray, QByteArray>>>;
 /// Moves items to the Trash on a pool thread, counting items; same callbacks as transfer.
 /// `trashed`, when given, receives where each item went, for Undo.
-void trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
-           CompletionCallback completion, TrashedPaths trashed = nullptr);
-void trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
-           CompletionCallback completion, TrashedPaths trashed = nullptr);
+Job* trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
+           CompletionCallback completion, TrashedPaths trashed = nullptr, const JobOptions& options = {});
+Job* trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
+           CompletionCallback completion, TrashedPaths trashed = nullptr, const JobOptions& options = {});
 
 /// Starts reporting a job's progress: "Připravuji…" at once, then a report from the
 /// tracker every 0.5 s. The caller stops the returned timer when the job ends.

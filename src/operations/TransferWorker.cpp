@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
+#include "operations/JobControl.h"
 #include "operations/Leftovers.h"
 #include "operations/ProgressTracker.h"
 #include "operations/Replacement.h"
@@ -135,6 +136,11 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        // Between files a cancelled job stops, a paused one waits.
+        if (!JobControl::keepGoing()) {
+            result = copyFailure(src, ECANCELED);
+            break;
+        }
         const QByteArray childName(name);
         result = copyEntry(src + '/' + childName, dst + '/' + childName, entry->d_type, context);
         if (result)
@@ -144,6 +150,10 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
     if (!result) {
         note(context, src, FileCopy::copyMetadata(src, dst, st));
         remember(context, src, st);
+    } else if (result->code == ECANCELED && JobControl::isCancelled()) {
+        // A cancelled copy leaves no half folder; the folder is ours, made above.
+        QByteArray failed;
+        FileCopy::removeTree(dst, &failed);
     }
     return result;
 }
@@ -339,6 +349,8 @@ std::optional<TransferJob::RefusedTrash> TransferJob::proceed()
         ++next;
     }
     for (; next < items.size(); ++next) {
+        if (!JobControl::keepGoing())
+            return std::nullopt;
         if (auto refusal = runStep(next))
             return refusal;
     }
@@ -355,7 +367,9 @@ bool TransferJob::copyInto(const QByteArray& src, const QByteArray& dst, CopyRec
 {
     CopyContext context{tracker, record, *links};
     if (auto error = copyEntry(src, dst, DT_UNKNOWN, context)) {
-        errorList.append(*error);
+        // Cancelling is the user's word, not a failure to report.
+        if (error->code != ECANCELED || !JobControl::isCancelled())
+            errorList.append(*error);
         return false;
     }
     // Tags are the user's data: losing them is an error like losing content. Mode, owner

@@ -63,6 +63,11 @@ constexpr Entry table[] = {
     {Command::removeAllTags, u"removeAllTags", u"Odstranit všechny značky", Target::panel, true},
     {Command::toggleColumn, u"toggleColumn", u"Sloupce", Target::panel, true},
     {Command::resetColumns, u"resetColumns", u"Obnovit výchozí sloupce", Target::panel, true},
+    {Command::queueCopyToOtherPanel, u"queueCopyToOtherPanel", u"Kopírovat později (do fronty)", Target::panel,
+     true, true},
+    {Command::queueMoveToOtherPanel, u"queueMoveToOtherPanel", u"Přesunout později (do fronty)", Target::panel,
+     true, true},
+    {Command::showJobs, u"showJobs", u"Operace", Target::window, true},
 };
 
 constexpr bool inEnumerationOrder()
@@ -73,7 +78,7 @@ constexpr bool inEnumerationOrder()
     return true;
 }
 static_assert(inEnumerationOrder(), "the command table follows the enumeration");
-static_assert(std::size(table) == static_cast<size_t>(Command::resetColumns) + 1,
+static_assert(std::size(table) == static_cast<size_t>(Command::showJobs) + 1,
               "every command is in the table");
 
 const Entry& entry(Command command)
@@ -143,6 +148,8 @@ bool isEnabled(Command command, const PanelState& s)
         return n == 1;
     case Command::copyToOtherPanel:
     case Command::moveToOtherPanel:
+    case Command::queueCopyToOtherPanel:
+    case Command::queueMoveToOtherPanel:
         return n > 0 && canTransfer(s);
     case Command::shareSelected:
         return n > 0 && !s.isComputerView && !s.isRemote;

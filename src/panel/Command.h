@@ -57,6 +57,10 @@ enum class Command
     // Header menu
     toggleColumn, ///< with a column identifier
     resetColumns,
+    // Jobs (File and Window menus)
+    queueCopyToOtherPanel,
+    queueMoveToOtherPanel,
+    showJobs,
 };
 
 /// The state of a panel that decides its commands, taken when a menu opens, a button is

@@ -102,6 +102,10 @@ void FilePanelView::perform(Command command, const QVariant& argument)
         return copyToOtherPanel();
     case Command::moveToOtherPanel:
         return moveToOtherPanel();
+    case Command::queueCopyToOtherPanel:
+        return transferQueued(TransferOperation::copy);
+    case Command::queueMoveToOtherPanel:
+        return transferQueued(TransferOperation::move);
     case Command::moveSelectedToTrash:
         return moveSelectedToTrash();
     case Command::connectToServer:

@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "platform/FileIdentity.h"
 #include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
@@ -169,17 +170,17 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
     QSet<QString> names;
     for (const QByteArray& path : paths)
         names.insert(NativePath::display(NativePath::fileName(path)));
-    setBusy(transferMessage(urlsOf(paths), NativePath::toUrl(destination), operation));
+    const QString title = transferMessage(urlsOf(paths), NativePath::toUrl(destination), operation);
     // Started once the drop (or key) that asked for it has returned: the conflict questions
     // must not open inside the platform's drag.
     QMetaObject::invokeMethod(
         this,
-        [this, paths, destination, operation, names, done = std::move(done)] {
-            FileOperations::transfer(
-                paths, destination, operation, this,
-                [this](std::optional<double> fraction, const QString& text) { setProgress(fraction, text); },
+        [this, paths, destination, operation, names, title, done = std::move(done)] {
+            FileOperations::JobOptions options;
+            options.title = title;
+            Job* job = FileOperations::transfer(
+                paths, destination, operation, this, nullptr,
                 [this, destination, names, done](const QList<Error>& errors) {
-                    setBusy(std::nullopt);
                     FileOperations::showErrors(errors, window());
                     if (!computerView && currentPath() == destination)
                         reloadInPlace(names);
@@ -189,7 +190,9 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
                         d->filePanelDidModifyFiles(this);
                     if (errors.isEmpty() && done)
                         done();
-                });
+                },
+                options);
+            showJob(job, !computerView && currentPath() == destination);
         },
         Qt::QueuedConnection);
 }

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "operations/UndoHistory.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
@@ -49,6 +50,15 @@ void FilePanelView::moveToOtherPanel()
     if (!mayRun(Command::moveToOtherPanel))
         return;
     transferToOtherPanel(TransferOperation::move);
+}
+
+void FilePanelView::transferQueued(TransferOperation operation)
+{
+    if (!mayRun(operation == TransferOperation::copy ? Command::copyToOtherPanel : Command::moveToOtherPanel))
+        return;
+    queuePaused = true;
+    transferToOtherPanel(operation);
+    queuePaused = false;
 }
 
 void FilePanelView::transferToOtherPanel(TransferOperation operation)
@@ -104,12 +114,6 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
     if (refusesIntoItself(paths, NativePath::fromUrl(destination)))
         return;
 
-    // Busy before anything else happens, so a second F5 finds the panel busy even before the
-    // event loop turns again (the conflict questions come next, inside transfer).
-    setBusy(transferMessage(urls, destination, operation));
-    other->setBusy(operation == TransferOperation::copy ? L(u"Kopíruje se do této složky…")
-                                                        : L(u"Přesouvá se do této složky…"));
-
     // Where each item lands unless the user renames it in a conflict; what moved there can be
     // moved back by Undo.
     QList<QPair<QByteArray, QByteArray>> landing;
@@ -119,28 +123,30 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
                             NativePath::child(NativePath::absolute(NativePath::fromUrl(destination)),
                                               NativePath::fileName(NativePath::absolute(path)))});
 
+    // Both panels stay usable: the job shows in their strips and runs in the background.
     const QPointer<FilePanelView> otherPanel(other);
-    FileOperations::transfer(
-        urls, destination, operation, this,
-        [this](std::optional<double> fraction, const QString& text) {
-            setProgress(fraction, text);
-            if (FilePanelDelegate* d = delegate())
-                d->filePanelSetOtherPanelProgress(this, fraction, text);
-        },
+    FileOperations::JobOptions options;
+    options.title = transferMessage(urls, destination, operation);
+    options.paused = queuePaused;
+    queuePaused = false;
+    Job* job = FileOperations::transfer(
+        urls, destination, operation, this, nullptr,
         [this, otherPanel, landing](const QList<Error>& errors) {
             QList<QPair<QByteArray, QByteArray>> moved;
             for (const auto& [from, to] : landing)
                 if (!FileIdentity::exists(from) && FileIdentity::exists(to))
                     moved.append({from, to});
             UndoHistory::shared().record({UndoHistory::Kind::move, moved});
-            setBusy(std::nullopt);
-            if (otherPanel)
-                otherPanel->setBusy(std::nullopt);
             FileOperations::showErrors(errors, window());
             reloadInPlace();
+            if (otherPanel)
+                otherPanel->reloadInPlace();
             if (FilePanelDelegate* d = delegate())
                 d->filePanelDidModifyFiles(this);
-        });
+        },
+        options);
+    showJob(job, false);
+    other->showJob(job, true);
 }
 
 QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& destination,
@@ -173,22 +179,22 @@ void FilePanelView::moveSelectedToTrash()
             nextRow = range.top();
     nextRow = std::max(nextRow, 0);
 
-    setBusy(urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(urls.first()))
-                             : L(u"Přesouvám %@ do koše…", itemsPhrase(urls.size())));
+    FileOperations::JobOptions options;
+    options.title = urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(urls.first()))
+                                     : L(u"Přesouvám %@ do koše…", itemsPhrase(urls.size()));
     auto trashed = std::make_shared<QList<QPair<QByteArray, QByteArray>>>();
-    FileOperations::trash(
-        urls, this,
-        [this](std::optional<double> fraction, const QString& text) { setProgress(fraction, text); },
+    Job* job = FileOperations::trash(
+        urls, this, nullptr,
         [this, nextRow, trashed](const QList<Error>& errors) {
             UndoHistory::shared().record({UndoHistory::Kind::trash, *trashed});
             didRecycle(errors, nextRow);
         },
-        trashed);
+        trashed, options);
+    showJob(job, true);
 }
 
 void FilePanelView::didRecycle(const QList<Error>& errors, int nextRow)
 {
-    setBusy(std::nullopt);
     FileOperations::showErrors(errors, window());
     // The item that followed the deleted ones now sits at their index; after deleting at the
     // end, the new last item. A header there gives way to the nearest item above it.

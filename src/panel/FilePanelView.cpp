@@ -5,7 +5,9 @@
 #include "core/Preferences.h"
 #include "core/SaturatingMath.h"
 #include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "panel/BusyOverlayView.h"
+#include "panel/JobStrip.h"
 #include "panel/ListingRunner.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelHeaderBar.h"
@@ -45,6 +47,9 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     resize(500, 400);
     current = NativePath::toUrl(homeFolder());
     folderWatcher = new DirectoryWatcher(this);
+    jobRefresh.setSingleShot(true);
+    jobRefresh.setInterval(500);
+    connect(&jobRefresh, &QTimer::timeout, this, &FilePanelView::folderDidChange);
     lister = new ListingRunner(this);
     revealTimer.setSingleShot(true);
     revealTimer.setInterval(overlayDelayMs);
@@ -144,6 +149,8 @@ void FilePanelView::setupUI()
             [this] { table->verticalScrollBar()->setValue(keptScroll); });
     outer->addWidget(table, 1);
     setFocusProxy(table);
+    jobStrip = new JobStrip(this);
+    outer->addWidget(jobStrip);
 
     columns = new PanelColumns(table, table->horizontalHeader(), panelKey, this);
     // Sorting follows the header's indicator, the restored one included.
@@ -348,8 +355,31 @@ void FilePanelView::storePath(const QString& path)
     Preferences::setPanelPath(panelKey, path);
 }
 
+void FilePanelView::showJob(Job* job, bool writesHere)
+{
+    if (!job || !job->isActive())
+        return;
+    jobStrip->addJob(job);
+    if (!writesHere)
+        return;
+    ++jobsWritingHere;
+    // A server folder has no watcher: the job's progress says when to look again.
+    if (isRemote())
+        connect(job, &Job::changed, this, [this] {
+            if (!jobRefresh.isActive())
+                jobRefresh.start();
+        });
+    connect(job, &Job::finished, this, [this] { --jobsWritingHere; });
+}
+
 void FilePanelView::folderDidChange()
 {
+    // A job writing here changes the folder all the time: list it at most twice a second.
+    if (jobsWritingHere > 0 && sender() != &jobRefresh) {
+        if (!jobRefresh.isActive())
+            jobRefresh.start();
+        return;
+    }
     // A listing of another place is on its way (a folder being entered, a server being
     // connected to): listing the place it leaves again would drop it.
     if (lister->isRunning() && !(listingTarget == shownLocation()))

@@ -48,6 +48,9 @@ enum class ProgressUnit;
 /// grouping and columns, and lists its start folder at once. It talks to the main window
 /// only through FilePanelDelegate. Every command goes through perform(), which asks the
 /// command table whether it may run in the panel's state.
+class Job;
+class JobStrip;
+
 class FilePanelView : public QWidget
 {
     Q_OBJECT
@@ -218,6 +221,14 @@ public:
     bool isEnabled(Command command) const;
     /// What decides the panel's commands at this moment.
     PanelState state() const;
+
+    // ---- Jobs -------------------------------------------------------------------------------
+    /// Shows a job in the strip at the panel's bottom. `writesHere`: the job writes into the
+    /// folder shown, which lists again while it runs, at most twice a second.
+    void showJob(Job* job, bool writesHere);
+    JobStrip* jobStripView() const { return jobStrip; }
+    /// Copy or move to the other panel as a job that waits, paused, until the user resumes it.
+    void transferQueued(TransferOperation operation);
 
     // ---- Busy state -------------------------------------------------------------------------
     /// With a message: enter (or nest) the busy state and show the message. Without: leave
@@ -413,6 +424,10 @@ private:
     PanelColumns* columns = nullptr;
     ListingRunner* lister = nullptr;
     BusyOverlayView* overlay = nullptr;
+    JobStrip* jobStrip = nullptr;
+    QTimer jobRefresh;       ///< the next listing while jobs write into the folder shown
+    int jobsWritingHere = 0;
+    bool queuePaused = false; ///< the next job this panel starts waits, paused
     DirectoryWatcher* folderWatcher = nullptr;
     QMenu* rowContextMenu = nullptr;
     QMenu* headerContextMenu = nullptr;

@@ -8,7 +8,9 @@
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "operations/FileCopy.h"
+#include "operations/ConflictPlanner.h"
 #include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "operations/Leftovers.h"
 #include "operations/Replacement.h"
 #include "panel/PanelTableView.h"
@@ -28,7 +30,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -101,21 +102,18 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
     enterBusy(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
               BusyOverlay::afterDelay);
     checkingHostKey = true;
-    QPointer<FilePanelView> self(this);
-    BackgroundPool::instance()->start([self, config, then = std::move(then)] {
-        const HostKeys::Check check = HostKeys::check(config);
-        QMetaObject::invokeMethod(qApp, [self, config, then, check] {
-            if (!self)
-                return;
-            self->setBusy(std::nullopt);
-            self->checkingHostKey = false;
+    BackgroundPool::run(
+        this, [config] { return HostKeys::check(config); },
+        [this, config, then = std::move(then)](const HostKeys::Check& check) {
+            setBusy(std::nullopt);
+            checkingHostKey = false;
             switch (check.state) {
             case HostKeys::Check::State::known:
             case HostKeys::Check::State::unchecked: // the connection itself says what is wrong
                 then();
                 return;
             case HostKeys::Check::State::changed:
-                FileOperations::showErrors({Error::withMessage(check.message)}, self->window());
+                FileOperations::showErrors({Error::withMessage(check.message)}, window());
                 return;
             case HostKeys::Check::State::unknown:
                 break;
@@ -129,17 +127,16 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
                               check.key.type, check.key.fingerprint);
             question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
             question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
-            if (Prompt::instance().ask(self, question).button != 0)
+            if (Prompt::instance().ask(this, question).button != 0)
                 return;
             try {
                 HostKeys::trust(config, check.key);
             } catch (const Error& error) {
-                FileOperations::showErrors({error}, self->window());
+                FileOperations::showErrors({error}, window());
                 return;
             }
             then();
         });
-    });
 }
 
 void FilePanelView::loadRemote(const QString& path, const std::optional<QSet<QString>>& selecting,
@@ -188,42 +185,40 @@ void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
                                  std::function<bool()> then)
 {
     const QList<QPointer<FilePanelView>> jobPanels = held(panels);
-    for (const QPointer<FilePanelView>& panel : jobPanels)
-        panel->setBusy(title);
+    // The server and the local devices the job works on: another job there waits.
+    QStringList places;
+    for (const QPointer<FilePanelView>& panel : jobPanels) {
+        if (panel->isRemote() && panel->remote())
+            places << u"server:"_qs + panel->remote()->displayURL(QString());
+        else if (!panel->isComputerView())
+            places << Job::localPlace(NativePath::fromUrl(panel->currentURL()));
+    }
+    places.removeDuplicates();
 
-    auto tracker = std::make_shared<ProgressTracker>();
-    ProgressTimer* timer = FileOperations::startProgressTimer(
-        tracker, unit, [jobPanels](std::optional<double> fraction, const QString& text) {
-            for (const QPointer<FilePanelView>& panel : jobPanels)
-                if (panel && panel->busyCount() > 0)
-                    panel->setProgress(fraction, text);
-        });
-
+    // A server that stops answering holds a pool thread, never the window; Cancel ends the tool.
+    auto* job = new Job(title, unit, places, [work = std::move(work)](Job& job) {
+        job.runStep([work, tracker = job.tracker()] { return work(*tracker); },
+                    [job = &job](const QList<Error>& errors) {
+                        // What the ended tool said is no news to the user who ended it.
+                        job->complete(job->cancelRequested() ? QList<Error>() : errors);
+                    });
+    });
     const QPointer<FilePanelView> starter(this);
-    // A server that stops answering holds its pool thread, never the window.
-    BackgroundPool::instance()->start(
-        [work = std::move(work), tracker, timer, jobPanels, starter, then = std::move(then)] {
-            QList<Error> errors = work(*tracker);
-            QMetaObject::invokeMethod(
-                qApp,
-                [errors = std::move(errors), timer, jobPanels, starter, then] {
-                    timer->stop();
-                    for (const QPointer<FilePanelView>& panel : jobPanels)
-                        if (panel)
-                            panel->setBusy(std::nullopt);
-                    if (!starter)
-                        return;
-                    if (then && then())
-                        return;
-                    FileOperations::showErrors(errors, starter->window());
-                    for (const QPointer<FilePanelView>& panel : jobPanels)
-                        if (panel)
-                            panel->reloadInPlace();
-                    if (FilePanelDelegate* d = starter->delegate())
-                        d->filePanelDidModifyFiles(starter);
-                },
-                Qt::QueuedConnection);
-        });
+    connect(job, &Job::finished, qApp, [job, jobPanels, starter, then](const QList<Error>& errors) {
+        if (!starter)
+            return;
+        if (!job->cancelRequested() && then && then())
+            return;
+        FileOperations::showErrors(errors, starter->window());
+        for (const QPointer<FilePanelView>& panel : jobPanels)
+            if (panel)
+                panel->reloadInPlace();
+        if (FilePanelDelegate* d = starter->delegate())
+            d->filePanelDidModifyFiles(starter);
+    });
+    JobQueue::shared().add(job, std::exchange(queuePaused, false));
+    for (const QPointer<FilePanelView>& panel : jobPanels)
+        panel->showJob(job, true);
 }
 
 void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session,
@@ -232,7 +227,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
 {
     if (!session)
         return;
-    std::optional<ConflictChoice> remembered;
+    ConflictPlanner conflicts(window());
     QSet<QString> taken = existingNames;
     QList<RemoteTransfer::UploadEntry> plan;
     QStringList names;
@@ -249,7 +244,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                             existing = item;
             const Prompt::ConflictItems items{existing,
                                               existing ? std::make_shared<const FileItem>(path) : nullptr};
-            switch (FileOperations::askConflict(name, remembered, window(), items)) {
+            switch (conflicts.choose(name, items)) {
             case ConflictChoice::replace:
                 break;
             case ConflictChoice::keepBoth:
@@ -273,7 +268,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
     runRemoteJob(title, panels, FileOperations::ProgressUnit::bytes,
                  [session, plan, folder, move](ProgressTracker& tracker) {
                      QList<Error> errors = RemoteTransfer::upload(plan, *session, folder, tracker);
-                     if (!move || !errors.isEmpty())
+                     if (!move || !errors.isEmpty() || JobControl::isCancelled())
                          return errors;
                      // Everything arrived: only now do the local items go, for good.
                      for (const RemoteTransfer::UploadEntry& entry : plan) {
@@ -401,7 +396,7 @@ struct DownloadJob
     /// A move deletes on the server only once everything arrived whole at its place.
     void deleteMoved()
     {
-        if (!move || incomplete.contains(true))
+        if (!move || incomplete.contains(true) || JobControl::isCancelled())
             return;
         for (qsizetype i = 0; i < plan.size(); ++i) {
             try {
@@ -424,7 +419,7 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
     job->session = session;
     job->destination = NativePath::absolute(NativePath::fromUrl(folder));
     job->move = move;
-    std::optional<ConflictChoice> remembered;
+    ConflictPlanner conflicts(window());
     QStringList names;
     QList<Error> refused;
     // Nothing local changes while planning: a replaced item goes to the Trash only once its
@@ -439,8 +434,7 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         QByteArray target = NativePath::child(job->destination, QFile::encodeName(item->name));
         bool replaces = false;
         if (FileIdentity::exists(target)) {
-            switch (FileOperations::askConflict(item->name, remembered, window(),
-                                                {std::make_shared<const FileItem>(target), item})) {
+            switch (conflicts.choose(item->name, {std::make_shared<const FileItem>(target), item})) {
             case ConflictChoice::replace:
                 replaces = true;
                 break;
@@ -490,18 +484,18 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
         auto job = std::static_pointer_cast<DownloadJob>(state);
         if (job->waiting.isEmpty() || !self)
             return false;
-        std::optional<ConflictChoice> conflictForAll;
+        ConflictPlanner conflicts(self->window());
+        bool cancelled = false;
         std::optional<RefusedTrashChoice> trashForAll;
         for (DownloadJob::Waiting& w : job->waiting) {
             const QString name = NativePath::display(NativePath::fileName(w.staged.target));
             if (w.nameTaken) {
                 // A name taken while the file arrived: never replaced without the user's word.
-                ConflictChoice choice =
-                    conflictForAll ? *conflictForAll
-                                   : FileOperations::askConflict(name, conflictForAll, self->window());
+                // Cancel keeps the old items for the rest: what waits is not placed.
+                ConflictChoice choice = cancelled ? ConflictChoice::skip : conflicts.choose(name);
                 if (choice == ConflictChoice::cancel) {
                     choice = ConflictChoice::skip;
-                    conflictForAll = choice;
+                    cancelled = true;
                 }
                 w.conflictAnswer = choice;
             } else if (trashForAll) {
@@ -548,39 +542,36 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
     const QString name = item->name;
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     setBusy(L(u"Stahuji „%@“…", name));
-    const QPointer<FilePanelView> panel(this);
-    BackgroundPool::instance()->start([session, remotePath, name, uuid, panel] {
-        std::optional<Error> error;
-        QString local;
-        const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));
-        if (!downloads.ok()) {
-            error = downloads.error;
-        } else {
+    BackgroundPool::run(
+        this,
+        [session, remotePath, name, uuid] {
+            std::pair<std::optional<Error>, QString> result;
+            auto& [error, local] = result;
+            const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));
+            if (!downloads.ok()) {
+                error = downloads.error;
+                return result;
+            }
             const QString folder = downloads.path + u'/' + uuid;
             local = LocalName::child(folder, name);
             if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
                 error = Error::fromErrno(errno, folder);
-            } else {
-                try {
-                    session->download(remotePath, local);
-                } catch (const Error& e) {
-                    error = e;
-                }
+                return result;
             }
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [panel, error, local] {
-                if (!panel)
-                    return;
-                panel->setBusy(std::nullopt);
-                if (error)
-                    FileOperations::showErrors({*error}, panel->window());
-                else
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(local));
-            },
-            Qt::QueuedConnection);
-    });
+            try {
+                session->download(remotePath, local);
+            } catch (const Error& e) {
+                error = e;
+            }
+            return result;
+        },
+        [this](const std::pair<std::optional<Error>, QString>& result) {
+            setBusy(std::nullopt);
+            if (result.first)
+                FileOperations::showErrors({*result.first}, window());
+            else
+                QDesktopServices::openUrl(QUrl::fromLocalFile(result.second));
+        });
 }
 
 void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
@@ -606,27 +597,21 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
     if (Prompt::instance().ask(this, question).button != 0)
         return;
 
-    struct Target
-    {
-        QString path;
-        bool isDirectory;
-    };
-    QList<Target> work;
+    QList<RemoteSession::DeleteTarget> work;
     for (const FileItemPtr& item : targets)
         work.append({*item->remotePath, item->isFolderLike});
     runRemoteJob(L(u"Mažu ze serveru…"), {this}, FileOperations::ProgressUnit::items,
                  [session, work](ProgressTracker& tracker) {
-                     tracker.setTotal(work.size());
-                     QList<Error> errors;
-                     for (const Target& target : work) {
-                         try {
-                             session->deleteItem(target.path, target.isDirectory);
-                         } catch (const Error& error) {
-                             errors.append(error);
-                         }
-                         tracker.addDone(1);
-                     }
-                     return errors;
+                     // Counted in items deleted, the contents of folders included.
+                     auto counted = std::make_shared<qint64>(0);
+                     return session->deleteItems(
+                         work, [&tracker](qint64 total) { tracker.setTotal(total); },
+                         [&tracker, counted](qint64 done) {
+                             if (done > *counted) {
+                                 tracker.addDone(done - *counted);
+                                 *counted = done;
+                             }
+                         });
                  });
 }
 
@@ -640,29 +625,25 @@ void FilePanelView::uploadIntoRemoteFolder(const QList<QUrl>& urls, const QStrin
     }
     const RemoteSessionPtr session = remoteSession;
     setBusy(L(u"Načítám %@…", session->displayURL(folder)));
-    const QPointer<FilePanelView> panel(this);
-    BackgroundPool::instance()->start([session, folder, urls, panel] {
-        std::optional<Error> error;
-        QSet<QString> names;
-        try {
-            for (const RemoteEntry& entry : session->list(folder))
-                names.insert(entry.name);
-        } catch (const Error& e) {
-            error = e;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [session, folder, urls, panel, error, names] {
-                if (!panel)
-                    return;
-                panel->setBusy(std::nullopt);
-                if (error)
-                    FileOperations::showErrors({*error}, panel->window());
-                else
-                    panel->uploadToRemote(urls, session, folder, names, false, {panel.data()});
-            },
-            Qt::QueuedConnection);
-    });
+    BackgroundPool::run(
+        this,
+        [session, folder] {
+            std::pair<std::optional<Error>, QSet<QString>> result;
+            try {
+                for (const RemoteEntry& entry : session->list(folder))
+                    result.second.insert(entry.name);
+            } catch (const Error& e) {
+                result.first = e;
+            }
+            return result;
+        },
+        [this, session, folder, urls](const std::pair<std::optional<Error>, QSet<QString>>& result) {
+            setBusy(std::nullopt);
+            if (result.first)
+                FileOperations::showErrors({*result.first}, window());
+            else
+                uploadToRemote(urls, session, folder, result.second, false, {this});
+        });
 }
 
 void FilePanelView::newFolderOnRemote()

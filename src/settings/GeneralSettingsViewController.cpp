@@ -18,6 +18,13 @@ void GeneralSettingsViewController::build()
     hiddenCheckbox->setChecked(Preferences::showHidden());
     connect(hiddenCheckbox, &QCheckBox::clicked, this, &GeneralSettingsViewController::hiddenChanged);
 
+    // Jobs on one disk or server wait for each other unless the user wants them side by side.
+    jobsAtOnceCheckbox = new QCheckBox(L(u"Spouštět operace na stejném disku nebo serveru hned, bez čekání"));
+    jobsAtOnceCheckbox->setObjectName(QStringLiteral("jobsAtOnceCheckbox"));
+    jobsAtOnceCheckbox->setChecked(Preferences::jobsRunAtOnce());
+    connect(jobsAtOnceCheckbox, &QCheckBox::clicked, this,
+            [this] { Preferences::setJobsRunAtOnce(jobsAtOnceCheckbox->isChecked()); });
+
     startupPopup = new QComboBox;
     startupPopup->setObjectName(QStringLiteral("startupPopup"));
     startupPopup->addItem(L(u"Naposledy otevřené složky"), StartupFolders::rawValue(StartupFolder::last));
@@ -38,6 +45,8 @@ void GeneralSettingsViewController::build()
     stack->addWidget(heading(L(u"Panely")));
     stack->addWidget(hiddenCheckbox);
     stack->addLayout(startupRow);
+    stack->addWidget(heading(L(u"Operace")));
+    stack->addWidget(jobsAtOnceCheckbox);
     place(content);
 }
 
@@ -45,6 +54,7 @@ void GeneralSettingsViewController::showEvent(QShowEvent* event)
 {
     SettingsPane::showEvent(event);
     hiddenCheckbox->setChecked(Preferences::showHidden());
+    jobsAtOnceCheckbox->setChecked(Preferences::jobsRunAtOnce());
 }
 
 void GeneralSettingsViewController::hiddenChanged()

@@ -14,6 +14,7 @@ public:
     using SettingsPane::SettingsPane;
 
     QCheckBox* hiddenCheckbox = nullptr;
+    QCheckBox* jobsAtOnceCheckbox = nullptr;
     QComboBox* startupPopup = nullptr;
 
 public Q_SLOTS:

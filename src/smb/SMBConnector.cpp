@@ -3,6 +3,7 @@
 
 #include "core/Localization.h"
 #include "core/Preferences.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Prompt.h"
 #include "smb/SMBDialogs.h"
 #include "smb/engine/SMBMountService.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <memory>
 #include <vector>
@@ -117,17 +117,12 @@ void SMBConnector::listShares(const std::optional<QString>& user, const std::opt
     onBusy(L(u"Načítám sdílené složky na serveru „%@“…", address.host));
     const QStringList arguments{u"view"_qs, u"-N"_qs,
                                 SMBShareListing::target(user, address.host, address.port)};
-    QPointer<SMBConnector> self(this);
-    QThreadPool::globalInstance()->start([self, arguments, user, password] {
-        const SMBShareListing::Result result = SMBShareListing::runSmbutil(arguments, password);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result, user, password] {
-                if (self)
-                    self->sharesListed(result.status, result.output, user, password);
-            },
-            Qt::QueuedConnection);
-    });
+    // A server that stops answering holds a thread of our own pool, never Qt's.
+    BackgroundPool::run(
+        this, [arguments, password] { return SMBShareListing::runSmbutil(arguments, password); },
+        [this, user, password](const SMBShareListing::Result& result) {
+            sharesListed(result.status, result.output, user, password);
+        });
 }
 
 void SMBConnector::sharesListed(int status, const QString& output, const std::optional<QString>& user,

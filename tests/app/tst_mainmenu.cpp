@@ -120,6 +120,10 @@ private Q_SLOTS:
                         u"copyToOtherPanel|Copy to Other Panel|F5"),
                    pick(u"moveToOtherPanel|Přesunout do druhého panelu|F6",
                         u"moveToOtherPanel|Move to Other Panel|F6"),
+                   pick(u"queueCopyToOtherPanel|Kopírovat později (do fronty)|Shift+F5",
+                        u"queueCopyToOtherPanel|Copy Later (Queued)|Shift+F5"),
+                   pick(u"queueMoveToOtherPanel|Přesunout později (do fronty)|Shift+F6",
+                        u"queueMoveToOtherPanel|Move Later (Queued)|Shift+F6"),
                    pick(u"shareSelected|Sdílet…|", u"shareSelected|Share…|"),
                    u"-"_qs,
                    pick(u"renameSelected|Přejmenovat|F2", u"renameSelected|Rename|F2"),
@@ -173,6 +177,8 @@ private Q_SLOTS:
                                        pick(u"performMiniaturize|Minimalizovat|Ctrl+M",
                                             u"performMiniaturize|Minimize|Ctrl+M"),
                                        pick(u"performZoom|Zvětšit|", u"performZoom|Zoom|"),
+                                       u"-"_qs,
+                                       pick(u"showJobs|Operace|Ctrl+J", u"showJobs|Operations|Ctrl+J"),
                                    };
     }
 

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// F5, F6 and Delete in the real main window: the files arrive, both panels are busy with the
-// progress on both overlays, both list again afterwards; the Trash is the freedesktop one.
+// F5, F6 and Delete in the real main window: the files arrive, the job shows in the strips of
+// both panels while both stay usable, both list again afterwards; the Trash is the
+// freedesktop one. Shift+F5 queues a job paused; closing the window with a job running asks.
 #include "app/AppDelegate.h"
+#include "app/JobsWindow.h"
 #include "app/MainWindowController.h"
+#include "operations/Job.h"
+#include "panel/JobStrip.h"
 #include "core/Preferences.h"
 #include "panel/BusyOverlayView.h"
 #include "platform/Trash.h"
@@ -12,9 +16,10 @@
 #include "support/TreeFixture.h"
 #include "support/WindowFixture.h"
 
-#include <QSemaphore>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
-#include <QThreadPool>
+#include <QTreeWidget>
 
 using namespace paneltest;
 
@@ -32,6 +37,25 @@ class TestTransfersWindow : public QObject
     FilePanelView* panelB() const { return window()->panelB; }
 
     void launch() { windowtest::launch(app, left, right); }
+
+    static QStringList stripTexts(FilePanelView& panel, const QString& name)
+    {
+        QStringList texts;
+        for (const QLabel* label : panel.jobStripView()->findChildren<QLabel*>(name))
+            if (!label->parentWidget()->isHidden())
+                texts.append(label->text());
+        return texts;
+    }
+    static void cursorTo(FilePanelView& panel, const QString& name)
+    {
+        const int row = panel.rowIndexes({name}).value(0, -1);
+        QVERIFY(row >= 0);
+        panel.tableView()->selectionModel()->setCurrentIndex(
+            panel.tableView()->model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    static QStringList stripTitles(FilePanelView& panel) { return stripTexts(panel, u"jobTitle"_qs); }
+    static QStringList stripDetails(FilePanelView& panel) { return stripTexts(panel, u"jobDetail"_qs); }
 
     void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
@@ -54,6 +78,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        JobQueue::shared().cancelAll();
+        QTRY_COMPARE_WITH_TIMEOUT(JobQueue::shared().activeCount(), 0, 10000);
         if (app)
             QTRY_VERIFY_WITH_TIMEOUT(panelA()->busyCount() == 0 && panelB()->busyCount() == 0, 10000);
         app.reset();
@@ -76,98 +102,85 @@ private Q_SLOTS:
         select(*panelA(), {u"a.txt"_qs, u"d"_qs});
 
         typeKey(Qt::Key(key));
-        // Both busy at once, the first report already on both overlays.
-        QCOMPARE(panelA()->busyCount(), 1);
-        QCOMPARE(panelA()->busyOverlay()->message(),
-                 move ? u"Přesouvám 2 položky do „right“…"_qs : u"Kopíruji 2 položky do „right“…"_qs);
-        QCOMPARE(panelB()->busyCount(), 1);
-        QVERIFY(panelB()->busyOverlay()->isVisible());
-        QCOMPARE(panelB()->busyOverlay()->message(),
-                 move ? u"Přesouvá se do této složky…"_qs : u"Kopíruje se do této složky…"_qs);
-        QCOMPARE(panelB()->busyOverlay()->detail(), u"Připravuji…"_qs);
+        // Neither panel is held: the job shows in both strips instead.
+        QCOMPARE(panelA()->busyCount(), 0);
+        QCOMPARE(panelB()->busyCount(), 0);
+        const QString title = move ? u"Přesouvám 2 položky do „right“…"_qs : u"Kopíruji 2 položky do „right“…"_qs;
+        QCOMPARE(stripTitles(*panelA()), QStringList{title});
+        QCOMPARE(stripTitles(*panelB()), QStringList{title});
 
-        QTRY_VERIFY(panelA()->busyCount() == 0 && panelB()->busyCount() == 0);
-        QVERIFY(panelA()->busyOverlay()->isHidden());
-        QVERIFY(panelB()->busyOverlay()->isHidden());
+        QTRY_VERIFY(panelA()->jobStripView()->isHidden() && panelB()->jobStripView()->isHidden());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(tree::list(right), (QStringList{u"a.txt=alpha"_qs, u"d/"_qs, u"d/e.txt=epsilon"_qs}));
         // The other panel listed its folder again; this one too.
-        QCOMPARE(itemNames(*panelB()), (QStringList{u"d"_qs, u"a.txt"_qs}));
+        QTRY_COMPARE(itemNames(*panelB()), (QStringList{u"d"_qs, u"a.txt"_qs}));
         if (move) {
-            QCOMPARE(itemNames(*panelA()), (QStringList{u"b.txt"_qs, u"c.txt"_qs}));
+            QTRY_COMPARE(itemNames(*panelA()), (QStringList{u"b.txt"_qs, u"c.txt"_qs}));
         } else {
             QCOMPARE(itemNames(*panelA()), (QStringList{u"d"_qs, u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs}));
             QCOMPARE(selectedNames(*panelA()), (QStringList{u"d"_qs, u"a.txt"_qs}));
         }
     }
 
-    void pressingF5TwiceStartsOneJob()
+    void queuedJobLeavesBothTablesToTheKeys()
     {
-        // The name is taken in the other panel: every job would ask once.
-        QVERIFY(tree::make(right, {u"a.txt=old"_qs}));
+        QVERIFY(tree::make(right, {u"x.txt=x"_qs, u"y.txt=y"_qs}));
         ScriptedPrompt prompt;
-        prompt.conflictAnswers = {{ConflictChoice::keepBoth, false}, {ConflictChoice::keepBoth, false}};
         launch();
-        select(*panelA(), {u"a.txt"_qs});
+        cursorTo(*panelA(), u"b.txt"_qs);
 
-        typeKey(Qt::Key_F5);
-        typeKey(Qt::Key_F5); // before the event loop turns again
-        QTRY_VERIFY(panelA()->busyCount() == 0 && panelB()->busyCount() == 0);
-        QCOMPARE(prompt.questions.size(), 1);
-        QCOMPARE(tree::list(right), (QStringList{u"a 2.txt=alpha"_qs, u"a.txt=old"_qs}));
-        QCOMPARE(itemNames(*panelB()), (QStringList{u"a 2.txt"_qs, u"a.txt"_qs}));
+        // Shift+F5: the job waits, paused, until resumed.
+        typeKey(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+        Job* job = JobQueue::shared().jobs().first();
+        QCOMPARE(job->state(), Job::State::paused);
+        QCOMPARE(stripDetails(*panelB()), QStringList{u"Pozastaveno"_qs});
+        // Keys reach both tables meanwhile.
+        typeKey(Qt::Key_Down);
+        QCOMPARE(selectedNames(*panelA()), QStringList{u"c.txt"_qs});
+        typeKey(Qt::Key_Tab);
+        QTRY_VERIFY(panelB()->tableView()->hasFocus());
+        cursorTo(*panelB(), u"x.txt"_qs);
+        typeKey(Qt::Key_Down);
+        QCOMPARE(selectedNames(*panelB()), QStringList{u"y.txt"_qs});
+        QVERIFY(!QFileInfo::exists(right + u"/b.txt"_qs));
+
+        // The Jobs window lists it and lets it go on.
+        window()->perform(Command::showJobs);
+        JobsWindow& jobs = JobsWindow::shared();
+        QTRY_VERIFY(jobs.isVisible());
+        QCOMPARE(jobs.list()->topLevelItemCount(), 1);
+        QCOMPARE(jobs.list()->topLevelItem(0)->text(0), u"Kopíruji „b.txt“ do „right“…"_qs);
+        jobs.list()->topLevelItem(0)->setSelected(true);
+        jobs.findChild<QPushButton*>(u"jobPause"_qs)->click();
+        QTRY_VERIFY(QFileInfo::exists(right + u"/b.txt"_qs));
+        QTRY_COMPARE(jobs.list()->topLevelItemCount(), 0);
+        jobs.close();
+        QTRY_VERIFY(panelB()->jobStripView()->isHidden());
     }
 
-    void progressIsMirroredOnTheOtherPanel()
+    void closingWithARunningJobAsks()
     {
         ScriptedPrompt prompt;
         launch();
         select(*panelA(), {u"b.txt"_qs});
+        typeKey(Qt::Key_F5, Qt::ShiftModifier);
+        QPointer<Job> job = JobQueue::shared().jobs().value(0);
+        QVERIFY(job);
 
-        // Hold the job back on a full pool, so the 0.5 s reports come while its size is unknown.
-        // The raster painter hands work to the same pool, so nothing may be painted meanwhile.
-        window()->hide();
-        struct PoolHold
-        {
-            QThreadPool* pool = QThreadPool::globalInstance();
-            const int threads = pool->maxThreadCount();
-            QSemaphore started;
-            QSemaphore release;
-            bool held = true;
-            PoolHold()
-            {
-                pool->setMaxThreadCount(1);
-                pool->start([this] {
-                    started.release();
-                    release.acquire();
-                });
-                started.acquire();
-            }
-            ~PoolHold() { letGo(); }
-            void letGo()
-            {
-                if (held) {
-                    held = false;
-                    release.release();
-                    pool->waitForDone();
-                    pool->setMaxThreadCount(threads);
-                }
-            }
-        } hold;
+        // Closed without a button (Escape, the default Cancel): the window and the job stay.
+        window()->close();
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.questions.first().title, u"Probíhají operace: 1. Ukončit je a aplikaci zavřít?"_qs);
+        QCOMPARE(prompt.questions.first().defaultButton, 1);
+        QVERIFY(window()->isVisible());
+        QVERIFY(job && job->isActive());
 
-        panelA()->copyToOtherPanel();
-        const QString calculating = u"Zjišťuji velikost…"_qs;
-        QTRY_COMPARE(panelA()->busyOverlay()->detail(), calculating);
-        QTRY_COMPARE(panelB()->busyOverlay()->detail(), calculating);
-        QVERIFY(panelB()->busyOverlay()->isDetailShown());
-        QVERIFY(!panelB()->busyOverlay()->isBarShown());
-        QVERIFY(!panelA()->busyOverlay()->isBarShown());
-
-        hold.letGo();
-        QTRY_VERIFY(panelA()->busyCount() == 0 && panelB()->busyCount() == 0);
-        QVERIFY(QFileInfo::exists(right + u"/b.txt"_qs));
-        // A panel that is not busy shows no progress.
-        QVERIFY(panelB()->busyOverlay()->isHidden());
+        prompt.answers = {{0, false}};
+        window()->close();
+        QVERIFY(!window()->isVisible());
+        QTRY_VERIFY(!job);
+        QVERIFY(!QFileInfo::exists(right + u"/b.txt"_qs));
     }
 
     void deleteMovesToTheTrash()
@@ -177,9 +190,9 @@ private Q_SLOTS:
         select(*panelA(), {u"b.txt"_qs});
 
         typeKey(Qt::Key_Delete);
-        QCOMPARE(panelA()->busyOverlay()->message(), u"Přesouvám „b.txt“ do koše…"_qs);
-        QCOMPARE(panelB()->busyCount(), 0);
-        QTRY_COMPARE(panelA()->busyCount(), 0);
+        QCOMPARE(stripTitles(*panelA()), QStringList{u"Přesouvám „b.txt“ do koše…"_qs});
+        QVERIFY(panelB()->jobStripView()->isHidden());
+        QTRY_VERIFY(panelA()->jobStripView()->isHidden());
         QVERIFY(prompt.alerts.isEmpty());
 
         // The home trash of the isolated data folder, with the record the desktop needs.
@@ -193,14 +206,14 @@ private Q_SLOTS:
                  qPrintable(record));
         QVERIFY(!QFileInfo::exists(left + u"/b.txt"_qs));
         // The item that followed takes the row and the selection.
-        QCOMPARE(selectedNames(*panelA()), QStringList{u"c.txt"_qs});
+        QTRY_COMPARE(selectedNames(*panelA()), QStringList{u"c.txt"_qs});
 
         // Ctrl+Backspace is the same command through the menu.
         typeKey(Qt::Key_Backspace, Qt::ControlModifier);
-        QTRY_COMPARE(panelA()->busyCount(), 0);
+        QTRY_VERIFY(panelA()->jobStripView()->isHidden());
         QVERIFY(QFileInfo::exists(trash + u"/files/c.txt"_qs));
         QCOMPARE(localPath(*panelA()), left);
-        QCOMPARE(selectedNames(*panelA()), QStringList{u"a.txt"_qs});
+        QTRY_COMPARE(selectedNames(*panelA()), QStringList{u"a.txt"_qs});
     }
 };
 

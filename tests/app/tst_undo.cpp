@@ -29,7 +29,8 @@ class TestUndo : public QObject
 
     void waitIdle()
     {
-        QTRY_VERIFY(panel()->busyCount() == 0 && !panel()->isListing() &&
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(JobQueue::shared().activeCount() == 0 && panel()->busyCount() == 0 && !panel()->isListing() &&
                     window()->panelB->busyCount() == 0 && !window()->panelB->isListing());
     }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/FileOperations.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Trash.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(tree::list(dst), destinationAfter);
         QCOMPARE(tree::list(src), sourceAfter);
         QCOMPARE(tree::list(Trash::homeTrash() + u"/files"_qs), trashAfter);
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(completions, 1);
     }
@@ -335,7 +336,7 @@ private Q_SLOTS:
             [&](const QList<Error>&) { ++completions; });
         QCOMPARE(texts, QStringList{u"Připravuji…"_qs});
         delete context;
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPool::instance()->waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(QFile::exists(root.filePath(u"dst/a"_qs)));

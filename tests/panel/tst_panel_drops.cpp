@@ -54,7 +54,12 @@ class TestPanelDrops : public QObject
         return rows.isEmpty() ? -1 : rows.first();
     }
 
-    void waitIdle() { QTRY_VERIFY(panel->busyCount() == 0 && !panel->isListing()); }
+    void waitIdle()
+    {
+        // A drop's job starts once the drop has returned.
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(noJobs() && panel->busyCount() == 0 && !panel->isListing());
+    }
 
     bool showFolder(const QString& path)
     {
@@ -178,7 +183,7 @@ private Q_SLOTS:
 
         // Copied onto a folder row: the panel's own folder is reloaded with nothing selected.
         QVERIFY(panel->acceptDrop(uriList({x}).get(), rowOf(u"docs"_qs), all, Qt::ControlModifier));
-        QCOMPARE(panel->busyCount(), 1); // at once, before the job starts
+        QCOMPARE(panel->busyCount(), 0); // the panel stays usable while the job runs
         waitIdle();
         QVERIFY(QFile::exists(at(u"docs/x.txt"_qs)));
         QVERIFY(QFile::exists(other + u"/x.txt"_qs));
@@ -360,7 +365,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setMimeData(data);
         QVERIFY(panel->isEnabled(Command::paste));
         panel->pasteFiles();
-        QCOMPARE(panel->busyCount(), 1);
+        QCOMPARE(panel->busyCount(), 0); // a job: the panel stays usable
         waitIdle();
         QVERIFY(QFile::exists(at(u"x.txt"_qs)));
         QCOMPARE(QFile::exists(other + u"/x.txt"_qs), !moves);

@@ -128,7 +128,8 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         if (busy)
             panel.setBusy(std::nullopt);
-        QTRY_VERIFY(panel.busyCount() == 0 && !panel.isListing());
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(noJobs() && panel.busyCount() == 0 && !panel.isListing());
 
         // What a user would notice, apart from what stayed as it was.
         QStringList seen;

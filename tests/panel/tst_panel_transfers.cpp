@@ -60,9 +60,13 @@ private Q_SLOTS:
         panelB->setDelegate(&links);
     }
 
+    bool jobsDone() const { return noJobs() && !panelA->isListing() && !panelB->isListing(); }
+
     void cleanup()
     {
         // Let a job that a failing case left running end before its panels go.
+        JobQueue::shared().cancelAll();
+        QTRY_VERIFY_WITH_TIMEOUT(noJobs(), 10000);
         if (panelA)
             QTRY_COMPARE_WITH_TIMEOUT(panelA->busyCount(), 0, 10000);
         panelA.reset();
@@ -173,7 +177,7 @@ private Q_SLOTS:
         panelA->copyToOtherPanel();
 
         if (refused.isEmpty()) {
-            QTRY_COMPARE(panelA->busyCount(), 0);
+            QTRY_VERIFY(jobsDone());
             QVERIFY(prompt.alerts.isEmpty());
             QVERIFY(QFileInfo::exists(left + u"/Photos 2/Photos/2024/img.jpg"_qs));
             return;
@@ -200,21 +204,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("move");
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QString>("sourceMessage");
-        QTest::addColumn<QString>("destinationMessage");
 
         const bool en = english();
         QTest::newRow("move one item")
             << true << QStringList{u"a.txt"_qs}
-            << (en ? u"Moving “a.txt” to “Archiv”…"_qs : u"Přesouvám „a.txt“ do „Archiv“…"_qs)
-            << (en ? u"Moving into this folder…"_qs : u"Přesouvá se do této složky…"_qs);
+            << (en ? u"Moving “a.txt” to “Archiv”…"_qs : u"Přesouvám „a.txt“ do „Archiv“…"_qs);
         QTest::newRow("copy three items")
             << false << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c"_qs}
-            << (en ? u"Copying 3 items to “Archiv”…"_qs : u"Kopíruji 3 položky do „Archiv“…"_qs)
-            << (en ? u"Copying into this folder…"_qs : u"Kopíruje se do této složky…"_qs);
+            << (en ? u"Copying 3 items to “Archiv”…"_qs : u"Kopíruji 3 položky do „Archiv“…"_qs);
         QTest::newRow("move five items")
             << true << QStringList{u"a.txt"_qs, u"b.txt"_qs, u"c"_qs, u"d.txt"_qs, u"e.txt"_qs}
-            << (en ? u"Moving 5 items to “Archiv”…"_qs : u"Přesouvám 5 položek do „Archiv“…"_qs)
-            << (en ? u"Moving into this folder…"_qs : u"Přesouvá se do této složky…"_qs);
+            << (en ? u"Moving 5 items to “Archiv”…"_qs : u"Přesouvám 5 položek do „Archiv“…"_qs);
     }
 
     void transferMessages()
@@ -222,7 +222,6 @@ private Q_SLOTS:
         QFETCH(bool, move);
         QFETCH(QStringList, selected);
         QFETCH(QString, sourceMessage);
-        QFETCH(QString, destinationMessage);
 
         ScriptedPrompt prompt;
         for (const QString& name : {u"a.txt"_qs, u"b.txt"_qs, u"d.txt"_qs, u"e.txt"_qs, u"f.txt"_qs})
@@ -237,21 +236,18 @@ private Q_SLOTS:
         else
             panelA->copyToOtherPanel();
 
-        // Both panels are busy from the start; the first report is on both overlays at once.
+        // Neither panel is held; the job and its first report show in both strips at once.
         const QString preparing = english() ? u"Preparing…"_qs : u"Připravuji…"_qs;
-        QCOMPARE(panelA->busyCount(), 1);
-        QCOMPARE(panelA->busyOverlay()->message(), sourceMessage);
-        QCOMPARE(panelA->busyOverlay()->detail(), preparing);
-        QCOMPARE(panelB->busyCount(), 1);
-        QCOMPARE(panelB->busyOverlay()->message(), destinationMessage);
-        QCOMPARE(panelB->busyOverlay()->detail(), preparing);
-        QVERIFY(!panelB->busyOverlay()->isBarShown());
+        QCOMPARE(panelA->busyCount(), 0);
+        QCOMPARE(panelB->busyCount(), 0);
+        QCOMPARE(jobTitles(*panelA), QStringList{sourceMessage});
+        QCOMPARE(jobTitles(*panelB), QStringList{sourceMessage});
+        QCOMPARE(jobStripTexts(*panelB, u"jobDetail"_qs), QStringList{preparing});
 
-        QTRY_VERIFY(panelA->busyCount() == 0 && panelB->busyCount() == 0);
+        QTRY_VERIFY(jobsDone());
+        QVERIFY(panelA->jobStripView()->isHidden() && panelB->jobStripView()->isHidden());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(links.modified, 1);
-        QVERIFY(!links.mirrored.isEmpty());
-        QCOMPARE(links.mirrored.first().text, preparing);
 
         // The other panel lists the new items; this one keeps a copy's selection by names.
         const auto asSet = [](const QStringList& names) { return QSet<QString>(names.begin(), names.end()); };
@@ -281,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(left + u"/gone.txt"_qs));
 
         panelA->copyToOtherPanel();
-        QTRY_VERIFY(panelA->busyCount() == 0 && panelB->busyCount() == 0);
+        QTRY_VERIFY(jobsDone());
         QCOMPARE(prompt.alerts.size(), 1);
         QVERIFY2(prompt.alerts.first().title.contains(u"gone.txt"_qs),
                  qPrintable(prompt.alerts.first().title));
@@ -349,11 +345,10 @@ private Q_SLOTS:
         QCOMPARE(selectedNames(*panelA), selected);
 
         panelA->moveSelectedToTrash();
-        QCOMPARE(panelA->busyCount(), 1);
-        QCOMPARE(panelA->busyOverlay()->message(), message);
-        QCOMPARE(panelB->busyCount(), 0); // the other panel is left alone
+        QCOMPARE(jobTitles(*panelA), QStringList{message});
+        QVERIFY(panelB->jobStripView()->isHidden()); // the other panel is left alone
 
-        QTRY_COMPARE(panelA->busyCount(), 0);
+        QTRY_VERIFY(jobsDone());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(selectedNames(*panelA),
                  selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
@@ -400,10 +395,10 @@ private Q_SLOTS:
         QVERIFY(load(*panelA, left, QSet<QString>{shownFile}));
         QCOMPARE(panelA->selectedItems().value(0)->size, 6);
         panelA->copyToOtherPanel();
-        QTRY_COMPARE(panelA->busyCount(), 0);
+        QTRY_VERIFY(jobsDone());
         select(*panelA, {shownFolder});
         panelA->moveToOtherPanel();
-        QTRY_COMPARE(panelA->busyCount(), 0);
+        QTRY_VERIFY(jobsDone());
         QVERIFY(prompt.alerts.isEmpty());
         struct stat st;
         QCOMPARE(::lstat((r + '/' + file).constData(), &st), 0);
@@ -413,7 +408,7 @@ private Q_SLOTS:
 
         select(*panelA, {shownFile});
         panelA->moveSelectedToTrash();
-        QTRY_COMPARE(panelA->busyCount(), 0);
+        QTRY_VERIFY(jobsDone());
         QVERIFY(prompt.alerts.isEmpty());
         QVERIFY(::lstat((l + '/' + file).constData(), &st) != 0);
         QCOMPARE(::lstat((QFile::encodeName(trashFiles()) + '/' + file).constData(), &st), 0);
@@ -433,12 +428,12 @@ private Q_SLOTS:
         touch(left + u"/b.txt"_qs);
         QVERIFY(load(*panelA, left, QSet<QString>{u"a.txt"_qs}));
         QTest::keyClick(panelA->tableView(), Qt::Key_Delete);
-        QTRY_COMPARE(panelA->busyCount(), 0);
+        QTRY_VERIFY(jobsDone());
         QVERIFY(QFileInfo::exists(trashFiles() + u"/a.txt"_qs));
 
         QVERIFY(load(*panelA, left, QSet<QString>{u"b.txt"_qs}));
         QTest::keyClick(panelA->tableView(), Qt::Key_Backspace, Qt::ControlModifier);
-        QTRY_COMPARE(panelA->busyCount(), 0);
+        QTRY_VERIFY(jobsDone());
         QVERIFY(QFileInfo::exists(trashFiles() + u"/b.txt"_qs));
         QCOMPARE(localPath(*panelA), left);
         QVERIFY(itemNames(*panelA).isEmpty());

@@ -69,7 +69,7 @@ class TestDownloadReplace : public QObject
     {
         return QTest::qWaitFor(
             [&] {
-                return panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
+                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
                        !panelB->isListing();
             },
             timeout);

@@ -85,7 +85,7 @@ class TestPanelRemote : public QObject
     {
         return QTest::qWaitFor(
             [&] {
-                return panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
+                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
                        !panelB->isListing();
             },
             timeout);
@@ -292,14 +292,12 @@ private Q_SLOTS:
         QVERIFY(load(*panelA, local));
         select(*panelA, {u"a.txt"_qs});
         panelA->copyToOtherPanel();
-        // Both panels are busy with the job and show its progress.
-        QVERIFY(panelA->busyCount() > 0 && panelB->busyCount() > 0);
-        const QString preparing = english() ? u"Preparing…"_qs : u"Připravuji…"_qs;
-        QCOMPARE(panelA->busyOverlay()->detail(), preparing);
-        QCOMPARE(panelB->busyOverlay()->detail(), preparing);
-        QCOMPARE(panelB->busyOverlay()->message(), panelA->busyOverlay()->message());
-        QCOMPARE(panelA->busyOverlay()->message(),
-                 english() ? u"Uploading “a 2.txt” to the server…"_qs : u"Nahrávám „a 2.txt“ na server…"_qs);
+        // Both panels show the job in their strips and stay usable.
+        QCOMPARE(panelA->busyCount(), 0);
+        const QString title =
+            english() ? u"Uploading “a 2.txt” to the server…"_qs : u"Nahrávám „a 2.txt“ na server…"_qs;
+        QCOMPARE(jobTitles(*panelA), QStringList{title});
+        QCOMPARE(jobTitles(*panelB), QStringList{title});
         QVERIFY(idle());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(prompt.questions.size(), 1);
@@ -340,8 +338,8 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         select(*panelB, {u"whole"_qs});
         panelB->moveToOtherPanel();
-        QCOMPARE(panelB->busyOverlay()->message(),
-                 english() ? u"Moving “whole” from the server…"_qs : u"Přesouvám „whole“ ze serveru…"_qs);
+        QCOMPARE(jobTitles(*panelB),
+                 QStringList{english() ? u"Moving “whole” from the server…"_qs : u"Přesouvám „whole“ ze serveru…"_qs});
         QVERIFY(idle());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(readFile(local + u"/whole/x.txt"_qs), QByteArray("x"));
@@ -465,9 +463,9 @@ private Q_SLOTS:
 
         prompt.answers = {{0, false}};
         panelB->moveSelectedToTrash();
-        QCOMPARE(panelB->busyOverlay()->message(),
-                 english() ? u"Deleting from the server…"_qs : u"Mažu ze serveru…"_qs);
-        QCOMPARE(panelA->busyCount(), 0);
+        QCOMPARE(jobTitles(*panelB),
+                 QStringList{english() ? u"Deleting from the server…"_qs : u"Mažu ze serveru…"_qs});
+        QVERIFY(panelA->jobStripView()->isHidden());
         QVERIFY(idle());
         QVERIFY(prompt.alerts.isEmpty());
         for (const QString& name : three)
@@ -562,9 +560,9 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         for (const QString& name : {base + u" 2"_qs, base + u" 3"_qs}) {
             panelB->newFolderOnRemote();
-            QCOMPARE(panelB->busyOverlay()->message(), english() ? u"Creating folder “%1”…"_qs.arg(name)
-                                                                 : u"Vytvářím složku „%1“…"_qs.arg(name));
-            QCOMPARE(panelA->busyCount(), 0);
+            QCOMPARE(jobTitles(*panelB), QStringList{english() ? u"Creating folder “%1”…"_qs.arg(name)
+                                                               : u"Vytvářím složku „%1“…"_qs.arg(name)});
+            QVERIFY(panelA->jobStripView()->isHidden());
             QVERIFY(idle());
             QVERIFY(QFileInfo(folder.local(name)).isDir());
             QVERIFY(itemNames(*panelB).contains(name));
@@ -601,7 +599,7 @@ private Q_SLOTS:
         QCOMPARE(folder.read(u".env"_qs), QByteArray("SECRET=server"));
 
         panelB->renameOnRemote(u"a.txt"_qs, u"b.txt"_qs);
-        QCOMPARE(panelB->busyOverlay()->message(), english() ? u"Renaming…"_qs : u"Přejmenovávám…"_qs);
+        QCOMPARE(jobTitles(*panelB), QStringList{english() ? u"Renaming…"_qs : u"Přejmenovávám…"_qs});
         QVERIFY(idle());
         QCOMPARE(prompt.alerts.size(), 2);
         QVERIFY(!folder.exists(u"a.txt"_qs));

@@ -329,7 +329,7 @@ private Q_SLOTS:
         panel.tableView()->setCurrentIndex(index);
         QTest::keyClick(panel.tableView(), Qt::Key_Return);
         QTRY_COMPARE(prompt.alerts.size(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return panel.busyCount() == 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 30000));
         QCOMPARE(readLocal(victim), QByteArray("untouched"));
         QVERIFY(desktop.urls.isEmpty());
         QVERIFY(!commandLog().contains("RETR " + QFile::encodeName(climbing)));
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(prompt.alerts.size(), 2);
         QCOMPARE(prompt.alerts.last().text + prompt.alerts.last().title,
                  prompt.alerts.first().text + prompt.alerts.first().title);
-        QVERIFY(QTest::qWaitFor([&] { return panel.busyCount() == 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 30000));
         QCOMPARE(readLocal(victim), QByteArray("untouched"));
         QCOMPARE(tree(local.path()), (QMap<QString, QByteArray>()));
     }

@@ -163,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(panelA()->tableView()->hasFocus());
         select(*panelA(), {u"Folder"_qs, u"from-panel.txt"_qs});
         QTest::keyClick(panelA()->tableView(), move ? Qt::Key_F6 : Qt::Key_F5);
-        QVERIFY(panelA()->busyCount() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(panelA()->busyCount() == 0 && panelB()->busyCount() == 0, 60000);
+        QVERIFY(!noJobs());
+        QTRY_VERIFY_WITH_TIMEOUT(noJobs() && panelA()->busyCount() == 0 && panelB()->busyCount() == 0, 60000);
 
         QStringList alerts;
         for (const Prompt::Message& alert : prompt.alerts)

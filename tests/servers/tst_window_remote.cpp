@@ -15,6 +15,7 @@
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
@@ -106,8 +107,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QVERIFY(
-            QTest::qWaitFor([&] { return panelA()->busyCount() == 0 && panelB()->busyCount() == 0; }, 60000));
+        JobQueue::shared().cancelAll();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return noJobs() && panelA()->busyCount() == 0 && panelB()->busyCount() == 0; }, 60000));
         app.reset();
         QDir(local.filePath(u"right"_qs)).removeRecursively();
     }
@@ -174,16 +176,17 @@ private Q_SLOTS:
         QVERIFY(prompt.alerts.isEmpty());
     }
 
-    void remoteJobKeepsBothPanelsBusy()
+    void frozenUploadLeavesThePanelsUsableAndIsCancelledAtOnce()
     {
-        // The server stops answering during an upload, so the job stays on for as long as
-        // the test needs it; the commands typed meanwhile must do nothing.
+        // The server stops answering during an upload: the job shows in both strips, the
+        // panels go on working, and Escape on the strip ends the job at once.
         RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
         ServerFolder folder(config);
         testsupport::StallingProxy proxy(config.port);
         config.port = proxy.port();
         const QString right = local.filePath(u"right"_qs);
         touch(right + u"/big.bin"_qs, 4 << 20);
+        touch(right + u"/other.txt"_qs, 1);
         QVERIFY(load(*panelB(), right));
         ScriptedPrompt prompt;
         panelA()->loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
@@ -193,46 +196,33 @@ private Q_SLOTS:
         QVERIFY(focus(panelB()));
         select(*panelB(), {u"big.bin"_qs});
         proxy.stall();
-        QTest::keyClick(panelB()->tableView(), Qt::Key_F5);
+        window()->perform(Command::copyToOtherPanel);
         const QString title = L(u"Nahrávám %@ na server…", quotedName(u"big.bin"_qs));
-        for (FilePanelView* panel : {panelA(), panelB()}) {
-            QCOMPARE(panel->busyCount(), 1);
-            QCOMPARE(panel->busyOverlay()->message(), title);
-            QTRY_VERIFY(panel->busyOverlay()->isVisible());
-        }
-        QTRY_VERIFY(panelB()->busyOverlay()->isDetailShown());
-        QVERIFY(panelA()->busyOverlay()->isDetailShown());
+        QCOMPARE(jobTitles(*panelA()), QStringList{title});
+        QCOMPARE(jobTitles(*panelB()), QStringList{title});
+        QCOMPARE(panelA()->busyCount(), 0);
+        QCOMPARE(panelB()->busyCount(), 0);
+        QTRY_COMPARE(window()->statusBar->jobsLabel->text(), L(u"Probíhající operace: %@", qint64(1)));
 
-        // Busy panels: the menus are off, and keys and menu commands do nothing.
-        for (Command command :
-             {Command::copyToOtherPanel, Command::moveToOtherPanel, Command::moveSelectedToTrash})
-            QVERIFY2(!menuEnabled(command), qPrintable(Commands::name(command)));
-        testsupport::ModalScript noDialog;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        window()->perform(Command::moveSelectedToTrash);
-        QVERIFY(focus(panelA()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-        window()->perform(Command::goHome);
-        QCOMPARE(noDialog.shown, 0);
-        QVERIFY(prompt.questions.isEmpty());
-        // Still the one job: nothing above slipped through after it ended.
-        QCOMPARE(panelA()->busyCount(), 1);
-        QCOMPARE(panelB()->busyCount(), 1);
+        // The panels answer keys meanwhile.
+        QTest::keyClick(panelB()->tableView(), Qt::Key_Down);
+        QCOMPARE(selectedNames(*panelB()), QStringList{u"other.txt"_qs});
+        QTest::qWait(500);
+        QVERIFY(!noJobs());
 
-        proxy.resume();
-        QVERIFY(
-            QTest::qWaitFor([&] { return panelA()->busyCount() == 0 && panelB()->busyCount() == 0; }, 60000));
-        QVERIFY(listed(*panelA()));
-        QVERIFY(listed(*panelB()));
+        // Escape on the strip: the stuck tool ends, the job with it.
+        QWidget* row = panelB()->jobStripView()->findChild<QWidget*>(u"jobRow"_qs);
+        QVERIFY(row);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(row, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(prompt.alerts.isEmpty());
-        QCOMPARE(folder.read(u"big.bin"_qs).size(), 4 << 20);
-        QVERIFY(panelA()->isRemote());
-        QCOMPARE(panelA()->remotePath(), folder.remote());
-        QCOMPARE(itemNames(*panelA()), QStringList{u"big.bin"_qs});
-        QCOMPARE(itemNames(*panelB()), QStringList{u"big.bin"_qs});
-        QCOMPARE(QDir(Trash::homeTrash() + u"/files"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 QStringList());
+        QVERIFY(window()->statusBar->jobsLabel->isHidden());
+        QVERIFY(!folder.exists(u"big.bin"_qs) || folder.read(u"big.bin"_qs).size() < (4 << 20));
+        proxy.resume();
+        QCOMPARE(itemNames(*panelB()), (QStringList{u"big.bin"_qs, u"other.txt"_qs}));
     }
     // A server whose key is not on record is asked about with its fingerprint: Cancel stores
     // nothing and stays put, Trust stores the key and connects, and the next connection asks

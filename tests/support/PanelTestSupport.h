@@ -1,18 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "operations/Job.h"
 #include "panel/FilePanelView.h"
+#include "panel/JobStrip.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
 
 namespace paneltest {
+
+/// The texts of one kind ("jobTitle", "jobDetail") in the rows of a panel's job strip.
+inline QStringList jobStripTexts(FilePanelView& panel, const QString& name)
+{
+    QStringList texts;
+    for (const QLabel* label : panel.jobStripView()->findChildren<QLabel*>(name))
+        if (!label->parentWidget()->isHidden())
+            texts.append(label->text());
+    return texts;
+}
+inline QStringList jobTitles(FilePanelView& panel) { return jobStripTexts(panel, QStringLiteral("jobTitle")); }
+
+/// No job waits or runs.
+inline bool noJobs() { return JobQueue::shared().activeCount() == 0; }
 
 /// Stands in for the main window for the panels `a` and `b`: each is the other's other panel;
 /// after a change the other one lists again and progress is mirrored on it, as the window

@@ -2,6 +2,7 @@
 #include "remote/engine/RemoteProcess.h"
 
 #include "core/Error.h"
+#include "operations/JobControl.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -115,6 +116,33 @@ int reap(pid_t pid)
     return statusOf(ws);
 }
 
+/// Follows the job the tool works for: a paused job stops the tool, a resumed one lets it go
+/// on, a cancelled one ends it at once. True once the tool was ended.
+struct JobFollower
+{
+    JobControl* control = JobControl::current();
+    pid_t pid = 0;
+    bool stopped = false;
+    bool ended = false;
+
+    bool follow()
+    {
+        if (!control || ended)
+            return ended;
+        if (control->cancelled()) {
+            // A tool waiting on a server that stopped answering would not heed a polite signal.
+            ::kill(pid, SIGKILL);
+            ended = true;
+            return true;
+        }
+        if (control->paused() != stopped) {
+            stopped = control->paused();
+            ::kill(pid, stopped ? SIGSTOP : SIGCONT);
+        }
+        return false;
+    }
+};
+
 void setNonBlocking(int fd)
 {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -202,8 +230,22 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
         options.started(pid);
 
     Outcome outcome;
+    JobFollower job;
+    job.pid = pid;
     if (toFile) {
-        outcome.status = reap(pid);
+        if (job.control) {
+            int ws = 0;
+            for (;;) {
+                const pid_t done = ::waitpid(pid, &ws, WNOHANG);
+                if (done == pid || (done < 0 && errno != EINTR))
+                    break;
+                job.follow();
+                ::usleep(50000);
+            }
+            outcome.status = statusOf(ws);
+        } else {
+            outcome.status = reap(pid);
+        }
         QFile file(options.outputFile);
         if (file.open(QIODevice::ReadOnly))
             outcome.errors = file.readAll();
@@ -223,6 +265,9 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
         in.write.close();
     char buffer[65536];
     while (out.read.fd >= 0 || err.read.fd >= 0) {
+        // A tool's own children may hold its pipes open after it ended: stop reading then.
+        if (job.follow())
+            break;
         pollfd fds[3];
         int count = 0;
         const auto watch = [&](Fd& fd, short events) {
@@ -232,7 +277,7 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
         watch(in.write, POLLOUT);
         watch(out.read, POLLIN);
         watch(err.read, POLLIN);
-        const int ready = ::poll(fds, count, 100);
+        const int ready = ::poll(fds, count, job.control ? 50 : 100);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0) {

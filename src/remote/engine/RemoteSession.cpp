@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
@@ -590,6 +592,125 @@ void RemoteSession::deleteTree(const QString& path, bool isDirectory, RemoteWalk
         sftp({QStringLiteral("rmdir ") + batchQuote(path)});
     else
         ftpCommands({QStringLiteral("RMD ") + path});
+}
+
+void RemoteSession::collectDeletion(const QString& path, bool isDirectory, RemoteWalk& walk,
+                                    QList<DeleteTarget>& order) const
+{
+    requireSingleLine(path);
+    if (isDirectory) {
+        const QList<RemoteEntry> entries = list(path);
+        walk.enter(path, entries);
+        for (const RemoteEntry& entry : entries) {
+            // A listed "../x" would point elsewhere on the server, outside the folder.
+            if (const std::optional<Error> refused = LocalName::check(entry.name))
+                throw RemoteError(refused->message);
+        }
+        for (const RemoteEntry& entry : entries)
+            collectDeletion(childPath(path, entry.name), entry.isDirectory && !entry.isLink, walk, order);
+        walk.leave();
+    }
+    order.append({path, isDirectory});
+}
+
+QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
+                                        const std::function<void(qint64)>& total,
+                                        const std::function<void(qint64)>& deleted) const
+{
+    QList<Error> errors;
+    QList<DeleteTarget> order;
+    QList<DeleteTarget> walked; ///< the targets whose whole tree is in `order`
+    for (const DeleteTarget& target : targets) {
+        QList<DeleteTarget> one;
+        try {
+            RemoteWalk walk;
+            collectDeletion(target.path, target.isDirectory, walk, one);
+        } catch (const Error& e) {
+            // Nothing of an item that cannot be walked whole is deleted.
+            errors.append(e);
+            continue;
+        }
+        order += one;
+        walked.append(target);
+    }
+    total(order.size());
+    if (order.isEmpty())
+        return errors;
+
+    if (config.proto == RemoteProtocol::sftp) {
+        QStringList lines;
+        for (const DeleteTarget& t : order)
+            lines.append(t.isDirectory ? QStringLiteral("-rmdir ") + batchQuote(t.path)
+                                       : QStringLiteral("-rm ") + batchPattern(t.path));
+        RemoteProcess::Options options;
+        // The echo of a line appears when sftp starts it: the lines before it are done.
+        options.tick = [&](const QByteArray& output) {
+            deleted(std::max<qint64>(0, output.count("sftp> ") - 1));
+        };
+        RemoteProcess::Outcome outcome;
+        try {
+            outcome = sftpBatch(lines, options);
+        } catch (const Error& e) {
+            errors.append(e);
+            return errors;
+        }
+        // What sftp said after each echoed line belongs to that line.
+        QStringList said;
+        bool started = false;
+        QStringList current;
+        for (const QString& line : RemoteProcess::decode(outcome.output).split(u'\n')) {
+            if (line.startsWith(QStringLiteral("sftp> "))) {
+                if (started)
+                    said.append(current.join(u'\n').trimmed());
+                started = true;
+                current.clear();
+            } else if (started) {
+                current.append(line);
+            }
+        }
+        if (started)
+            said.append(current.join(u'\n').trimmed());
+        if (said.size() < order.size() && said.isEmpty())
+            errors.append(failure(outcome));
+        for (qsizetype i = 0; i < said.size() && i < order.size(); ++i)
+            if (!said[i].isEmpty())
+                errors.append(RemoteError(said[i]));
+        deleted(std::min<qint64>(said.size(), order.size()));
+        return errors;
+    }
+
+    // One curl run; it stops at a command the server refuses, and only then is the server
+    // asked what is still there.
+    QStringList args{QStringLiteral("-l")};
+    for (const DeleteTarget& t : order)
+        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+    try {
+        curl(ftpURL(QString(), true), args);
+        deleted(order.size());
+        return errors;
+    } catch (const Error& e) {
+        errors.append(e);
+    }
+    QHash<QString, QSet<QString>> remaining;
+    qint64 gone = 0;
+    for (const DeleteTarget& t : walked) {
+        const QString parent = t.path.contains(u'/') ? t.path.section(u'/', 0, -2) : QString();
+        if (!remaining.contains(parent)) {
+            QSet<QString> names;
+            try {
+                for (const RemoteEntry& e : list(parent))
+                    names.insert(e.name);
+            } catch (const Error&) {
+            }
+            remaining.insert(parent, names);
+        }
+        if (remaining.value(parent).contains(t.path.section(u'/', -1)))
+            errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", t.path)));
+        else
+            ++gone;
+    }
+    deleted(gone);
+    return errors;
 }
 
 namespace {

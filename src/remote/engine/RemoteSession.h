@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,19 @@ public:
     // The six operations.
     QList<RemoteEntry> list(const QString& path) const;
     void deleteItem(const QString& path, bool isDirectory) const;
+    /// An item to delete and whether it is a folder.
+    struct DeleteTarget
+    {
+        QString path;
+        bool isDirectory = false;
+    };
+    /// Deletes items and everything inside them in few tool runs: the folders are listed
+    /// first (with the walk's checks), then one sftp batch, or one curl run of quote
+    /// commands, deletes children before their folders. `deleted` is told how many items
+    /// went so far (sftp as they go, FTP at the end), after `total` said how many there are.
+    /// One error per item that stayed or could not be walked.
+    QList<Error> deleteItems(const QList<DeleteTarget>& targets, const std::function<void(qint64)>& total,
+                             const std::function<void(qint64)>& deleted) const;
     /// Writes into a hidden sibling and renames it into place once complete: a failure
     /// leaves the local file as it was (or absent), never a truncated copy under its name.
     void download(const QString& path, const QString& localPath) const;
@@ -106,6 +120,9 @@ public:
 private:
     void ensureConnection() const;
     void deleteTree(const QString& path, bool isDirectory, class RemoteWalk& walk) const;
+    /// The paths below and at `path`, children before their folder (folders flagged).
+    void collectDeletion(const QString& path, bool isDirectory, class RemoteWalk& walk,
+                         QList<DeleteTarget>& order) const;
     QStringList sshOptions() const;
 
     const bool sharedConnection;

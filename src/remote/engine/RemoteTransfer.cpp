@@ -4,6 +4,7 @@
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "core/SaturatingMath.h"
+#include "operations/JobControl.h"
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
 
@@ -333,10 +334,14 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
     const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
     const QHash<QString, CurlResult> results =
         sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
+    // An ended sftp run finished only the lines before the one it had started.
+    const bool cancelled = JobControl::isCancelled();
     for (qsizetype i = 0; i < batch.size(); ++i) {
         const Fetch& f = batch[i];
         std::optional<Error> failure;
-        if (runError) {
+        if (cancelled && sftpSession && i >= sections.size() - 1) {
+            failure = RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote));
+        } else if (runError) {
             failure = *runError;
         } else if (sftpSession) {
             const QString said = i < sections.size() ? sections[i] : QString();
@@ -507,6 +512,28 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     const std::optional<Error>& runError = run.failure;
     countTo(batch.size());
 
+    if (JobControl::isCancelled()) {
+        // The file the ended run was writing is incomplete on the server: it goes.
+        const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
+        const QHash<QString, CurlResult> results =
+            sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
+        JobControl::Scope cleanup(nullptr);
+        // curl runs up to four transfers at once, in order: the first four without a result.
+        int unfinished = 0;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const bool started =
+                sftpSession ? i == sections.size() - 1
+                            : !results.contains(urlPath(session.ftpURL(batch[i].remote, false))) && unfinished++ < 4;
+            if (!started)
+                continue;
+            try {
+                session.deleteItem(batch[i].remote, false);
+            } catch (const Error&) {
+            }
+        }
+        return;
+    }
+
     if (runError) {
         for (qsizetype i = 0; i < batch.size(); ++i)
             errors.append(*runError);
@@ -593,8 +620,15 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
         if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
             errors.append(Error::fromErrno(errno, folder));
 
-    for (qsizetype start = 0; start < files.size(); start += chunkSize)
+    for (qsizetype start = 0; start < files.size(); start += chunkSize) {
+        // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
+        if (!JobControl::keepGoing()) {
+            for (qsizetype i = start; i < files.size(); ++i)
+                outcome.failed[files[i].entry] = true;
+            break;
+        }
         fetchChunk(session, files.mid(start, chunkSize), tracker, errors, outcome);
+    }
     // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
     if (!given) {
         for (const DownloadOutcome::Taken& t : outcome.taken) {
@@ -623,8 +657,11 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     tracker.setTotal(total);
 
     createFolders(session, folders);
-    for (qsizetype start = 0; start < files.size(); start += chunkSize)
+    for (qsizetype start = 0; start < files.size(); start += chunkSize) {
+        if (!JobControl::keepGoing())
+            break;
         sendChunk(session, files.mid(start, chunkSize), tracker, errors);
+    }
     return errors;
 }
 

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Server transfers as jobs on the loopback servers: one conflict question answered for all
+// in an upload and in a download, and a download cancelled while the server is frozen,
+// which never lets a partial file replace the old one.
+#include "operations/Job.h"
+#include "support/PanelTestSupport.h"
+#include "support/RemoteServers.h"
+#include "support/ScriptedPrompt.h"
+#include "support/StallingProxy.h"
+#include "support/TestMain.h"
+
+#include <QElapsedTimer>
+
+using namespace paneltest;
+using testsupport::Server;
+using testsupport::ServerFolder;
+Q_DECLARE_METATYPE(testsupport::Server)
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestRemoteJobs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString local;
+    std::unique_ptr<FilePanelView> panelA; // local
+    std::unique_ptr<FilePanelView> panelB; // remote
+    RecordingDelegate links;
+
+    [[nodiscard]] bool connectPanel(FilePanelView& panel, const RemoteConfig& config, const QString& folder)
+    {
+        panel.loadRemote(folder, QSet<QString>(), std::make_shared<RemoteSession>(config));
+        return listed(panel, 60000) && panel.isRemote() && panel.remotePath() == folder;
+    }
+
+    [[nodiscard]] bool idle(int timeout = 60000)
+    {
+        return QTest::qWaitFor([&] { return noJobs() && !panelA->isListing() && !panelB->isListing(); },
+                               timeout);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { REQUIRE_SERVERS(); }
+
+    void init()
+    {
+        tmp = std::make_unique<QTemporaryDir>();
+        local = tmp->filePath(u"local"_qs);
+        QVERIFY(QDir().mkpath(local));
+        panelA = std::make_unique<FilePanelView>(u"panelA"_qs);
+        panelB = std::make_unique<FilePanelView>(u"panelB"_qs);
+        links.a = panelA.get();
+        links.b = panelB.get();
+        panelA->setDelegate(&links);
+        panelB->setDelegate(&links);
+    }
+
+    void cleanup()
+    {
+        JobQueue::shared().cancelAll();
+        QVERIFY(idle());
+        panelA.reset();
+        panelB.reset();
+    }
+
+    void oneAnswerForAllConflicts_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("upload ftp") << Server::ftp << true;
+        QTest::newRow("upload sftp") << Server::sftpPassword << true;
+        QTest::newRow("download ftp") << Server::ftp << false;
+        QTest::newRow("download sftp") << Server::sftpPassword << false;
+    }
+    void oneAnswerForAllConflicts()
+    {
+        QFETCH(Server, server);
+        QFETCH(bool, upload);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        const QStringList names{u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs};
+        for (const QString& name : names) {
+            folder.write(name, "server");
+            writeFile(local + u'/' + name, "local");
+        }
+        QVERIFY(load(*panelA, local));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        // Keep Both, for all: asked once, three new names.
+        prompt.conflictAnswers = {{ConflictChoice::keepBoth, true}};
+        FilePanelView& from = upload ? *panelA : *panelB;
+        select(from, names);
+        from.copyToOtherPanel();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 1);
+        QVERIFY(prompt.alerts.isEmpty());
+        for (const QString& name : names) {
+            const QString numbered = name.left(1) + u" 2.txt"_qs;
+            if (upload) {
+                QCOMPARE(folder.read(name), QByteArray("server"));
+                QCOMPARE(folder.read(numbered), QByteArray("local"));
+            } else {
+                QCOMPARE(readFile(local + u'/' + name), QByteArray("local"));
+                QCOMPARE(readFile(local + u'/' + numbered), QByteArray("server"));
+            }
+        }
+
+        // Skip, for all: asked once more, nothing changes.
+        prompt.questions.clear();
+        prompt.conflictAnswers = {{ConflictChoice::skip, true}};
+        select(from, names);
+        from.copyToOtherPanel();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 1);
+        for (const QString& name : names) {
+            QCOMPARE(folder.read(name), QByteArray("server"));
+            QCOMPARE(readFile(local + u'/' + name), QByteArray("local"));
+        }
+    }
+
+    void downloadCancelledOnAFrozenServerKeepsTheOldFile()
+    {
+        RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        folder.write(u"r.txt"_qs, QByteArray(8 << 20, 'r'));
+        writeFile(local + u"/r.txt"_qs, "local");
+        testsupport::StallingProxy proxy(config.port);
+        config.port = proxy.port();
+        QVERIFY(load(*panelA, local));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        select(*panelB, {u"r.txt"_qs});
+        proxy.stall();
+        panelB->copyToOtherPanel();
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+        Job* job = JobQueue::shared().jobs().first();
+        QTest::qWait(700);
+        QVERIFY(!noJobs());
+        QElapsedTimer clock;
+        clock.start();
+        job->cancel();
+        QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"r.txt"_qs});
+        QCOMPARE(readFile(local + u"/r.txt"_qs), QByteArray("local"));
+        proxy.resume();
+    }
+};
+
+TANDRO_SERVER_TEST_MAIN(TestRemoteJobs)
+#include "tst_remote_jobs.moc"
