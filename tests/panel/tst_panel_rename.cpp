@@ -154,8 +154,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->isListing());
         const QStringList before = onDisk();
         const QString renamed = typed == u"Report.txt" ? u"REPORT.TXT"_qs : u"report.txt"_qs;
-        finish(startRename(renamed), typed);
-        QCOMPARE(prompt.alerts.size(), 1);
+        // The editor comes back at once after the alert: wait for the alert, not for the edit to end.
+        QLineEdit* first = startRename(renamed);
+        first->selectAll();
+        QTest::keyClicks(first, typed);
+        QTest::keyClick(first, Qt::Key_Return);
+        QTRY_COMPARE(prompt.alerts.size(), 1);
         QCOMPARE(prompt.alerts.first().title, L(u"Název „%@“ je již použit. Zvolte jiný název.", typed));
         prompt.alerts.clear();
         // The editor is open again on the same item with what was typed, all selected.
