@@ -553,15 +553,6 @@ void MainWindowController::filePanelDidModifyFiles(FilePanelView* panel)
     updateStatus();
 }
 
-void MainWindowController::filePanelSetOtherPanelProgress(FilePanelView* panel,
-                                                          std::optional<double> fraction,
-                                                          const QString& detail)
-{
-    FilePanelView* other = otherPanel(panel);
-    if (isBusy(other))
-        other->setProgress(fraction, detail);
-}
-
 void MainWindowController::filePanelRequestsFocusSwitch(FilePanelView* panel)
 {
     FilePanelView* other = otherPanel(panel);

@@ -58,8 +58,6 @@ public:
     void filePanelDidChangeState(FilePanelView* panel) override;
     FilePanelView* otherPanel(FilePanelView* panel) override;
     void filePanelDidModifyFiles(FilePanelView* panel) override;
-    void filePanelSetOtherPanelProgress(FilePanelView* panel, std::optional<double> fraction,
-                                        const QString& detail) override;
     void filePanelRequestsFocusSwitch(FilePanelView* panel) override;
 
 public Q_SLOTS:

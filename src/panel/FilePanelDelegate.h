@@ -23,10 +23,6 @@ public:
     virtual FilePanelView* otherPanel(FilePanelView* panel) = 0;
     /// The panel changed files: list the other panel again, keeping its selection by names.
     virtual void filePanelDidModifyFiles(FilePanelView* panel) = 0;
-    /// During a transfer into the other panel: mirror the progress on its busy overlay (when
-    /// it is busy); the bar is hidden when `fraction` is absent.
-    virtual void filePanelSetOtherPanelProgress(FilePanelView* panel, std::optional<double> fraction,
-                                                const QString& detail) = 0;
     /// Tab in the table: give the other panel's table the focus.
     virtual void filePanelRequestsFocusSwitch(FilePanelView* panel) = 0;
 };

@@ -557,22 +557,6 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(right + u"/arrived.txt"_qs));
     }
 
-    void progressIsMirroredOnlyOnABusyOtherPanel()
-    {
-        launch();
-        FilePanelView* other = window()->panelB;
-        window()->filePanelSetOtherPanelProgress(window()->panelA, 0.25, u"1 MB z 4 MB"_qs);
-        other->setBusy(u"Kopíruji…"_qs);
-        window()->filePanelSetOtherPanelProgress(window()->panelA, 0.5, u"2 MB z 4 MB"_qs);
-        QVERIFY(other->busyOverlay()->isBarShown());
-        QCOMPARE(other->busyOverlay()->fraction(), 0.5);
-        QCOMPARE(other->busyOverlay()->detail(), u"2 MB z 4 MB"_qs);
-        window()->filePanelSetOtherPanelProgress(window()->panelA, std::nullopt, u"počítám…"_qs);
-        QVERIFY(!other->busyOverlay()->isBarShown());
-        QCOMPARE(other->busyOverlay()->detail(), u"počítám…"_qs);
-        other->setBusy(std::nullopt);
-    }
-
     void closingTheWindowStoresItsFrame()
     {
         launch();

@@ -52,7 +52,6 @@ private Q_SLOTS:
 
         panelA = std::make_unique<FilePanelView>(u"panelA"_qs);
         panelB = std::make_unique<FilePanelView>(u"panelB"_qs);
-        links.mirrored.clear();
         links.modified = 0;
         links.a = panelA.get();
         links.b = panelB.get();
@@ -358,7 +357,6 @@ private Q_SLOTS:
             QVERIFY(!itemNames(*panelA).contains(name));
         }
         QCOMPARE(links.modified, 1);
-        QVERIFY(links.mirrored.isEmpty());
         if (grouped)
             QCOMPARE(panelA->rows().at(2).isGroup(), true);
     }

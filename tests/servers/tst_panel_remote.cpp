@@ -104,7 +104,6 @@ private Q_SLOTS:
         panelA = std::make_unique<FilePanelView>(u"panelA"_qs);
         panelB = std::make_unique<FilePanelView>(u"panelB"_qs);
         links.modified = 0;
-        links.mirrored.clear();
         links.a = panelA.get();
         links.b = panelB.get();
         panelA->setDelegate(&links);

@@ -43,12 +43,6 @@ public:
     int becameActive = 0;
     int focusSwitches = 0;
     int modified = 0;
-    struct Mirror
-    {
-        std::optional<double> fraction;
-        QString text;
-    };
-    QList<Mirror> mirrored;
 
     void filePanelDidBecomeActive(FilePanelView*) override { ++becameActive; }
     void filePanelDidChangeState(FilePanelView*) override { ++stateChanges; }
@@ -58,13 +52,6 @@ public:
         ++modified;
         if (FilePanelView* other = otherPanel(panel))
             other->reloadInPlace();
-    }
-    void filePanelSetOtherPanelProgress(FilePanelView* panel, std::optional<double> fraction,
-                                        const QString& detail) override
-    {
-        mirrored.append({fraction, detail});
-        if (FilePanelView* other = otherPanel(panel); other && other->busyCount() > 0)
-            other->setProgress(fraction, detail);
     }
     void filePanelRequestsFocusSwitch(FilePanelView*) override { ++focusSwitches; }
 };
