@@ -56,6 +56,8 @@ QList<QPushButton*> fill(QMessageBox& box, const Prompt::Message& message)
         box.setEscapeButton(buttons.first());
     if (message.checkBox)
         box.setCheckBox(new QCheckBox(*message.checkBox, &box));
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     return buttons;
 }
 

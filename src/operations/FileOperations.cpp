@@ -324,8 +324,14 @@ void showErrors(const QList<Error>& errors, QObject* window)
     Prompt::Message message;
     message.style = Prompt::Style::warning;
     message.title = errors.first().message;
-    if (errors.size() > 1)
+    if (errors.size() > 1) {
         message.text += L(u"\n\n(a další chyby: %@)", qint64(errors.size() - 1));
+        // Every error, in a scrolling list the user can open and copy.
+        QStringList all;
+        for (const Error& error : errors)
+            all.append(error.message);
+        message.details = all.join(u'\n');
+    }
     if (window)
         Prompt::instance().alert(window, message);
     else

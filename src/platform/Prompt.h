@@ -49,6 +49,7 @@ public:
         QString text;                    ///< the informative text below it
         QStringList buttons;             ///< titles left to right in reading order
         std::optional<QString> checkBox; ///< a suppression / "apply to all" check box
+        QString details;                 ///< a long text behind a "Show Details" button, scrolling
         int defaultButton = 0;           ///< the button Return answers: never one that destroys data
     };
 

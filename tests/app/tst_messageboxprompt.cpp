@@ -176,7 +176,17 @@ private Q_SLOTS:
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->text(), u"Chyba"_qs);
         QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QVERIFY(box->detailedText().isEmpty());
         box->buttons().first()->click();
+
+        // Details (every error of a job) go behind the box's "Show Details" button.
+        Prompt::Message many{Prompt::Style::warning, u"Chyba 1"_qs, u"(a další chyby: 2)"_qs, {}, {}};
+        many.details = u"Chyba 1\nChyba 2\nChyba 3"_qs;
+        prompt.alert(&window, many);
+        QMessageBox* second = nullptr;
+        QTRY_VERIFY((second = window.findChild<QMessageBox*>()) && second != box);
+        QCOMPARE(second->detailedText(), many.details);
+        second->buttons().first()->click();
     }
 };
 

@@ -39,6 +39,11 @@ private Q_SLOTS:
         QVERIFY(prompt.questions.isEmpty()); // a sheet: nothing waits for it
         QCOMPARE(prompt.alerts.first().title, errors.first().message);
         QCOMPARE(prompt.alerts.first().text, text);
+        // Behind the first one, every error in the details.
+        const QStringList details = prompt.alerts.first().details.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(details.size(), count > 1 ? count : 0);
+        for (int i = 0; count > 1 && i < count; ++i)
+            QCOMPARE(details[i], errors[i].message);
     }
 
     void noErrorsShowNothing()
