@@ -381,8 +381,8 @@ void FilePanelView::folderDidChange()
         return;
     }
     // A listing of another place is on its way (a folder being entered, a server being
-    // connected to): listing the place it leaves again would drop it.
-    if (lister->isRunning() && !(listingTarget == shownLocation()))
+    // connected to, its key being checked): listing the place it leaves again would drop it.
+    if ((lister->isRunning() && !(listingTarget == shownLocation())) || checkingHostKey)
         return;
     if (renaming) {
         pendingReload = true;
