@@ -118,15 +118,25 @@ Check check(const RemoteConfig& config)
                            u"-o"_qs, u"HostbasedAuthentication=no"_qs,
                            u"-p"_qs, QString::number(config.port),
                            u"-T"_qs, u"--"_qs, destination(config), u"true"_qs};
-    const RemoteProcess::Outcome outcome =
-        RemoteProcess::execute(RemoteSession::sshPath(), args, QByteArray(), std::nullopt);
-    const QString text = RemoteProcess::decode(outcome.errors).replace(u"\r\n"_qs, u"\n"_qs);
     Check result;
+    RemoteProcess::Outcome outcome;
+    try {
+        outcome = RemoteProcess::execute(RemoteSession::sshPath(), args, QByteArray(), std::nullopt);
+    } catch (const Error&) {
+        return result; // no ssh to ask: the connection itself will say so
+    }
+    const QString text = RemoteProcess::decode(outcome.errors).replace(u"\r\n"_qs, u"\n"_qs);
     if (text.contains(u"REMOTE HOST IDENTIFICATION HAS CHANGED")) {
         result.state = Check::State::changed;
         result.message = changedKeyMessage(text);
     } else if (text.contains(u"Host key verification failed")) {
-        if (std::optional<Key> key = scan(config)) {
+        std::optional<Key> key;
+        try {
+            key = scan(config);
+        } catch (const Error&) {
+            // No ssh-keyscan: left unchecked, so the connection refuses the server in our words.
+        }
+        if (key) {
             result.state = Check::State::unknown;
             result.key = *key;
         }

@@ -34,7 +34,7 @@ struct Check
 };
 
 /// Asks ssh itself (the user's configuration and known_hosts files) whether it would accept
-/// the server, without logging in.
+/// the server, without logging in. Never throws: what cannot be asked is `unchecked`.
 Check check(const RemoteConfig& config);
 /// Puts the key on record, in the file and the form (hashed or not) ssh uses; throws Error.
 void trust(const RemoteConfig& config, const Key& key);
