@@ -198,8 +198,9 @@ private Q_SLOTS:
         proxy.stall();
         window()->perform(Command::copyToOtherPanel);
         const QString title = L(u"Nahrávám %@ na server…", quotedName(u"big.bin"_qs));
-        QCOMPARE(jobTitles(*panelA()), QStringList{title});
-        QCOMPARE(jobTitles(*panelB()), QStringList{title});
+        // The job starts once its plan is made, a moment later.
+        QTRY_COMPARE(jobTitles(*panelA()), QStringList{title});
+        QTRY_COMPARE(jobTitles(*panelB()), QStringList{title});
         QCOMPARE(panelA()->busyCount(), 0);
         QCOMPARE(panelB()->busyCount(), 0);
         QTRY_COMPARE(window()->statusBar->jobsLabel->text(), L(u"Probíhající operace: %@", qint64(1)));
