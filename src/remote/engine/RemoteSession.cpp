@@ -563,35 +563,18 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
 
 void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
 {
+    // The whole tree is walked before anything goes: a loop or a refused name deletes nothing.
     RemoteWalk walk;
-    deleteTree(path, isDirectory, walk);
-}
-
-void RemoteSession::deleteTree(const QString& path, bool isDirectory, RemoteWalk& walk) const
-{
-    requireSingleLine(path);
+    QList<DeleteTarget> order;
+    collectDeletion(path, isDirectory, walk, order);
     const bool sftpSession = config.proto == RemoteProtocol::sftp;
-    if (!isDirectory) {
+    for (const DeleteTarget& t : order) {
         if (sftpSession)
-            sftp({QStringLiteral("rm ") + batchPattern(path)});
+            sftp({(t.isDirectory ? QStringLiteral("rmdir ") + batchQuote(t.path)
+                                 : QStringLiteral("rm ") + batchPattern(t.path))});
         else
-            ftpCommands({QStringLiteral("DELE ") + path});
-        return;
+            ftpCommands({(t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path});
     }
-    const QList<RemoteEntry> entries = list(path);
-    walk.enter(path, entries);
-    for (const RemoteEntry& entry : entries) {
-        // A listed "../x" would point elsewhere on the server, outside the folder.
-        if (const std::optional<Error> refused = LocalName::check(entry.name))
-            throw RemoteError(refused->message);
-    }
-    for (const RemoteEntry& entry : entries)
-        deleteTree(childPath(path, entry.name), entry.isDirectory && !entry.isLink, walk);
-    walk.leave();
-    if (sftpSession)
-        sftp({QStringLiteral("rmdir ") + batchQuote(path)});
-    else
-        ftpCommands({QStringLiteral("RMD ") + path});
 }
 
 void RemoteSession::collectDeletion(const QString& path, bool isDirectory, RemoteWalk& walk,

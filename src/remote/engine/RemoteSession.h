@@ -119,7 +119,6 @@ public:
 
 private:
     void ensureConnection() const;
-    void deleteTree(const QString& path, bool isDirectory, class RemoteWalk& walk) const;
     /// The paths below and at `path`, children before their folder (folders flagged).
     void collectDeletion(const QString& path, bool isDirectory, class RemoteWalk& walk,
                          QList<DeleteTarget>& order) const;
