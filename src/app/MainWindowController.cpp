@@ -36,11 +36,6 @@ double clampedRatio(double ratio)
     return std::clamp(ratio, 0.1, 0.9);
 }
 
-bool isBusy(const FilePanelView* panel)
-{
-    return panel->busyCount() > 0;
-}
-
 } // namespace
 
 MainWindowController::MainWindowController()

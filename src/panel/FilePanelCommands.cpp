@@ -75,6 +75,12 @@ bool FilePanelView::mayRun(Command command) const
 
 void FilePanelView::perform(Command command, const QVariant& argument)
 {
+    // A key given while a quick listing runs (often the reload a change caused: Ctrl+Z, or
+    // F5 as a job's refresh lists) acts once it ends, on what it listed, as typed keys do.
+    if (holdsKeys() && Commands::guard(command, state()) == Commands::Guard::ignore) {
+        heldCommands.push_back([this, command, argument] { perform(command, argument); });
+        return;
+    }
     switch (command) {
     case Command::goUp:
         return goUp();
@@ -347,11 +353,10 @@ void FilePanelView::revealInFinder()
         paths.append(currentPath());
     QPointer<QWidget> window = this->window();
     Workspace::reveal(paths, [window] {
-        Prompt::instance().alert(window, {Prompt::Style::warning,
-                                          L(u"Položky nelze zobrazit ve správci souborů"),
-                                          L(u"V systému není správce souborů, který by je ukázal."),
-                                          {},
-                                          std::nullopt});
+        Prompt::instance().alert(
+            window,
+            Prompt::Message::notice(Prompt::Style::warning, L(u"Položky nelze zobrazit ve správci souborů"),
+                                    L(u"V systému není správce souborů, který by je ukázal.")));
     });
 }
 
@@ -383,11 +388,10 @@ void FilePanelView::showShareMenu()
     mail->setEnabled(!files.isEmpty());
     connect(mail, &QAction::triggered, this, [this, files] {
         if (!Workspace::email(files))
-            Prompt::instance().alert(window(), {Prompt::Style::warning,
-                                                L(u"Soubory nelze poslat e-mailem"),
-                                                L(u"V systému není poštovní program, který by je poslal."),
-                                                {},
-                                                std::nullopt});
+            Prompt::instance().alert(
+                window(),
+                Prompt::Message::notice(Prompt::Style::warning, L(u"Soubory nelze poslat e-mailem"),
+                                        L(u"V systému není poštovní program, který by je poslal.")));
     });
     QAction* clipboard = menu->addAction(L(u"Kopírovat soubory do schránky"));
     clipboard->setObjectName(QStringLiteral("shareToClipboard"));

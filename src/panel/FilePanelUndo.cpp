@@ -10,11 +10,6 @@
 
 void FilePanelView::undoLastChange(bool again)
 {
-    // Ctrl+Z right after a change often meets the reload the change caused.
-    if (holdsKeys()) {
-        heldCommands.push_back([this, again] { undoLastChange(again); });
-        return;
-    }
     if (!mayRun(again ? Command::redo : Command::undo))
         return;
     QList<QByteArray> touched;

@@ -65,12 +65,11 @@ void FilePanelView::unmountSelected(bool eject)
         if (!self)
             return;
         if (failure) {
-            Prompt::instance().alert(
-                self->window(), {Prompt::Style::warning,
-                                 eject ? L(u"„%@“ nelze vysunout", name) : L(u"„%@“ nelze odpojit", name),
-                                 *failure,
-                                 {},
-                                 std::nullopt});
+            Prompt::instance().alert(self->window(),
+                                     Prompt::Message::notice(Prompt::Style::warning,
+                                                             eject ? L(u"„%@“ nelze vysunout", name)
+                                                                   : L(u"„%@“ nelze odpojit", name),
+                                                             *failure));
             return;
         }
         // The computer view follows the mount table by itself; a folder listing is read again.

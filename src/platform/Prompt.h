@@ -51,6 +51,16 @@ public:
         std::optional<QString> checkBox; ///< a suppression / "apply to all" check box
         QString details;                 ///< a long text behind a "Show Details" button, scrolling
         int defaultButton = 0;           ///< the button Return answers: never one that destroys data
+
+        /// A message with its OK button alone.
+        static Message notice(Style style, QString title, QString text)
+        {
+            Message message;
+            message.style = style;
+            message.title = std::move(title);
+            message.text = std::move(text);
+            return message;
+        }
     };
 
     struct Answer

@@ -376,13 +376,12 @@ std::optional<RemoteConfig> RemoteConnectDialog::run()
     // An encrypted login without a password is most likely one the user meant to come from
     // the key ring: say that there is none; the server has the last word.
     if (!fillStoredPassword(config) && config.proto == RemoteProtocol::ftps)
-        Prompt::instance().alert(parentWidget(),
-                                 {Prompt::Style::informational,
-                                  L(u"V klíčence není uložené heslo pro uživatele „%@“ na serveru „%@“.",
-                                    config.user, config.host),
-                                  L(u"Připojuji bez hesla."),
-                                  {},
-                                  std::nullopt});
+        Prompt::instance().alert(
+            parentWidget(),
+            Prompt::Message::notice(Prompt::Style::informational,
+                                    L(u"V klíčence není uložené heslo pro uživatele „%@“ na serveru „%@“.",
+                                      config.user, config.host),
+                                    L(u"Připojuji bez hesla.")));
     if (remember->isChecked() && !config.anonymous && !config.password.isEmpty())
         SMBKeychain::save(config.host, config.user, config.password, keychainProtocol(config.proto),
                           config.port);

@@ -71,8 +71,7 @@ bool SMBConnector::askAddress()
         const QString typed = dialog.address();
         if (const std::optional<QString> error = address.parse(typed)) {
             Prompt::instance().ask(
-                window,
-                Prompt::Message{Prompt::Style::warning, L(u"Neplatná adresa"), *error, {}, std::nullopt});
+                window, Prompt::Message::notice(Prompt::Style::warning, L(u"Neplatná adresa"), *error));
             continue;
         }
         Preferences::setSmbWithoutLogin(dialog.withoutLogin());
@@ -280,6 +279,5 @@ void SMBConnector::finish()
 
 void SMBConnector::showAlert(const QString& message, const QString& informative)
 {
-    Prompt::instance().ask(window,
-                           Prompt::Message{Prompt::Style::warning, message, informative, {}, std::nullopt});
+    Prompt::instance().ask(window, Prompt::Message::notice(Prompt::Style::warning, message, informative));
 }

@@ -169,7 +169,7 @@ private Q_SLOTS:
         window.show();
         MessageBoxPrompt prompt;
         prompt.alert(&window,
-                     Prompt::Message{Prompt::Style::critical, u"Chyba"_qs, u"Podrobnosti"_qs, {}, {}});
+                     Prompt::Message::notice(Prompt::Style::critical, u"Chyba"_qs, u"Podrobnosti"_qs));
         // Returned at once; the box is up, attached to the window.
         auto* box = window.findChild<QMessageBox*>();
         QVERIFY(box);
@@ -180,7 +180,8 @@ private Q_SLOTS:
         box->buttons().first()->click();
 
         // Details (every error of a job) go behind the box's "Show Details" button.
-        Prompt::Message many{Prompt::Style::warning, u"Chyba 1"_qs, u"(a další chyby: 2)"_qs, {}, {}};
+        Prompt::Message many =
+            Prompt::Message::notice(Prompt::Style::warning, u"Chyba 1"_qs, u"(a další chyby: 2)"_qs);
         many.details = u"Chyba 1\nChyba 2\nChyba 3"_qs;
         prompt.alert(&window, many);
         QMessageBox* second = nullptr;

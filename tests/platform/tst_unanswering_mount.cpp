@@ -209,6 +209,18 @@ private Q_SLOTS:
         QTRY_COMPARE(selectedNames(panel), QStringList{u"inner"_qs});
         QCOMPARE(localPath(panel), tmp.filePath(u"shown/docs"_qs));
 
+        // A command (F7 through its menu item) right after Return: made in the folder entered,
+        // not dropped because the panel was listing.
+        QVERIFY(load(panel, tmp.filePath(u"shown"_qs), QSet<QString>{u"docs"_qs}));
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(panel.isListing());
+        panel.perform(Command::newFolder);
+        const QString made = tmp.filePath(u"shown/docs/"_qs) + L(u"Nová složka");
+        QTRY_VERIFY(QFileInfo(made).isDir());
+        QVERIFY(!QFileInfo::exists(tmp.filePath(u"shown/"_qs) + L(u"Nová složka")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(QDir().rmdir(made));
+
         // Backspace held down: one level up per key, each after the listing before it.
         QVERIFY(load(panel, tmp.filePath(u"a/b/c"_qs)));
         for (int i = 0; i < 2; ++i)

@@ -195,11 +195,12 @@ private Q_SLOTS:
 
         QVERIFY(focus(panelB()));
         select(*panelB(), {u"big.bin"_qs});
+        QVERIFY(listed(*panelB()));
         proxy.stall();
         window()->perform(Command::copyToOtherPanel);
         const QString title = L(u"Nahrávám %@ na server…", quotedName(u"big.bin"_qs));
-        // The job starts once its plan is made, a moment later.
-        QTRY_COMPARE(jobTitles(*panelA()), QStringList{title});
+        QTRY_VERIFY2(jobTitles(*panelA()) == QStringList{title},
+                     qPrintable(prompt.alerts.isEmpty() ? QString() : prompt.alerts.first().title));
         QTRY_COMPARE(jobTitles(*panelB()), QStringList{title});
         QCOMPARE(panelA()->busyCount(), 0);
         QCOMPARE(panelB()->busyCount(), 0);
