@@ -219,6 +219,13 @@ QMenuBar* AppDelegate::buildMainMenu()
     addItem(go, Command::connectFTP, QKeySequence(ctrl | shift | Qt::Key_K));
     showKeys(addItem(go, Command::goUp, QKeySequence(ctrl | Qt::Key_Up)), {QKeySequence(Qt::Key_Backspace)});
     showKeys(addItem(go, Command::switchPanels), {QKeySequence(Qt::Key_Tab)});
+    go->addSeparator();
+    addItem(go, Command::goBack, QKeySequence(alt | Qt::Key_Left));
+    addItem(go, Command::goForward, QKeySequence(alt | Qt::Key_Right));
+    // Filled from the active panel's history as it opens.
+    QMenu* recent = go->addMenu(L(u"Nedávné složky"));
+    recent->setObjectName(u"recentPlaces"_qs);
+    recent->menuAction()->setObjectName(u"recentPlaces"_qs);
 
     QMenu* window = addMenu(bar, L(u"Okno"));
     addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));

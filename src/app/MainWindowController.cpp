@@ -401,6 +401,8 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
     }
     if (showHiddenItem)
         showHiddenItem->setChecked(Preferences::showHidden());
+    if (auto* recent = menuBar->findChild<QMenu*>(u"recentPlaces"_qs))
+        connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentPlaces(recent); });
     // F10 opens the first menu, as in other desktop applications.
     auto* firstMenu = new QShortcut(QKeySequence(Qt::Key_F10), menuBar);
     firstMenu->setContext(Qt::WindowShortcut);
@@ -408,6 +410,23 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
         if (!menuBar->actions().isEmpty())
             menuBar->setActiveAction(menuBar->actions().first());
     });
+}
+
+void MainWindowController::fillRecentPlaces(QMenu* menu)
+{
+    menu->clear();
+    FilePanelView* panel = commandPanel();
+    const QList<PanelHistory::Entry> places = panel->recentPlaces();
+    for (const PanelHistory::Entry& place : places) {
+        QAction* item = menu->addAction(panel->placeTitle(place.location));
+        const QPointer<FilePanelView> target(panel);
+        connect(item, &QAction::triggered, this, [target, place] {
+            if (target)
+                target->goTo(place);
+        });
+    }
+    if (places.isEmpty())
+        menu->addAction(L(u"Žádné nedávné složky"))->setEnabled(false);
 }
 
 bool MainWindowController::validateMenuItem(QAction* item)

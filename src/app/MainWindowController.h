@@ -93,6 +93,8 @@ private:
     static const char* focusSlot(Command command);
     /// Undo and Redo say what they would take back or do again.
     void nameUndoItem(QAction* item, Command command);
+    /// Go › Recent Folders: the places the command panel's Back reaches.
+    void fillRecentPlaces(QMenu* menu);
     bool focusAnswers(Command command) const;
     /// The widget the commands act on: the focused one, or while the menu bar or a menu has
     /// the keyboard, the one that had it before.

@@ -94,7 +94,8 @@ Prompt::RefusedTrashAnswer MessageBoxPrompt::askRefusedTrash(QObject* window, co
                                                              const QString& reason)
 {
     static constexpr RefusedTrashChoice choices[] = {RefusedTrashChoice::deletePermanently,
-                                                     RefusedTrashChoice::keepBoth, RefusedTrashChoice::skip};
+                                                     RefusedTrashChoice::keepBoth, RefusedTrashChoice::skip,
+                                                     RefusedTrashChoice::cancel};
     const Answer answer = ask(window, refusedTrashMessage(name, reason));
     if (answer.button < 0 || answer.button >= int(std::size(choices)))
         return RefusedTrashAnswer{};

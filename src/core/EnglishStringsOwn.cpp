@@ -120,6 +120,14 @@ const EnglishPair ownStrings[] = {
      u"“%@” can’t be renamed: its name contains bytes that aren’t valid UTF-8, "
      u"and the new name wouldn’t keep them."},
     {u"změněno %@", u"modified %@"},
+    {u"S položkou „%@“ právě pracuje probíhající operace.", u"A running operation is working on “%@”."},
+    {u"%@\n\nPokud budete pokračovat, operace může skončit chybou.",
+     u"%@\n\nIf you go on, the operation may fail."},
+    {u"Přesto pokračovat", u"Continue Anyway"},
+    {u"Dozadu", u"Back"},
+    {u"Dopředu", u"Forward"},
+    {u"Nedávné složky", u"Recent Folders"},
+    {u"Žádné nedávné složky", u"No Recent Folders"},
     {u"Zpět: přejmenování", u"Undo Rename"},
     {u"Zpět: nová složka", u"Undo New Folder"},
     {u"Zpět: přesun do koše", u"Undo Move to Trash"},
@@ -132,19 +140,26 @@ const EnglishPair ownStrings[] = {
     {u"Nová položka: %@", u"New item: %@"},
     {u"Položku „%@“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8.",
      u"“%@” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."},
-    {u"Server se prokazuje jiným klíčem, než jaký je pro něj uložen (%@). Může jít o podvržený server, proto se "
-     u"Tandro nepřipojí. Pokud víte, že klíč serveru byl změněn, odstraňte starý klíč příkazem %@ a připojte se "
+    {u"Server se prokazuje jiným klíčem, než jaký je pro něj uložen (%@). Může jít o podvržený server, proto "
+     u"se "
+     u"Tandro nepřipojí. Pokud víte, že klíč serveru byl změněn, odstraňte starý klíč příkazem %@ a připojte "
+     u"se "
      u"znovu.",
-     u"The server proves itself with a different key from the one stored for it (%@). Someone may be pretending "
-     u"to be the server, so Tandro does not connect. If you know that the server’s key was changed, remove the "
+     u"The server proves itself with a different key from the one stored for it (%@). Someone may be "
+     u"pretending "
+     u"to be the server, so Tandro does not connect. If you know that the server’s key was changed, remove "
+     u"the "
      u"old key with %@ and connect again."},
     {u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí.",
      u"The server’s key is not known and was not confirmed, so Tandro does not connect."},
     {u"Neznámý server %@", u"Unknown server %@"},
-    {u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\nPřipojte se, jen pokud otisk "
+    {u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\nPřipojte se, jen pokud "
+     u"otisk "
      u"souhlasí s tím, který vám dal správce serveru. Klíč se pak uloží a příště se už nebude ptát.",
-     u"You don’t know the key this server proves itself with yet.\nKey type: %@\nFingerprint: %@\n\nConnect only "
-     u"if the fingerprint matches the one the server’s administrator gave you. The key is then stored and you "
+     u"You don’t know the key this server proves itself with yet.\nKey type: %@\nFingerprint: %@\n\nConnect "
+     u"only "
+     u"if the fingerprint matches the one the server’s administrator gave you. The key is then stored and "
+     u"you "
      u"won’t be asked again."},
     {u"Důvěřovat a připojit", u"Trust and Connect"},
     {u"Čeká ve frontě", u"Queued"},
@@ -157,7 +172,8 @@ const EnglishPair ownStrings[] = {
     {u"Posunout nahoru", u"Move Up"},
     {u"Posunout dolů", u"Move Down"},
     {u"Ukončit", u"Quit"},
-    {u"Probíhají operace: %@. Ukončit je a aplikaci zavřít?", u"%@ operations are running. Cancel them and quit?"},
+    {u"Probíhají operace: %@. Ukončit je a aplikaci zavřít?",
+     u"%@ operations are running. Cancel them and quit?"},
     {u"Probíhající operace: %@", u"Operations running: %@"},
     {u"Spouštět operace na stejném disku nebo serveru hned, bez čekání",
      u"Run operations on the same disk or server at once, without waiting"},

@@ -72,8 +72,9 @@ void connectCaller(Job* job, QObject* context, FileOperations::ProgressCallback 
             if (job->isActive() && job->hasStarted())
                 progress(job->fraction(), job->progressText());
         });
-    QObject::connect(job, &Job::finished, receiver,
-                     [completion = std::move(completion)](const QList<Error>& errors) { completion(errors); });
+    QObject::connect(
+        job, &Job::finished, receiver,
+        [completion = std::move(completion)](const QList<Error>& errors) { completion(errors); });
 }
 
 QString shownName(const QByteArray& path)
@@ -97,9 +98,9 @@ struct TransferRun
         // The window is gone: nobody can agree to a permanent deletion.
         if (guarded && !context)
             return RefusedTrashChoice::skip;
-        const Prompt::RefusedTrashAnswer answer = Prompt::instance().askRefusedTrash(context, refusal.name,
-                                                                                     refusal.reason);
-        if (answer.applyToAll)
+        const Prompt::RefusedTrashAnswer answer =
+            Prompt::instance().askRefusedTrash(context, refusal.name, refusal.reason);
+        if (answer.applyToAll && answer.choice != RefusedTrashChoice::cancel)
             remembered = answer.choice;
         return answer.choice;
     }
@@ -112,7 +113,11 @@ struct TransferRun
                              job->complete(run->work->errors());
                              return;
                          }
-                         run->work->answer(run->choiceFor(*refusal));
+                         const RefusedTrashChoice choice = run->choiceFor(*refusal);
+                         // The waiting item is skipped (its copy removed) before the job ends.
+                         if (choice == RefusedTrashChoice::cancel)
+                             job->cancel();
+                         run->work->answer(choice);
                          proceed(job, run);
                      });
     }
@@ -233,7 +238,8 @@ Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
     QString title = options.title;
     if (title.isEmpty()) {
         const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
-        const QString object = sources.size() == 1 ? quotedName(shownName(sources.first())) : itemsPhrase(sources.size());
+        const QString object =
+            sources.size() == 1 ? quotedName(shownName(sources.first())) : itemsPhrase(sources.size());
         title = L(u"%@ %@ do „%@“…", verb, object, shownName(destinationFolder));
     }
     QStringList places = options.places;
@@ -248,13 +254,17 @@ Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
         run->work = std::make_shared<TransferJob>(steps, operation, *job.tracker());
         TransferRun::proceed(&job, run);
     });
+    QList<QByteArray> touched;
+    for (const TransferStep& step : *steps)
+        touched << NativePath::absolute(step.src) << NativePath::absolute(step.dst);
+    job->setPaths(std::move(touched));
     connectCaller(job, context, std::move(progress), std::move(completion));
     JobQueue::shared().add(job, options.paused);
     return job;
 }
 
-Job* trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress, CompletionCallback completion,
-           TrashedPaths trashed, const JobOptions& options)
+Job* trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
+           CompletionCallback completion, TrashedPaths trashed, const JobOptions& options)
 {
     return trash(nativePaths(urls), context, std::move(progress), std::move(completion), std::move(trashed),
                  options);
@@ -292,6 +302,10 @@ Job* trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback pr
             },
             [job = &job](const QList<Error>& errors) { job->complete(errors); });
     });
+    QList<QByteArray> touched;
+    for (const QByteArray& path : paths)
+        touched << NativePath::absolute(path);
+    job->setPaths(std::move(touched));
     connectCaller(job, context, std::move(progress), std::move(completion));
     JobQueue::shared().add(job, options.paused);
     return job;

@@ -112,7 +112,8 @@ void JobQueue::add(Job* job, bool paused)
     connect(job, &Job::finished, this, [this, job] {
         list.removeAll(QPointer<Job>(job));
         // The next one starts after the finished job's own handlers ran.
-        QMetaObject::invokeMethod(this, [this] { schedule(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { schedule(); }, Qt::QueuedConnection);
         Q_EMIT changed();
     });
     Q_EMIT jobAdded(job);
@@ -127,6 +128,19 @@ QList<Job*> JobQueue::jobs() const
         if (job && job->isActive())
             active.append(job);
     return active;
+}
+
+Job* JobQueue::jobTouching(const QList<QByteArray>& paths) const
+{
+    const auto within = [](const QByteArray& path, const QByteArray& folder) {
+        return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
+    };
+    for (Job* job : jobs())
+        for (const QByteArray& used : job->paths())
+            for (const QByteArray& path : paths)
+                if (within(path, used) || within(used, path))
+                    return job;
+    return nullptr;
 }
 
 int JobQueue::runningCount() const

@@ -53,6 +53,9 @@ public:
     bool hasStarted() const { return started; }
     bool cancelRequested() const { return control()->cancelled(); }
     const QStringList& places() const { return jobPlaces; }
+    /// The local items it reads or writes (sources, and what it makes in its destination).
+    const QList<QByteArray>& paths() const { return jobPaths; }
+    void setPaths(QList<QByteArray> paths) { jobPaths = std::move(paths); }
     std::shared_ptr<ProgressTracker> tracker() const { return progressTracker; }
     std::shared_ptr<JobControl> control() const { return jobControl; }
     /// The latest progress report: a fraction when known, and its text ("1 MB z 4 MB · zbývá …").
@@ -95,6 +98,7 @@ private:
     QString jobTitle;
     FileOperations::ProgressUnit unit;
     QStringList jobPlaces;
+    QList<QByteArray> jobPaths;
     Body body;
     State jobState = State::queued;
     bool started = false;
@@ -122,6 +126,9 @@ public:
     /// Jobs whose work has started and not ended (running or paused).
     int runningCount() const;
     int activeCount() const { return int(jobs().size()); }
+    /// The first active job that reads or writes one of `paths`, an item inside one of them,
+    /// or a folder holding one of them; null when none does.
+    Job* jobTouching(const QList<QByteArray>& paths) const;
     /// A queued job changes places with its waiting neighbour.
     void moveUp(Job* job);
     void moveDown(Job* job);

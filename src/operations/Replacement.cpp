@@ -171,6 +171,7 @@ void answer(const Staged& staged, RefusedTrashChoice choice, bool reportNewName,
         placeReporting(staged, FileOperations::uniquePath(staged.target), reportNewName, errors, placed);
         return;
     case RefusedTrashChoice::skip:
+    case RefusedTrashChoice::cancel:
         discard(staged, errors);
         return;
     }

@@ -63,11 +63,13 @@ constexpr Entry table[] = {
     {Command::removeAllTags, u"removeAllTags", u"Odstranit všechny značky", Target::panel, true},
     {Command::toggleColumn, u"toggleColumn", u"Sloupce", Target::panel, true},
     {Command::resetColumns, u"resetColumns", u"Obnovit výchozí sloupce", Target::panel, true},
-    {Command::queueCopyToOtherPanel, u"queueCopyToOtherPanel", u"Kopírovat později (do fronty)", Target::panel,
-     true, true},
-    {Command::queueMoveToOtherPanel, u"queueMoveToOtherPanel", u"Přesunout později (do fronty)", Target::panel,
-     true, true},
+    {Command::queueCopyToOtherPanel, u"queueCopyToOtherPanel", u"Kopírovat později (do fronty)",
+     Target::panel, true, true},
+    {Command::queueMoveToOtherPanel, u"queueMoveToOtherPanel", u"Přesunout později (do fronty)",
+     Target::panel, true, true},
     {Command::showJobs, u"showJobs", u"Operace", Target::window, true},
+    {Command::goBack, u"goBack", u"Dozadu", Target::panel, true, true},
+    {Command::goForward, u"goForward", u"Dopředu", Target::panel, true, true},
 };
 
 constexpr bool inEnumerationOrder()
@@ -78,7 +80,7 @@ constexpr bool inEnumerationOrder()
     return true;
 }
 static_assert(inEnumerationOrder(), "the command table follows the enumeration");
-static_assert(std::size(table) == static_cast<size_t>(Command::showJobs) + 1,
+static_assert(std::size(table) == static_cast<size_t>(Command::goForward) + 1,
               "every command is in the table");
 
 const Entry& entry(Command command)
@@ -176,6 +178,10 @@ bool isEnabled(Command command, const PanelState& s)
         return s.canUndo;
     case Command::redo:
         return s.canRedo;
+    case Command::goBack:
+        return s.canGoBack;
+    case Command::goForward:
+        return s.canGoForward;
     default:
         return true;
     }

@@ -61,6 +61,9 @@ enum class Command
     queueCopyToOtherPanel,
     queueMoveToOtherPanel,
     showJobs,
+    // Go: the panel's history
+    goBack,
+    goForward,
 };
 
 /// The state of a panel that decides its commands, taken when a menu opens, a button is
@@ -80,6 +83,9 @@ struct PanelState
     /// A file change can be undone, or an undone one done again.
     bool canUndo = false;
     bool canRedo = false;
+    /// The panel's history has a place behind it, or ahead of it.
+    bool canGoBack = false;
+    bool canGoForward = false;
 };
 
 /// The one table of commands: their names and titles, who carries them out, which are

@@ -38,6 +38,8 @@ PanelState FilePanelView::state() const
     s.clipboardHasFiles = FilesClipboard::hasFiles();
     s.canUndo = UndoHistory::shared().undoKind().has_value();
     s.canRedo = UndoHistory::shared().redoKind().has_value();
+    s.canGoBack = history.canGo(PanelHistory::Step::back);
+    s.canGoForward = history.canGo(PanelHistory::Step::forward);
     const PreviewLink* preview = PreviewLink::installed();
     s.previewShown = preview && preview->isShown();
     if (FilePanelDelegate* d = delegate()) {
@@ -88,6 +90,10 @@ void FilePanelView::perform(Command command, const QVariant& argument)
         return goHome();
     case Command::goComputer:
         return goComputer();
+    case Command::goBack:
+        return goBack();
+    case Command::goForward:
+        return goForward();
     case Command::refresh:
         return refresh();
     case Command::openSelected:

@@ -80,7 +80,7 @@ void FilePanelView::renameSelected()
     if (!mayRun(Command::renameSelected))
         return;
     const QList<int> selected = rowsModel->selectedRows();
-    if (selected.size() == 1)
+    if (selected.size() == 1 && confirmTouchingJobs({fileItem(selected.first())}))
         beginRename(selected.first());
 }
 

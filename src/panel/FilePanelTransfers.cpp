@@ -83,6 +83,8 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
         if (selection.isEmpty())
             return;
         const bool move = operation == TransferOperation::move;
+        if (move && !confirmTouchingJobs(selection))
+            return;
         if (isRemote()) {
             downloadFromRemote(selection, remote(), other->currentURL(), move, {this, other});
         } else {
@@ -101,6 +103,8 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
         return;
     }
 
+    if (operation == TransferOperation::move && !confirmTouchingJobs(selectedItems()))
+        return;
     QList<QUrl> urls;
     for (const FileItemPtr& item : selectedItems())
         urls.append(item->url());
@@ -157,6 +161,29 @@ QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& dest
     return L(u"%@ %@ do „%@“…", verb, object, shownName(destination));
 }
 
+bool FilePanelView::confirmTouchingJobs(const QList<FileItemPtr>& items)
+{
+    if (isRemote() || computerView)
+        return true;
+    const Job* job = nullptr;
+    QString name;
+    for (const FileItemPtr& item : items)
+        if (item && (job = JobQueue::shared().jobTouching({item->nativePath()}))) {
+            name = item->name;
+            break;
+        }
+    if (!job)
+        return true;
+    // The job's items would vanish or change under it: only with the user's word.
+    Prompt::Message question;
+    question.style = Prompt::Style::warning;
+    question.title = L(u"S položkou „%@“ právě pracuje probíhající operace.", name);
+    question.text = L(u"%@\n\nPokud budete pokračovat, operace může skončit chybou.", job->title());
+    question.buttons = {L(u"Přesto pokračovat"), L(u"Zrušit")};
+    question.defaultButton = 1;
+    return Prompt::instance().ask(window(), question).button == 0;
+}
+
 void FilePanelView::moveSelectedToTrash()
 {
     if (!mayRun(Command::moveSelectedToTrash))
@@ -166,7 +193,7 @@ void FilePanelView::moveSelectedToTrash()
         return;
     }
     const QList<FileItemPtr> selection = selectedItems();
-    if (selection.isEmpty())
+    if (selection.isEmpty() || !confirmTouchingJobs(selection))
         return;
     QList<QUrl> urls;
     for (const FileItemPtr& item : selection)

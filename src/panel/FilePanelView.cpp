@@ -20,6 +20,7 @@
 #include "platform/DirectoryWatcher.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
+#include "platform/Prompt.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -282,6 +283,7 @@ void FilePanelView::applyListing(ListingRunner::Prepared prepared,
                                  const std::optional<QSet<QString>>& selecting)
 {
     ListingResult& result = prepared.result;
+    recordInHistory(result);
     switch (result.outcome) {
     case ListingResult::Outcome::unchanged:
         return;
@@ -297,6 +299,7 @@ void FilePanelView::applyListing(ListingRunner::Prepared prepared,
     const bool toComputer = location.kind == PanelLocation::Kind::computer;
     const bool toRemote = location.kind == PanelLocation::Kind::remote;
     const QSet<QString> names = selecting ? *selecting : selectedNames();
+    shownOnce = true;
     computerView = toComputer;
     if (toRemote) {
         // The last local folder stays in currentURL: leaving remote mode returns there.
@@ -436,6 +439,87 @@ void FilePanelView::goComputer()
         showComputer(names);
     }
     table->setFocus(Qt::OtherFocusReason);
+}
+
+void FilePanelView::goBack()
+{
+    step(PanelHistory::Step::back);
+}
+
+void FilePanelView::goForward()
+{
+    step(PanelHistory::Step::forward);
+}
+
+void FilePanelView::step(PanelHistory::Step direction)
+{
+    if (!mayRun(direction == PanelHistory::Step::back ? Command::goBack : Command::goForward))
+        return;
+    const PanelHistory::Entry* place = history.peek(direction);
+    if (!place) {
+        Prompt::instance().beep();
+        return;
+    }
+    historyStep = std::make_pair(direction, place->location);
+    listPlace(*place);
+    table->setFocus(Qt::OtherFocusReason);
+}
+
+void FilePanelView::goTo(const PanelHistory::Entry& place)
+{
+    if (busyLevel > 0)
+        return;
+    historyStep.reset();
+    listPlace(place);
+    table->setFocus(Qt::OtherFocusReason);
+}
+
+void FilePanelView::listPlace(const PanelHistory::Entry& place)
+{
+    const PanelLocation& location = place.location;
+    switch (location.kind) {
+    case PanelLocation::Kind::computer:
+        return showComputer(place.selected);
+    case PanelLocation::Kind::remote:
+        return loadRemote(location.remotePath, place.selected, location.session);
+    case PanelLocation::Kind::folder:
+        return listFolder(location.path, place.selected, {});
+    }
+}
+
+void FilePanelView::recordInHistory(const ListingResult& result)
+{
+    std::optional<PanelHistory::Step> direction;
+    if (historyStep && historyStep->second == result.location) {
+        direction = historyStep->first;
+        historyStep.reset();
+    }
+    if (result.outcome == ListingResult::Outcome::failed) {
+        // A place that cannot be listed any more (deleted, unmounted) is not offered again.
+        if (direction)
+            history.dropNext(*direction);
+        return;
+    }
+    if (result.outcome != ListingResult::Outcome::listed || !shownOnce || result.location == shownLocation())
+        return;
+    PanelHistory::Entry left{shownLocation(), selectedNames()};
+    if (direction)
+        history.stepped(*direction, std::move(left));
+    else
+        history.visited(std::move(left));
+}
+
+QString FilePanelView::placeTitle(const PanelLocation& location) const
+{
+    switch (location.kind) {
+    case PanelLocation::Kind::computer:
+        return L(u"Počítač");
+    case PanelLocation::Kind::remote:
+        return location.session ? location.session->displayURL(location.remotePath) : QString();
+    case PanelLocation::Kind::folder:
+        break;
+    }
+    return Volumes::displayPath(NativePath::display(location.path));
 }
 
 void FilePanelView::goHome()

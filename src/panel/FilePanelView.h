@@ -6,6 +6,7 @@
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
 #include "panel/ListingRunner.h"
+#include "panel/PanelHistory.h"
 #include "panel/PanelListing.h"
 #include "panel/PanelRow.h"
 #include "platform/FilesClipboard.h"
@@ -79,6 +80,14 @@ public:
     const QSet<QString>& remoteNames() const { return remoteFolderNames; }
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const;
+    /// Where Back and Forward go.
+    const PanelHistory& placesVisited() const { return history; }
+    /// The places the panel left lately, the latest first (Go › Recent Folders).
+    QList<PanelHistory::Entry> recentPlaces() const { return history.recent(15, shownLocation()); }
+    /// Goes to a place the panel was, selecting what was selected there (a recent place).
+    void goTo(const PanelHistory::Entry& place);
+    /// The place's title in menus: a folder's path, a server address, the computer view.
+    QString placeTitle(const PanelLocation& location) const;
     /// The displayed rows: group headers and items.
     const QList<PanelRow>& rows() const;
     Grouping grouping() const;
@@ -157,7 +166,7 @@ public:
     /// of them; at the end shows the errors in one alert, lists the panels again and reports
     /// the change to the delegate. `then`, when given, runs first on the GUI thread; when it
     /// answers true it has started more work, which shows the errors at its own end.
-    void runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
+    Job* runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
                       FileOperations::ProgressUnit unit, RemoteWork work, std::function<bool()> then = {});
     /// Uploads local items into a server folder; conflicts with `existingNames` are asked
     /// about first. A move deletes the local items only after everything arrived.
@@ -269,6 +278,8 @@ public Q_SLOTS:
     void goUp();
     void goHome();
     void goComputer();
+    void goBack();
+    void goForward();
     void refresh();
     void pathClicked(const QString& path);
 
@@ -311,6 +322,11 @@ protected:
 private:
     // FilePanelView.cpp
     void setupUI();
+    /// Lists `place` (its selection restored); `historyStep` says whether it is Back or Forward.
+    void listPlace(const PanelHistory::Entry& place);
+    void step(PanelHistory::Step direction);
+    /// Notes a listing's result in the history: a move to another place, or a step that failed.
+    void recordInHistory(const ListingResult& result);
     /// Starts a listing of `location`; its result is applied with `selecting` (absent: the
     /// selection by names at that moment), then `then` runs.
     void list(const PanelLocation& location, ListingWork work, std::optional<QSet<QString>> selecting,
@@ -377,6 +393,9 @@ private:
     void transferHere(const QList<QByteArray>& paths, const QByteArray& destination,
                       TransferOperation operation, std::function<void()> done = {});
     /// A folder would be put into itself: the alert, and true.
+    /// When a running job reads or writes one of `items` (or inside it), asks whether to go
+    /// on anyway (Cancel the default); true when nothing runs there or the user agreed.
+    bool confirmTouchingJobs(const QList<FileItemPtr>& items);
     bool refusesIntoItself(const QList<QByteArray>& paths, const QByteArray& destination);
 
     // FilePanelTransfers.cpp
@@ -413,7 +432,11 @@ private:
     QString storedPath;
     bool applying = false;
     bool checkingHostKey = false; ///< a new SFTP server's key is being checked: part of its listing
-    PanelLocation listingTarget; ///< where the latest listing goes
+    PanelLocation listingTarget;  ///< where the latest listing goes
+    PanelHistory history;
+    /// A Back or Forward under way, with the place it goes to.
+    std::optional<std::pair<PanelHistory::Step, PanelLocation>> historyStep;
+    bool shownOnce = false; ///< a first listing was shown: later ones are moves in history
     RemoteSessionPtr remoteSession;
     QString remoteFolder;
     QSet<QString> remoteFolderNames;
@@ -425,7 +448,7 @@ private:
     ListingRunner* lister = nullptr;
     BusyOverlayView* overlay = nullptr;
     JobStrip* jobStrip = nullptr;
-    QTimer jobRefresh;       ///< the next listing while jobs write into the folder shown
+    QTimer jobRefresh; ///< the next listing while jobs write into the folder shown
     int jobsWritingHere = 0;
     bool queuePaused = false; ///< the next job this panel starts waits, paused
     DirectoryWatcher* folderWatcher = nullptr;

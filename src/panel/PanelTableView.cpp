@@ -109,6 +109,16 @@ bool PanelTableView::groupKey(QKeyEvent* event)
     return true;
 }
 
+void PanelTableView::mousePressEvent(QMouseEvent* event)
+{
+    // The mouse's back and forward buttons move in the panel's history, not the selection.
+    if (owner && (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton)) {
+        owner->perform(event->button() == Qt::BackButton ? Command::goBack : Command::goForward);
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
 void PanelTableView::keyPressEvent(QKeyEvent* event)
 {
     if (!owner) {

@@ -73,7 +73,7 @@ Prompt::Message Prompt::refusedTrashMessage(const QString& name, const QString& 
     message.text = L(u"Důvod: %@\n\nChcete ji trvale smazat a nahradit novou položkou, ponechat obě, nebo ji "
                      u"přeskočit?",
                      reason);
-    message.buttons = {L(u"Trvale smazat"), L(u"Ponechat obě"), L(u"Přeskočit")};
+    message.buttons = {L(u"Trvale smazat"), L(u"Ponechat obě"), L(u"Přeskočit"), L(u"Zrušit")};
     message.checkBox = L(u"Použít pro všechny další kolize");
     message.defaultButton = 1; // Keep Both, never Delete Permanently
     return message;

@@ -25,7 +25,8 @@ enum class RefusedTrashChoice
 {
     deletePermanently,
     keepBoth,
-    skip
+    skip,
+    cancel ///< this item is skipped and the rest of the job cancelled
 };
 
 /// Every question and alert the user sees goes through here, so tests can answer them.
@@ -97,7 +98,7 @@ public:
     /// or Cancel, with "apply to all".
     virtual ConflictAnswer askConflict(QObject* window, const QString& name, const ConflictItems& items) = 0;
     /// The Trash refused the item a replacement was to put there (`reason` says why):
-    /// delete it permanently, keep both, or skip this item; with "apply to all".
+    /// delete it permanently, keep both, skip this item, or cancel the rest; with "apply to all".
     virtual RefusedTrashAnswer askRefusedTrash(QObject* window, const QString& name,
                                                const QString& reason) = 0;
     /// Shows an alert attached to the window without waiting (a window-modal sheet).

@@ -7,8 +7,8 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
-#include "operations/FileCopy.h"
 #include "operations/ConflictPlanner.h"
+#include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
 #include "operations/Leftovers.h"
@@ -121,10 +121,11 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
             Prompt::Message question;
             question.style = Prompt::Style::warning;
             question.title = L(u"Neznámý server %@", config.host);
-            question.text = L(u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\n"
-                              u"Připojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. Klíč "
-                              u"se pak uloží a příště se už nebude ptát.",
-                              check.key.type, check.key.fingerprint);
+            question.text =
+                L(u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\n"
+                  u"Připojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. Klíč "
+                  u"se pak uloží a příště se už nebude ptát.",
+                  check.key.type, check.key.fingerprint);
             question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
             question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
             if (Prompt::instance().ask(this, question).button != 0)
@@ -180,7 +181,7 @@ void FilePanelView::updateRemotePathControl()
 
 // ---- Jobs ------------------------------------------------------------------------------------------
 
-void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
+Job* FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
                                  FileOperations::ProgressUnit unit, RemoteWork work,
                                  std::function<bool()> then)
 {
@@ -219,6 +220,7 @@ void FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
     JobQueue::shared().add(job, std::exchange(queuePaused, false));
     for (const QPointer<FilePanelView>& panel : jobPanels)
         panel->showJob(job, true);
+    return job;
 }
 
 void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionPtr& session,
@@ -265,21 +267,26 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
 
     const QString object = objectText(names);
     const QString title = move ? L(u"Přesouvám %@ na server…", object) : L(u"Nahrávám %@ na server…", object);
-    runRemoteJob(title, panels, FileOperations::ProgressUnit::bytes,
-                 [session, plan, folder, move](ProgressTracker& tracker) {
-                     QList<Error> errors = RemoteTransfer::upload(plan, *session, folder, tracker);
-                     if (!move || !errors.isEmpty() || JobControl::isCancelled())
-                         return errors;
-                     // Everything arrived: only now do the local items go, for good.
-                     for (const RemoteTransfer::UploadEntry& entry : plan) {
-                         const QByteArray path = NativePath::fromUrl(entry.local);
-                         QByteArray failed;
-                         if (const int err = FileCopy::removeTree(path, &failed))
-                             errors.append(Error::withMessage(L(
-                                 u"„%@“ nelze smazat: %@", NativePath::display(failed), Error::reason(err))));
-                     }
-                     return errors;
-                 });
+    QList<QByteArray> sources;
+    for (const RemoteTransfer::UploadEntry& entry : plan)
+        sources.append(NativePath::absolute(NativePath::fromUrl(entry.local)));
+    Job* job = runRemoteJob(
+        title, panels, FileOperations::ProgressUnit::bytes,
+        [session, plan, folder, move](ProgressTracker& tracker) {
+            QList<Error> errors = RemoteTransfer::upload(plan, *session, folder, tracker);
+            if (!move || !errors.isEmpty() || JobControl::isCancelled())
+                return errors;
+            // Everything arrived: only now do the local items go, for good.
+            for (const RemoteTransfer::UploadEntry& entry : plan) {
+                const QByteArray path = NativePath::fromUrl(entry.local);
+                QByteArray failed;
+                if (const int err = FileCopy::removeTree(path, &failed))
+                    errors.append(Error::withMessage(
+                        L(u"„%@“ nelze smazat: %@", NativePath::display(failed), Error::reason(err))));
+            }
+            return errors;
+        });
+    job->setPaths(sources);
 }
 
 namespace {
@@ -471,7 +478,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
                 job->deleteMoved();
             return job->errors;
         },
-        continueDownload(job, title, panels));
+        continueDownload(job, title, panels))
+        ->setPaths(job->targets);
 }
 
 std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void>& state,
@@ -498,12 +506,15 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
                     cancelled = true;
                 }
                 w.conflictAnswer = choice;
+            } else if (cancelled) {
+                w.trashAnswer = RefusedTrashChoice::skip;
             } else if (trashForAll) {
                 w.trashAnswer = *trashForAll;
             } else {
                 const Prompt::RefusedTrashAnswer answer =
                     Prompt::instance().askRefusedTrash(self->window(), name, w.reason);
                 w.trashAnswer = answer.choice;
+                cancelled = answer.choice == RefusedTrashChoice::cancel;
                 if (answer.applyToAll)
                     trashForAll = answer.choice;
             }

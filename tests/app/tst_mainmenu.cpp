@@ -171,6 +171,10 @@ private Q_SLOTS:
                    pick(u"goUp|Nadřazená složka|Backspace", u"goUp|Enclosing Folder|Backspace"),
                    pick(u"switchPanels|Přepnout do druhého panelu|Tab",
                         u"switchPanels|Switch to Other Panel|Tab"),
+                   u"-"_qs,
+                   pick(u"goBack|Dozadu|Alt+Left", u"goBack|Back|Alt+Left"),
+                   pick(u"goForward|Dopředu|Alt+Right", u"goForward|Forward|Alt+Right"),
+                   pick(u"recentPlaces|Nedávné složky|", u"recentPlaces|Recent Folders|"),
                };
         QTest::newRow("window") << 5 << pick(u"Okno", u"Window")
                                 << QStringList{

@@ -81,6 +81,8 @@ private Q_SLOTS:
             << u"trash"_qs << u"Ponechat obě"_qs << int(RefusedTrashChoice::keepBoth) << true;
         QTest::newRow("refused trash, skip")
             << u"trash"_qs << u"Přeskočit"_qs << int(RefusedTrashChoice::skip) << false;
+        QTest::newRow("refused trash, cancel")
+            << u"trash"_qs << u"Zrušit"_qs << int(RefusedTrashChoice::cancel) << false;
     }
 
     void typedQuestionsAnswerTheirChoice()
@@ -137,10 +139,9 @@ private Q_SLOTS:
         QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
         QCOMPARE(prompt.ask(nullptr, message).button, 1);
 
-        // The question after a refused Trash has no Cancel: Escape skips the item.
         QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
         QCOMPARE(prompt.askRefusedTrash(nullptr, u"a.txt"_qs, u"tento svazek nemá koš"_qs).choice,
-                 RefusedTrashChoice::skip);
+                 RefusedTrashChoice::cancel);
     }
 
     // Return answers the button the question makes the default, whatever its place.

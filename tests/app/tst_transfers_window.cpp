@@ -5,10 +5,11 @@
 #include "app/AppDelegate.h"
 #include "app/JobsWindow.h"
 #include "app/MainWindowController.h"
-#include "operations/Job.h"
-#include "panel/JobStrip.h"
+#include "core/Localization.h"
 #include "core/Preferences.h"
+#include "operations/Job.h"
 #include "panel/BusyOverlayView.h"
+#include "panel/JobStrip.h"
 #include "platform/Trash.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
@@ -50,9 +51,9 @@ class TestTransfersWindow : public QObject
     {
         const int row = panel.rowIndexes({name}).value(0, -1);
         QVERIFY(row >= 0);
-        panel.tableView()->selectionModel()->setCurrentIndex(
-            panel.tableView()->model()->index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        panel.tableView()->selectionModel()->setCurrentIndex(panel.tableView()->model()->index(row, 0),
+                                                             QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
     }
     static QStringList stripTitles(FilePanelView& panel) { return stripTexts(panel, u"jobTitle"_qs); }
     static QStringList stripDetails(FilePanelView& panel) { return stripTexts(panel, u"jobDetail"_qs); }
@@ -105,7 +106,8 @@ private Q_SLOTS:
         // Neither panel is held: the job shows in both strips instead.
         QCOMPARE(panelA()->busyCount(), 0);
         QCOMPARE(panelB()->busyCount(), 0);
-        const QString title = move ? u"Přesouvám 2 položky do „right“…"_qs : u"Kopíruji 2 položky do „right“…"_qs;
+        const QString title =
+            move ? u"Přesouvám 2 položky do „right“…"_qs : u"Kopíruji 2 položky do „right“…"_qs;
         QCOMPARE(stripTitles(*panelA()), QStringList{title});
         QCOMPARE(stripTitles(*panelB()), QStringList{title});
 
@@ -157,6 +159,45 @@ private Q_SLOTS:
         QTRY_COMPARE(jobs.list()->topLevelItemCount(), 0);
         jobs.close();
         QTRY_VERIFY(panelB()->jobStripView()->isHidden());
+    }
+
+    // Trash, rename or move of what a waiting job is to copy asks first; Cancel (the default)
+    // leaves it; other items are not asked about.
+    void commandsOnAJobsItemsAskFirst()
+    {
+        ScriptedPrompt prompt;
+        launch();
+        cursorTo(*panelA(), u"b.txt"_qs);
+        typeKey(Qt::Key_F5, Qt::ShiftModifier);
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+
+        for (const Qt::Key key : {Qt::Key_F8, Qt::Key_F2, Qt::Key_F6}) {
+            prompt.questions.clear();
+            typeKey(key);
+            QCOMPARE(prompt.questions.size(), 1);
+            QCOMPARE(prompt.questions.first().title,
+                     L(u"S položkou „%@“ právě pracuje probíhající operace.", u"b.txt"_qs));
+            QCOMPARE(prompt.questions.first().defaultButton, 1);
+            QVERIFY(!panelA()->isRenaming());
+        }
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+        QVERIFY(QFileInfo::exists(left + u"/b.txt"_qs));
+
+        // Another item: no question. The job's item, agreed to: it goes to the Trash. (The
+        // Trash runs at once beside the waiting copy on the same disk.)
+        JobQueue::shared().setRunAtOnceForTests(true);
+        prompt.questions.clear();
+        cursorTo(*panelA(), u"c.txt"_qs);
+        typeKey(Qt::Key_F8);
+        QTRY_VERIFY(!QFileInfo::exists(left + u"/c.txt"_qs));
+        QVERIFY(prompt.questions.isEmpty());
+        QVERIFY(listed(*panelA()));
+        cursorTo(*panelA(), u"b.txt"_qs);
+        prompt.answers = {Prompt::Answer{0, false}};
+        typeKey(Qt::Key_F8);
+        QCOMPARE(prompt.questions.size(), 1);
+        QTRY_VERIFY(!QFileInfo::exists(left + u"/b.txt"_qs));
+        JobQueue::shared().setRunAtOnceForTests(std::nullopt);
     }
 
     void closingWithARunningJobAsks()

@@ -159,6 +159,29 @@ private Q_SLOTS:
         QCOMPARE(tree::list(root.path()), sourceKept ? sourceBefore : QStringList{});
     }
 
+    // Cancel in the refused-Trash question: the old item stays, nothing of the new one is left
+    // (not even hidden), and the items after it are not transferred.
+    void cancelWhenTheTrashRefusesEndsTheJob()
+    {
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        QVERIFY(
+            tree::make(volume.path(), {u".Trash-"_qs + QString::number(::geteuid()) + u"=not a folder"_qs}));
+        const QString docsPath = volume.path() + u"/docs"_qs;
+        QVERIFY(QDir().mkpath(docsPath) && tree::make(docsPath, {u"a.txt=old"_qs}));
+        QTemporaryDir root;
+        QVERIFY(tree::make(root.path(), {u"a.txt=new"_qs, u"b.txt=B"_qs}));
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        prompt.refusedTrashAnswers = {{RefusedTrashChoice::cancel, false}};
+        const QList<Error> errors = runTransfer({root.filePath(u"a.txt"_qs), root.filePath(u"b.txt"_qs)},
+                                                docsPath, TransferOperation::move);
+        QCOMPARE(messages(errors), QStringList{});
+        QCOMPARE(prompt.questions.size(), 2);
+        QCOMPARE(tree::list(docsPath), QStringList{u"a.txt=old"_qs});
+        QCOMPARE(tree::list(root.path()), (QStringList{u"a.txt=new"_qs, u"b.txt=B"_qs}));
+    }
+
     // The new item does not fit: the old one stays untouched, the error says why, and the
     // Trash was never asked.
     void replacementThatDoesNotFitKeepsTheOldItem()

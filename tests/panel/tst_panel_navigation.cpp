@@ -253,6 +253,61 @@ private Q_SLOTS:
         QCOMPARE(panel.watcher()->watchedPath(), path(u"stay"_qs));
     }
 
+    // Back and Forward return with the selection the place had; a new place drops what lay
+    // ahead; a refresh is no move; a place gone is skipped with its error; the mouse's back
+    // button goes back too.
+    void historyGoesBackAndForwardWithTheSelection()
+    {
+        mkdirs({u"a/b/c"_qs, u"a/gone"_qs, u"other"_qs});
+        touch(path(u"a/b/file.txt"_qs));
+        ScriptedPrompt prompt;
+        FilePanelView panel(u"panelA"_qs);
+        panel.show();
+        QVERIFY(listed(panel));
+        QVERIFY(load(panel, path(u"a"_qs), QSet<QString>{u"b"_qs}));
+        const auto step = [&](Command command) {
+            panel.perform(command);
+            return listed(panel);
+        };
+        QVERIFY(load(panel, path(u"a/b"_qs), QSet<QString>{u"file.txt"_qs}));
+        panel.refresh();
+        QVERIFY(listed(panel));
+        QVERIFY(step(Command::goBack));
+        QCOMPARE(localPath(panel), path(u"a"_qs));
+        QCOMPARE(selectedNames(panel), QStringList{u"b"_qs});
+        QVERIFY(step(Command::goForward));
+        QCOMPARE(localPath(panel), path(u"a/b"_qs));
+        QCOMPARE(selectedNames(panel), QStringList{u"file.txt"_qs});
+        QVERIFY(!panel.placesVisited().canGo(PanelHistory::Step::forward));
+
+        // Back, then somewhere new: nothing lies ahead any more.
+        QVERIFY(step(Command::goBack));
+        QVERIFY(panel.placesVisited().canGo(PanelHistory::Step::forward));
+        QVERIFY(load(panel, path(u"other"_qs)));
+        QVERIFY(!panel.placesVisited().canGo(PanelHistory::Step::forward));
+
+        // The mouse's back button; the place left is offered first among the recent ones.
+        QTest::mouseClick(panel.tableView()->viewport(), Qt::BackButton);
+        QVERIFY(listed(panel));
+        QCOMPARE(localPath(panel), path(u"a"_qs));
+        QStringList recent;
+        for (const PanelHistory::Entry& place : panel.recentPlaces())
+            recent.append(panel.placeTitle(place.location));
+        QCOMPARE(recent.value(0), Volumes::displayPath(path(u"other"_qs)));
+        QCOMPARE(recent.count(Volumes::displayPath(path(u"a"_qs))), 0);
+
+        // A place that is gone: its error, the panel stays, and the next Back goes past it.
+        QVERIFY(load(panel, path(u"a/gone"_qs)));
+        QVERIFY(load(panel, path(u"a/b/c"_qs)));
+        QVERIFY(QDir(path(u"a/gone"_qs)).removeRecursively());
+        QVERIFY(step(Command::goBack));
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(localPath(panel), path(u"a/b/c"_qs));
+        QVERIFY(step(Command::goBack));
+        QCOMPARE(localPath(panel), path(u"a"_qs));
+        QVERIFY(prompt.alerts.size() == 1);
+    }
+
     void statusText_data()
     {
         QTest::addColumn<int>("folders");
