@@ -418,7 +418,7 @@ void MainWindowController::fillRecentPlaces(QMenu* menu)
     FilePanelView* panel = commandPanel();
     const QList<PanelHistory::Entry> places = panel->recentPlaces();
     for (const PanelHistory::Entry& place : places) {
-        QAction* item = menu->addAction(panel->placeTitle(place.location));
+        QAction* item = menu->addAction(panel->placeTitle(place.location()));
         const QPointer<FilePanelView> target(panel);
         connect(item, &QAction::triggered, this, [target, place] {
             if (target)

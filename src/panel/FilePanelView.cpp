@@ -460,8 +460,9 @@ void FilePanelView::step(PanelHistory::Step direction)
         Prompt::instance().beep();
         return;
     }
-    historyStep = std::make_pair(direction, place->location);
-    listPlace(*place);
+    const PanelLocation location = place->location();
+    historyStep = std::make_pair(direction, location);
+    listPlace(location, place->selected);
     table->setFocus(Qt::OtherFocusReason);
 }
 
@@ -470,20 +471,19 @@ void FilePanelView::goTo(const PanelHistory::Entry& place)
     if (busyLevel > 0)
         return;
     historyStep.reset();
-    listPlace(place);
+    listPlace(place.location(), place.selected);
     table->setFocus(Qt::OtherFocusReason);
 }
 
-void FilePanelView::listPlace(const PanelHistory::Entry& place)
+void FilePanelView::listPlace(const PanelLocation& location, const QSet<QString>& selected)
 {
-    const PanelLocation& location = place.location;
     switch (location.kind) {
     case PanelLocation::Kind::computer:
-        return showComputer(place.selected);
+        return showComputer(selected);
     case PanelLocation::Kind::remote:
-        return loadRemote(location.remotePath, place.selected, location.session);
+        return loadRemote(location.remotePath, selected, location.session);
     case PanelLocation::Kind::folder:
-        return listFolder(location.path, place.selected, {});
+        return listFolder(location.path, selected, {});
     }
 }
 

@@ -322,8 +322,9 @@ protected:
 private:
     // FilePanelView.cpp
     void setupUI();
-    /// Lists `place` (its selection restored); `historyStep` says whether it is Back or Forward.
-    void listPlace(const PanelHistory::Entry& place);
+    /// Lists a place of the history with its selection; `historyStep` says whether it is Back
+    /// or Forward.
+    void listPlace(const PanelLocation& location, const QSet<QString>& selected);
     void step(PanelHistory::Step direction);
     /// Notes a listing's result in the history: a move to another place, or a step that failed.
     void recordInHistory(const ListingResult& result);

@@ -14,10 +14,23 @@
 class PanelHistory
 {
 public:
-    struct Entry
+    /// A place and its selection. A server place does not keep its session (and connection)
+    /// alive: it keeps the session while the panel uses it, then what connects again.
+    class Entry
     {
-        PanelLocation location;
+    public:
+        Entry(const PanelLocation& location, QSet<QString> selected);
+        /// The place, on the panel's live session when there is one, else on a new one.
+        PanelLocation location() const;
+        /// The same place, whatever session it is reached on.
+        bool isAt(const PanelLocation& location) const;
+        bool isAt(const Entry& other) const;
         QSet<QString> selected;
+
+    private:
+        PanelLocation place; ///< without its session
+        std::weak_ptr<RemoteSession> session;
+        std::optional<RemoteConfig> server;
     };
 
     enum class Step

@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(localPath(panel), path(u"a"_qs));
         QStringList recent;
         for (const PanelHistory::Entry& place : panel.recentPlaces())
-            recent.append(panel.placeTitle(place.location));
+            recent.append(panel.placeTitle(place.location()));
         QCOMPARE(recent.value(0), Volumes::displayPath(path(u"other"_qs)));
         QCOMPARE(recent.count(Volumes::displayPath(path(u"a"_qs))), 0);
 

@@ -198,6 +198,14 @@ private Q_SLOTS:
         QVERIFY(!panelA->isRemote());
         QCOMPARE(localPath(*panelA), QDir::cleanPath(QDir::homePath()));
         QVERIFY(session.expired());
+
+        // Back returns to the server folder, connecting again, with the selection it had.
+        panelA->perform(Command::goBack);
+        QVERIFY(listed(*panelA, 60000));
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(panelA->isRemote());
+        QCOMPARE(panelA->remotePath(), folder.remote(u"docs"_qs));
+        QCOMPARE(selectedNames(*panelA), QStringList{u"readme.txt"_qs});
     }
 
     // ---- Browsing -----------------------------------------------------------------------------
