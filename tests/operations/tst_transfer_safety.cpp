@@ -345,17 +345,22 @@ private Q_SLOTS:
     }
 
     // Two selected names of one file, and a third inside a selected folder, arrive as one
-    // file with three names, as with cp -a; also when one of them replaces an item.
+    // file with three names, as with cp -a; also when one of them replaces an item, and in
+    // a move to another volume (as mv), where the first name is gone before the second goes.
     void selectedHardLinksStayLinked_data()
     {
         QTest::addColumn<bool>("replacing");
-        QTest::newRow("new names") << false;
-        QTest::newRow("one name replaces an item") << true;
+        QTest::addColumn<TransferOperation>("operation");
+        QTest::newRow("new names") << false << TransferOperation::copy;
+        QTest::newRow("one name replaces an item") << true << TransferOperation::copy;
+        QTest::newRow("move to another volume") << false << TransferOperation::move;
+        QTest::newRow("move, one name replaces an item") << true << TransferOperation::move;
     }
 
     void selectedHardLinksStayLinked()
     {
         QFETCH(bool, replacing);
+        QFETCH(TransferOperation, operation);
         ScratchVolume volume("8m");
         REQUIRE_VOLUME(volume);
         QTemporaryDir root;
@@ -371,12 +376,15 @@ private Q_SLOTS:
 
         const QList<Error> errors =
             runTransfer({root.filePath(u"a.jpg"_qs), root.filePath(u"b.jpg"_qs), root.filePath(u"dir"_qs)},
-                        volume.path(), TransferOperation::copy);
+                        volume.path(), operation);
         QCOMPARE(messages(errors), QStringList{});
         const struct stat a = statOf(volume.path() + u"/a.jpg"_qs);
         QCOMPARE(a.st_nlink, nlink_t(3));
         QCOMPARE(statOf(volume.path() + u"/b.jpg"_qs).st_ino, a.st_ino);
         QCOMPARE(statOf(volume.path() + u"/dir/c.jpg"_qs).st_ino, a.st_ino);
+        if (operation == TransferOperation::move)
+            QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{});
     }
 
     // A file that grows after its size was read is copied to its end, as cp does; on the
