@@ -2,6 +2,7 @@
 #include "operations/TransferWorker.h"
 
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
 #include "operations/JobControl.h"
@@ -266,18 +267,18 @@ qint64 folderSize(int dirFd)
         if (entry->d_type == DT_DIR) {
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                total += folderSize(child);
+                total = saturatingAdd(total, folderSize(child));
             continue;
         }
         struct stat st;
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISREG(st.st_mode)) {
-            total += st.st_size;
+            total = saturatingAdd(total, st.st_size);
         } else if (S_ISDIR(st.st_mode)) {
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                total += folderSize(child);
+                total = saturatingAdd(total, folderSize(child));
         }
     }
     ::closedir(dir);
@@ -349,7 +350,7 @@ std::optional<TransferJob::RefusedTrash> TransferJob::proceed()
             // Moves within one volume are renames and cost no bytes.
             item->sameVolume = operation == TransferOperation::move && onSameVolume(item->src, item->dst);
             if (!item->sameVolume)
-                total += TransferWorker::treeSize(item->src);
+                total = saturatingAdd(total, TransferWorker::treeSize(item->src));
         }
         tracker.setTotal(total);
     }

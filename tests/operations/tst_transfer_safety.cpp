@@ -5,6 +5,7 @@
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
+#include "operations/TransferWorker.h"
 #include "platform/Trash.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
@@ -12,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/xattr.h>
+
+#include <limits>
 
 Q_DECLARE_METATYPE(TransferOperation)
 Q_DECLARE_METATYPE(RefusedTrashChoice)
@@ -415,6 +418,32 @@ private Q_SLOTS:
         QFile f(copy);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(100000, 'x') + QByteArray(5000, 'y'));
+    }
+
+    // Sizes on a mounted share may be anything: two sparse files of 2^63 − 1 bytes (tmpfs
+    // allows them) make a folder's size and a job's total the largest value, never a wrap.
+    void hugeSizesSaturate()
+    {
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        constexpr qint64 largest = std::numeric_limits<qint64>::max();
+        const QString folder = volume.path() + u"/huge"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : {u"a.bin"_qs, u"b.bin"_qs, u"../c.bin"_qs}) {
+            QFile f(folder + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(largest));
+        }
+        QCOMPARE(TransferWorker::treeSize(native(folder)), largest);
+
+        // The copy itself fails at once (no such destination): only the measuring matters.
+        ProgressTracker tracker;
+        const QByteArray missing = native(volume.path() + u"/missing"_qs);
+        TransferJob job({{native(folder), missing + "/huge", false},
+                         {native(volume.path() + u"/c.bin"_qs), missing + "/c.bin", false}},
+                        TransferOperation::copy, tracker);
+        QVERIFY(!job.proceed());
+        QCOMPARE(tracker.snapshot().total, largest);
+        QCOMPARE(job.errors().size(), 2);
     }
 };
 
