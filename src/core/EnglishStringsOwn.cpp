@@ -66,6 +66,10 @@ const EnglishPair ownStrings[] = {
     {u"Uživatelské jméno ani heslo nesmí obsahovat zalomení řádku ani znak NUL.",
      u"The user name and password can’t contain a line break or a NUL character."},
     {u"Uživatelské jméno nesmí začínat znakem „-“.", u"The user name can’t begin with “-”."},
+    {u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí být „.“ ani „..“ "
+     u"ani obsahovat „/“.",
+     u"The address “%@” contains the folder “%@”, which can’t be opened: folder names in an address can’t be "
+     u"“.” or “..” or contain “/”."},
     {u"Složka „%@“ obsahuje sama sebe; přeskočeno.", u"The folder “%@” contains itself; skipped."},
     {u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.",
      u"The folder “%@” is nested too deeply (more than %@ levels); skipped."},
