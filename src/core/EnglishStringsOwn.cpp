@@ -66,6 +66,8 @@ const EnglishPair ownStrings[] = {
     {u"Uživatelské jméno ani heslo nesmí obsahovat zalomení řádku ani znak NUL.",
      u"The user name and password can’t contain a line break or a NUL character."},
     {u"Uživatelské jméno nesmí začínat znakem „-“.", u"The user name can’t begin with “-”."},
+    {u"Heslo nelze předat programu ssh, protože soubor „%@“ nelze zapsat: %@",
+     u"The password can’t be handed to ssh because the file “%@” can’t be written: %@"},
     {u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí být „.“ ani „..“ "
      u"ani obsahovat „/“.",
      u"The address “%@” contains the folder “%@”, which can’t be opened: folder names in an address can’t be "

@@ -305,26 +305,32 @@ RemoteProcess::Outcome RemoteSession::curlBatch(const QStringList& arguments, co
 
 // ---- sftp ------------------------------------------------------------------------------
 
-std::optional<QString> RemoteSession::askpassScript()
+QString RemoteSession::askpassScript()
 {
     const TempFolder::Result folder = TempFolder::path();
     if (!folder.ok())
-        return std::nullopt;
+        throw *folder.error;
     const QString path = folder.path + QStringLiteral("/tandro-askpass.sh");
+    // Without the script the login would fail as if the password were wrong: say why instead.
+    const auto unwritable = [&](int err) {
+        return RemoteError(L(u"Heslo nelze předat programu ssh, protože soubor „%@“ nelze zapsat: %@", path,
+                             Error::reason(err)));
+    };
     // Written anew each time into a fresh file that then takes the name: whatever stood
     // there, even a link, is replaced and never written through.
     QTemporaryFile file(folder.path + QStringLiteral("/.tandro-askpass-XXXXXX"));
     if (!file.open())
-        return std::nullopt;
+        throw unwritable(errno ? errno : EIO);
     // ssh hands over the prompt: only a password prompt gets the password, never a key's
     // passphrase prompt or a question about the server's key.
-    file.write("#!/bin/sh\ncase \"$1\" in\n*[Pp]assword:*) printf '%s\\n' \"$TANDRO_REMOTE_SECRET\" ;;\n*) exit 1 ;;\nesac\n");
-    if (!file.flush() ||
+    const QByteArray text =
+        "#!/bin/sh\ncase \"$1\" in\n*[Pp]assword:*) printf '%s\\n' \"$TANDRO_REMOTE_SECRET\" ;;\n*) exit 1 ;;\nesac\n";
+    if (file.write(text) != text.size() || !file.flush() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return std::nullopt;
+        throw unwritable(errno ? errno : EIO);
     file.close();
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return std::nullopt;
+        throw unwritable(errno);
     file.setAutoRemove(false);
     return path;
 }
@@ -334,16 +340,11 @@ QProcessEnvironment RemoteSession::sftpEnvironment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!config.password.isEmpty()) {
         // Without the private folder there is no way to hand the password over, and the
-        // login would fail as if the password were wrong: say what really is wrong.
-        const TempFolder::Result folder = TempFolder::path();
-        if (!folder.ok())
-            throw *folder.error;
-        if (const std::optional<QString> script = askpassScript()) {
-            env.insert(QStringLiteral("SSH_ASKPASS"), *script);
-            env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
-            env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
-            env.insert(QStringLiteral("TANDRO_REMOTE_SECRET"), config.password);
-        }
+        // login would fail as if the password were wrong: the error says what really is wrong.
+        env.insert(QStringLiteral("SSH_ASKPASS"), askpassScript());
+        env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+        env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
+        env.insert(QStringLiteral("TANDRO_REMOTE_SECRET"), config.password);
     }
     return env;
 }
