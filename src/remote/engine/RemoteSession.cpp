@@ -5,6 +5,7 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "platform/FileIdentity.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/SftpNames.h"
@@ -714,8 +715,8 @@ void putInPlace(const QString& part, const QString& localPath)
         if (!empty.open(QIODevice::WriteOnly))
             throw Error::fromErrno(errno, localPath);
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) {
-        const int error = errno;
+    // Never over an item that took the name meanwhile: the same rule as every local copy.
+    if (const int error = FileIdentity::renameNoReplace(QFile::encodeName(part), QFile::encodeName(localPath))) {
         QFile::remove(part);
         throw Error::fromErrno(error, localPath);
     }
