@@ -7,6 +7,7 @@
 #include "core/LocalName.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/Trash.h"
 #include "remote/engine/RemoteTransfer.h"
 #include "remote/engine/SftpNames.h"
 #include "support/OpenedUrls.h"
@@ -205,6 +206,28 @@ private Q_SLOTS:
         QCOMPARE(modeOf(ok), folder == u"unix" ? mode_t(0640 & ~mask) : mode_t(0600));
         if (arrived.contains(u"private.txt"_qs))
             QCOMPARE(modeOf(destination + u"/unix/private.txt"_qs), mode_t(0600));
+    }
+
+    // A folder whose listing holds a name that cannot be a local name ("../../escape-unix")
+    // does not arrive whole: a Replace keeps the old folder where it is, out of the Trash.
+    void refusedNameKeepsTheReplacedFolder()
+    {
+        QTemporaryDir local;
+        writeLocal(local.filePath(u"unix/old.txt"_qs), "old");
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(QString(), QSet<QString>(), std::make_shared<RemoteSession>(hostileConfig()));
+        QVERIFY(listed(panel, 60000));
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        select(panel, {u"unix"_qs});
+        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()), false,
+                                 {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(tree(local.path()),
+                 (QMap<QString, QByteArray>{{u"unix/"_qs, {}}, {u"unix/old.txt"_qs, "old"}}));
+        QVERIFY(QDir(Trash::homeTrash() + u"/files"_qs).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     // A folder listed inside itself, and one that goes deeper forever, end with an error

@@ -202,7 +202,9 @@ void collectDownload(const RemoteSession& session, const QString& remote, const 
         try {
             childLocal = LocalName::child(local, entry.name);
         } catch (const Error& e) {
+            // The folder does not arrive whole: it never replaces an old one.
             errors.append(e);
+            outcome.failed[index] = true;
             continue;
         }
         collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders, files,
