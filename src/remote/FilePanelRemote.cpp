@@ -26,6 +26,7 @@
 #include "remote/RemoteConnectDialog.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/SftpNames.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -363,7 +364,7 @@ struct DownloadJob
         }
         for (const RemoteTransfer::DownloadOutcome::Taken& t : outcome.taken) {
             waiting.append(
-                Waiting{ReplaceStep::Staged{QFile::encodeName(t.part), QFile::encodeName(t.local), false},
+                Waiting{ReplaceStep::Staged{t.part, t.local, false},
                         t.entry,
                         true,
                         QString(),
@@ -438,7 +439,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
             refused.append(*error);
             continue;
         }
-        QByteArray target = NativePath::child(job->destination, QFile::encodeName(item->name));
+        // A server name that is no UTF-8 keeps its bytes (SFTP).
+        QByteArray target = NativePath::child(job->destination, SftpNames::encode(item->name));
         bool replaces = false;
         if (FileIdentity::exists(target)) {
             switch (conflicts.choose(item->name, {std::make_shared<const FileItem>(target), item})) {
@@ -454,12 +456,12 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
                 return;
             }
         }
-        const QString name = NativePath::display(NativePath::fileName(target));
+        const QString name = SftpNames::decode(NativePath::fileName(target));
         job->plan.append(
             {*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink, item->permissions});
         job->targets.append(target);
         job->replaces.append(replaces);
-        names.append(name);
+        names.append(NativePath::display(NativePath::fileName(target)));
     }
     if (!refused.isEmpty())
         FileOperations::showErrors(refused, window());

@@ -23,11 +23,13 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace paneltest;
@@ -110,6 +112,32 @@ mode_t currentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+/// The names in a folder as the file system holds them, sorted.
+QList<QByteArray> nativeNames(const QString& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.append(QByteArray(entry->d_name));
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray readNative(const QByteArray& path)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, n);
+    if (fd >= 0)
+        ::close(fd);
+    return data;
 }
 
 QByteArray commandLog()
@@ -453,20 +481,26 @@ private Q_SLOTS:
         const RemoteConfig config = testsupport::serverConfig(Server::sftpPassword);
         const RemoteSession session(config);
         ServerFolder folder(config);
+        // Two names that are one name once their odd bytes become U+FFFD.
         const QByteArray raw("bad\xff\xfe name");
+        const QByteArray swapped("bad\xfe\xff name");
         const QByteArray rawPath = QFile::encodeName(folder.local()) + '/' + raw;
-        const int fd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(fd >= 0);
-        QVERIFY(::write(fd, "raw", 3) == 3);
-        ::close(fd);
         const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
-        QVERIFY(pw && ::chown(rawPath.constData(), pw->pw_uid, pw->pw_gid) == 0);
+        QVERIFY(pw);
+        for (const QByteArray& name : {raw, swapped}) {
+            const QByteArray path = QFile::encodeName(folder.local()) + '/' + name;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, name.constData(), size_t(name.size())) == name.size());
+            ::close(fd);
+            QVERIFY(::chown(path.constData(), pw->pw_uid, pw->pw_gid) == 0);
+        }
         folder.write(u"lit\\377x"_qs, "literal");
 
         QMap<QByteArray, QString> listed;
         for (const RemoteEntry& e : session.list(folder.remote()))
             listed.insert(SftpNames::encode(e.name), e.name);
-        QCOMPARE(listed.keys(), (QList<QByteArray>{raw, QByteArray("lit\\377x")}));
+        QCOMPARE(listed.keys(), (QList<QByteArray>{swapped, raw, QByteArray("lit\\377x")}));
 
         QTemporaryDir local;
         ProgressTracker tracker;
@@ -474,9 +508,24 @@ private Q_SLOTS:
             {RemoteTransfer::DownloadEntry{folder.remote(), u"got"_qs, true, std::nullopt, false, QString()}},
             session, QUrl::fromLocalFile(local.path()), tracker);
         QCOMPARE(messages(errors), QString());
-        QList<QByteArray> contents = tree(local.filePath(u"got"_qs)).values();
-        std::sort(contents.begin(), contents.end());
-        QCOMPARE(contents, (QList<QByteArray>{"literal", "raw"}));
+        // The local names are the server's bytes, each with its own contents.
+        const QByteArray got = QFile::encodeName(local.filePath(u"got/"_qs));
+        QCOMPARE(nativeNames(local.filePath(u"got"_qs)), (QList<QByteArray>{swapped, raw, QByteArray("lit\\377x")}));
+        QCOMPARE(readNative(got + raw), raw);
+        QCOMPARE(readNative(got + swapped), swapped);
+        QCOMPARE(readNative(got + "lit\\377x"), QByteArray("literal"));
+
+        // Selected on their own in the panel, each arrives under its own bytes too.
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(paneltest::listed(panel, 60000));
+        QTemporaryDir direct;
+        select(panel, {listed.value(raw), listed.value(swapped)});
+        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(direct.path()), false,
+                                 {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
+        QCOMPARE(nativeNames(direct.path()), (QList<QByteArray>{swapped, raw}));
+        QCOMPARE(readNative(QFile::encodeName(direct.path()) + '/' + raw), raw);
 
         session.deleteItem(folder.remote(listed.value(raw)), false);
         QVERIFY(::access(rawPath.constData(), F_OK) != 0);

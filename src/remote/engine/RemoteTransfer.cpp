@@ -7,6 +7,8 @@
 #include "operations/JobControl.h"
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
+#include "remote/engine/SftpNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +39,29 @@ QString parentPath(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
+// Local paths are held as text in which the bytes of a server name that is no UTF-8 are
+// kept (SftpNames): the file system gets those bytes back, never U+FFFD, so two such names
+// never become one.
+QByteArray native(const QString& path)
+{
+    return SftpNames::encode(path);
+}
+
+QString fromNative(const QByteArray& path)
+{
+    return SftpNames::decode(path);
+}
+
+/// A local path for a message.
+QString shown(const QString& path)
+{
+    return NativePath::display(native(path));
+}
+
 std::optional<qint64> sizeOnDisk(const QString& path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(native(path).constData(), &st) != 0)
         return std::nullopt;
     return st.st_size;
 }
@@ -51,7 +72,7 @@ QByteArray configQuote(const QString& text)
     QString escaped = text;
     escaped.replace(u'\\', QStringLiteral("\\\\"));
     escaped.replace(u'"', QStringLiteral("\\\""));
-    return '"' + escaped.toUtf8() + '"';
+    return '"' + native(escaped) + '"';
 }
 
 const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t%{errormsg}\n");
@@ -246,37 +267,40 @@ mode_t processUmask()
 
 QString partFileFor(const QString& localPath)
 {
-    return QFile::decodeName(Staging::partPath(QFile::encodeName(QFileInfo(localPath).path())));
+    return fromNative(Staging::partPath(FileIdentity::folderOf(native(localPath))));
 }
 
 /// Creates the hidden file a download is written into, readable by the user alone: the
 /// tools keep the mode of a file that exists, so nothing is ever wider than the server showed.
 void createPart(const QString& part)
 {
-    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(native(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw Error::fromErrno(errno, part);
+        throw Error::fromErrno(errno, shown(part));
     ::close(fd);
 }
 
 // Never over an item that appeared while the file arrived: that one waits for the user.
 void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
 {
-    if (!QFileInfo::exists(f.part)) {
-        QFile empty(f.part);
-        if (!empty.open(QIODevice::WriteOnly)) {
-            errors.append(Error::fromErrno(errno, f.local));
+    const QByteArray part = native(f.part);
+    const QByteArray local = native(f.local);
+    if (!FileIdentity::exists(part)) {
+        const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            errors.append(Error::fromErrno(errno, shown(f.local)));
             result.failed[f.entry] = true;
             return;
         }
+        ::close(fd);
     }
-    const int err = FileIdentity::renameNoReplace(QFile::encodeName(f.part), QFile::encodeName(f.local));
+    const int err = FileIdentity::renameNoReplace(part, local);
     if (err == EEXIST) {
-        result.taken.append(DownloadOutcome::Taken{f.part, f.local, f.entry});
+        result.taken.append(DownloadOutcome::Taken{part, local, f.entry});
     } else if (err != 0) {
-        errors.append(Error::fromErrno(err, f.local));
+        errors.append(Error::fromErrno(err, shown(f.local)));
         result.failed[f.entry] = true;
-        QFile::remove(f.part);
+        ::unlink(part.constData());
     }
 }
 
@@ -362,12 +386,12 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             failure = RemoteError(r->message);
         }
         if (failure) {
-            QFile::remove(f.part);
+            ::unlink(native(f.part).constData());
             errors.append(*failure);
             result.failed[f.entry] = true;
         } else {
             const std::optional<mode_t> mode = listedMode(f.permissions);
-            ::chmod(QFile::encodeName(f.part).constData(), mode ? *mode & ~mask : 0600);
+            ::chmod(native(f.part).constData(), mode ? *mode & ~mask : 0600);
             putInPlace(f, errors, result);
         }
     }
@@ -593,7 +617,7 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     QList<Error> errors;
     QStringList folders;
     QList<Fetch> files;
-    const QString destination = to.toLocalFile();
+    const QString destination = fromNative(NativePath::fromUrl(to));
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const DownloadEntry& entry = entries[i];
         RemoteEntry listed;
@@ -619,8 +643,8 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     // Parents come before their children; mkdir, never mkpath: every folder is one level
     // below one made or checked before it, so nothing is created anywhere else.
     for (const QString& folder : folders)
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
-            errors.append(Error::fromErrno(errno, folder));
+        if (::mkdir(native(folder).constData(), 0777) != 0 && errno != EEXIST)
+            errors.append(Error::fromErrno(errno, shown(folder)));
 
     for (qsizetype start = 0; start < files.size(); start += chunkSize) {
         // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
@@ -634,8 +658,8 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
     if (!given) {
         for (const DownloadOutcome::Taken& t : outcome.taken) {
-            errors.append(Error::fromErrno(EEXIST, t.local));
-            QFile::remove(t.part);
+            errors.append(Error::fromErrno(EEXIST, NativePath::display(t.local)));
+            ::unlink(t.part.constData());
         }
     }
     return errors;
