@@ -3,8 +3,9 @@
 # A small FTP server that answers with crafted listings, for the tests of what a client does
 # with a hostile server: names that climb out of their folder (Unix and Windows layouts), a
 # folder that contains itself, one that goes deeper forever, sizes of 2^63 - 1, names with
-# NUL and line breaks, a file the listing shows as private, and a real tree of three folders
-# of one name that a loop check must not mistake for a loop. Any user and password log in.
+# NUL and line breaks, a file the listing shows as private, folders with listed modes (and
+# a link, whose listed mode is the link's own), and a real tree of folders of one name that a
+# loop check must not mistake for a loop. Any user and password log in.
 # Every command it receives is appended to the log, so tests can see what a client sent.
 #
 #   hostile-ftpd.py <port> <log file> <victim path>
@@ -38,7 +39,8 @@ def listing(parts):
         return [
             unix("-rw-r--r--", 12, CLIMB),
             unix("-rw-r--r--", 3, "ok.txt"),
-            *(unix("drwxr-xr-x", 4096, d) for d in ("unix", "dos", "loop", "same", "deep", "huge", "names")),
+            *(unix("drwxr-xr-x", 4096, d)
+              for d in ("unix", "dos", "loop", "same", "deep", "huge", "names", "modes", "dosmodes", "same4")),
         ]
     top = parts[0]
     if top == "unix" and len(parts) == 1:
@@ -55,6 +57,22 @@ def listing(parts):
     if top == "same":
         # Three nested folders of one name, listed alike, then a file: a real tree.
         return [unix("drwxr-xr-x", 4096, "same")] if len(parts) < 3 else [unix("-rw-r--r--", 12, "file.txt")]
+    if top == "same4":
+        # The same four levels deep.
+        return [unix("drwxr-xr-x", 4096, "same4")] if len(parts) < 4 else [unix("-rw-r--r--", 12, "file.txt")]
+    if top == "modes" and len(parts) == 1:
+        return [
+            unix("drwx------", 4096, "private"),
+            unix("drwxr-x---", 4096, "group"),
+            unix("drwxrwxrwx", 4096, "wide"),
+            unix("dr-x------", 4096, "readonly"),
+            unix("lrwxrwxrwx", 11, "link -> private.txt"),
+            unix("-rw-------", 6, "private.txt"),
+        ]
+    if top == "modes":
+        return [unix("-rw-r--r--", 12, "f.txt")]
+    if top == "dosmodes" and len(parts) == 1:
+        return [dos("<DIR>", "sub"), dos("12", "f.txt")]
     if top == "deep":
         return [unix("drwxr-xr-x", 4096, f"d{len(parts)}")]
     if top == "huge":

@@ -236,6 +236,42 @@ private Q_SLOTS:
             QCOMPARE(modeOf(destination + u"/unix/private.txt"_qs), mode_t(0600));
     }
 
+    // Folders arrive with the mode their listing showed, masked by the umask (a folder
+    // without "w" for its owner still gets its contents first); private when the listing
+    // shows none (the Windows layout). A listed link shows its own "rwxrwxrwx", not the mode
+    // of the file behind it: what arrives is private.
+    void folderModesFollowTheListing()
+    {
+        const RemoteSession session(hostileConfig());
+        QTemporaryDir local;
+        ProgressTracker tracker;
+        const QList<Error> errors = RemoteTransfer::download(
+            {RemoteTransfer::DownloadEntry{u"modes"_qs, u"modes"_qs, true, std::nullopt, false, u"drwxr-x--x"_qs},
+             RemoteTransfer::DownloadEntry{u"dosmodes"_qs, u"dosmodes"_qs, true, std::nullopt, false, QString()}},
+            session, QUrl::fromLocalFile(local.path()), tracker);
+        QCOMPARE(messages(errors), QString());
+        const mode_t mask = currentUmask();
+        const QMap<QString, mode_t> expected{
+            {u"modes"_qs, 0751 & ~mask},
+            {u"modes/private"_qs, 0700 & ~mask},
+            {u"modes/group"_qs, 0750 & ~mask},
+            {u"modes/wide"_qs, 0777 & ~mask},
+            {u"modes/readonly"_qs, 0500 & ~mask},
+            {u"modes/readonly/f.txt"_qs, 0644 & ~mask},
+            {u"modes/link"_qs, 0600},
+            {u"modes/private.txt"_qs, 0600 & ~mask},
+            {u"dosmodes"_qs, 0700},
+            {u"dosmodes/sub"_qs, 0700},
+            {u"dosmodes/f.txt"_qs, 0600},
+        };
+        QMap<QString, mode_t> found;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            found.insert(it.key(), modeOf(local.filePath(it.key())));
+        QCOMPARE(found, expected);
+        QCOMPARE(readLocal(local.filePath(u"modes/readonly/f.txt"_qs)), QByteArray("hostile data"));
+        QCOMPARE(readLocal(local.filePath(u"modes/link"_qs)), QByteArray("hostile data"));
+    }
+
     // A folder whose listing holds a name that cannot be a local name ("../../escape-unix")
     // does not arrive whole: a Replace keeps the old folder where it is, out of the Trash.
     void refusedNameKeepsTheReplacedFolder()

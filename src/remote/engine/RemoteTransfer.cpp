@@ -188,6 +188,15 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
 
 // ---- download ----------------------------------------------------------------------------
 
+/// A local folder a download makes, with the mode its listing showed.
+struct Folder
+{
+    QString local;
+    QString permissions;
+    qsizetype entry = 0;
+    bool made = false; ///< made by this download, so its mode is ours to set
+};
+
 struct Fetch
 {
     QString remote;
@@ -200,14 +209,14 @@ struct Fetch
 };
 
 void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
-                     const RemoteEntry& listed, qsizetype index, RemoteWalk& walk, QStringList& folders,
+                     const RemoteEntry& listed, qsizetype index, RemoteWalk& walk, QList<Folder>& folders,
                      QList<Fetch>& files, QList<Error>& errors, DownloadOutcome& outcome)
 {
     if (!listed.isDirectory || listed.isLink) {
         files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString(), index});
         return;
     }
-    folders.append(local);
+    folders.append(Folder{local, listed.permissions, index});
     QList<RemoteEntry> entries;
     try {
         entries = session.list(remote);
@@ -390,7 +399,8 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             errors.append(*failure);
             result.failed[f.entry] = true;
         } else {
-            const std::optional<mode_t> mode = listedMode(f.permissions);
+            // A listed link shows the link's own "rwxrwxrwx", not the mode of what arrives.
+            const std::optional<mode_t> mode = f.isLink ? std::nullopt : listedMode(f.permissions);
             ::chmod(native(f.part).constData(), mode ? *mode & ~mask : 0600);
             putInPlace(f, errors, result);
         }
@@ -615,7 +625,7 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     outcome.failed = QList<bool>(entries.size(), false);
     outcome.taken.clear();
     QList<Error> errors;
-    QStringList folders;
+    QList<Folder> folders;
     QList<Fetch> files;
     const QString destination = fromNative(NativePath::fromUrl(to));
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -641,10 +651,14 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     tracker.setTotal(total);
 
     // Parents come before their children; mkdir, never mkpath: every folder is one level
-    // below one made or checked before it, so nothing is created anywhere else.
-    for (const QString& folder : folders)
-        if (::mkdir(native(folder).constData(), 0777) != 0 && errno != EEXIST)
-            errors.append(Error::fromErrno(errno, shown(folder)));
+    // below one made or checked before it, so nothing is created anywhere else. Private
+    // until its contents are in; its listed mode comes last.
+    for (Folder& folder : folders) {
+        if (::mkdir(native(folder.local).constData(), 0700) == 0)
+            folder.made = true;
+        else if (errno != EEXIST)
+            errors.append(Error::fromErrno(errno, shown(folder.local)));
+    }
 
     for (qsizetype start = 0; start < files.size(); start += chunkSize) {
         // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
@@ -654,6 +668,17 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
             break;
         }
         fetchChunk(session, files.mid(start, chunkSize), tracker, errors, outcome);
+    }
+    // Children before their folders, so a folder listed without "w" or "x" for its owner
+    // takes its mode after everything inside it did. What did not arrive whole stays
+    // private and removable.
+    const mode_t mask = processUmask();
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
+        if (!it->made || outcome.failed[it->entry])
+            continue;
+        const std::optional<mode_t> mode = listedMode(it->permissions);
+        if (mode && (*mode & ~mask) != 0700)
+            ::chmod(native(it->local).constData(), *mode & ~mask);
     }
     // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
     if (!given) {
