@@ -66,6 +66,9 @@ const EnglishPair ownStrings[] = {
     {u"Uživatelské jméno ani heslo nesmí obsahovat zalomení řádku ani znak NUL.",
      u"The user name and password can’t contain a line break or a NUL character."},
     {u"Uživatelské jméno nesmí začínat znakem „-“.", u"The user name can’t begin with “-”."},
+    {u"Složku „%@“ nelze vytvořit: na jejím místě už je něco jiného než vaše vlastní složka (například odkaz).",
+     u"The folder “%@” can’t be created: something other than a folder of your own (a link, for example) is "
+     u"already there."},
     {u"Heslo nelze předat programu ssh, protože soubor „%@“ nelze zapsat: %@",
      u"The password can’t be handed to ssh because the file “%@” can’t be written: %@"},
     {u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí být „.“ ani „..“ "

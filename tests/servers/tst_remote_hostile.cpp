@@ -272,6 +272,46 @@ private Q_SLOTS:
         QCOMPARE(readLocal(local.filePath(u"modes/link"_qs)), QByteArray("hostile data"));
     }
 
+    // Downloading into a folder others may write to (as /tmp): what another user put at the
+    // name first, a link or a folder of their own, is never written into; the error says so.
+    void plantedItemAtAFolderName_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to a folder") << true;
+        QTest::newRow("another user's folder") << false;
+    }
+    void plantedItemAtAFolderName()
+    {
+        QFETCH(bool, link);
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QTemporaryDir shared;
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString elsewhere = shared.filePath(u"elsewhere"_qs);
+        const QString planted = shared.filePath(u"same"_qs);
+        QVERIFY(QDir().mkpath(link ? elsewhere : planted));
+        const QString watched = link ? elsewhere : planted;
+        QVERIFY(::chmod(QFile::encodeName(watched).constData(), 0777) == 0);
+        QVERIFY(::chown(QFile::encodeName(watched).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        if (link)
+            QVERIFY(QFile::link(elsewhere, planted));
+
+        const RemoteSession session(hostileConfig());
+        ProgressTracker tracker;
+        RemoteTransfer::DownloadOutcome outcome;
+        const QList<Error> errors = RemoteTransfer::download(
+            {RemoteTransfer::DownloadEntry{u"same"_qs, u"same"_qs, true, std::nullopt, false, u"drwxr-xr-x"_qs}},
+            session, QUrl::fromLocalFile(shared.path()), tracker, &outcome);
+        QCOMPARE(outcome.failed, QList<bool>{true});
+        QCOMPARE(errors.size(), 1);
+        const QString said = english() ? u"The folder “%1” can’t be created: something other than a folder of your "
+                                         u"own (a link, for example) is already there."_qs
+                                       : u"Složku „%1“ nelze vytvořit: na jejím místě už je něco jiného než vaše "
+                                         u"vlastní složka (například odkaz)."_qs;
+        QCOMPARE(errors.first().message, said.arg(planted));
+        QCOMPARE(tree(watched), (QMap<QString, QByteArray>()));
+    }
+
     // A folder whose listing holds a name that cannot be a local name ("../../escape-unix")
     // does not arrive whole: a Replace keeps the old folder where it is, out of the Trash.
     void refusedNameKeepsTheReplacedFolder()

@@ -653,12 +653,43 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     // Parents come before their children; mkdir, never mkpath: every folder is one level
     // below one made or checked before it, so nothing is created anywhere else. Private
     // until its contents are in; its listed mode comes last.
+    QStringList refused;
+    const auto insideRefused = [&](const QString& path) {
+        return std::any_of(refused.cbegin(), refused.cend(),
+                           [&](const QString& r) { return path.startsWith(r + u'/'); });
+    };
     for (Folder& folder : folders) {
-        if (::mkdir(native(folder.local).constData(), 0700) == 0)
+        if (insideRefused(folder.local)) {
+            outcome.failed[folder.entry] = true;
+            continue;
+        }
+        const QByteArray path = native(folder.local);
+        if (::mkdir(path.constData(), 0700) == 0) {
             folder.made = true;
-        else if (errno != EEXIST)
-            errors.append(Error::fromErrno(errno, shown(folder.local)));
+            continue;
+        }
+        const int err = errno;
+        struct stat st;
+        // Only a real folder of the user's own is written into: in a shared folder such as
+        // /tmp another user may have put a link, or a folder of theirs, at the name first.
+        if (err == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            continue;
+        errors.append(err == EEXIST ? Error{err, L(u"Složku „%@“ nelze vytvořit: na jejím místě už je něco "
+                                                    u"jiného než vaše vlastní složka (například odkaz).",
+                                                    shown(folder.local))}
+                                    : Error::fromErrno(err, shown(folder.local)));
+        outcome.failed[folder.entry] = true;
+        refused.append(folder.local);
     }
+    // Nothing goes into a folder that was not made or checked.
+    files.removeIf([&](const Fetch& f) {
+        if (!insideRefused(f.local))
+            return false;
+        outcome.failed[f.entry] = true;
+        tracker.addDone(f.size.value_or(0));
+        return true;
+    });
 
     for (qsizetype start = 0; start < files.size(); start += chunkSize) {
         // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
