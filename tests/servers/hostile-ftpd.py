@@ -5,7 +5,9 @@
 # folder that contains itself, one that goes deeper forever, sizes of 2^63 - 1, names with
 # NUL and line breaks, a file the listing shows as private, folders with listed modes (and
 # a link, whose listed mode is the link's own), and a real tree of folders of one name that a
-# loop check must not mistake for a loop. Any user and password log in.
+# loop check must not mistake for a loop; files whose transfer stops short of the listed
+# size, once with "226" as if complete and once with the server gone. Any user and password
+# log in.
 # Every command it receives is appended to the log, so tests can see what a client sent.
 #
 #   hostile-ftpd.py <port> <log file> <victim path>
@@ -22,6 +24,8 @@ victim = sys.argv[3]
 log_lock = threading.Lock()
 
 HUGE = 2**63 - 1
+CUT_LISTED = 8 << 20  # what the listing says; the transfer stops after CUT_SENT
+CUT_SENT = 1 << 20
 CLIMB = "/.." * 12 + victim
 
 
@@ -40,7 +44,8 @@ def listing(parts):
             unix("-rw-r--r--", 12, CLIMB),
             unix("-rw-r--r--", 3, "ok.txt"),
             *(unix("drwxr-xr-x", 4096, d)
-              for d in ("unix", "dos", "loop", "same", "deep", "huge", "names", "modes", "dosmodes", "same4")),
+              for d in ("unix", "dos", "loop", "same", "deep", "huge", "names", "modes", "dosmodes", "same4",
+                        "cut")),
         ]
     top = parts[0]
     if top == "unix" and len(parts) == 1:
@@ -71,6 +76,8 @@ def listing(parts):
         ]
     if top == "modes":
         return [unix("-rw-r--r--", 12, "f.txt")]
+    if top == "cut":
+        return [unix("-rw-r--r--", CUT_LISTED, "short.bin"), unix("-rw-r--r--", CUT_LISTED, "stop.bin")]
     if top == "dosmodes" and len(parts) == 1:
         return [dos("<DIR>", "sub"), dos("12", "f.txt")]
     if top == "deep":
@@ -109,7 +116,7 @@ class Session(socketserver.StreamRequestHandler):
         self.passive.settimeout(20)
         return self.passive.getsockname()[1]
 
-    def send_data(self, data):
+    def send_data(self, data, done=True):
         if not self.passive:
             self.reply("425 Use PASV or EPSV first")
             return
@@ -121,7 +128,8 @@ class Session(socketserver.StreamRequestHandler):
         finally:
             self.passive.close()
             self.passive = None
-        self.reply("226 Done")
+        if done:
+            self.reply("226 Done")
 
     def receive_data(self):
         if not self.passive:
@@ -186,7 +194,16 @@ class Session(socketserver.StreamRequestHandler):
                     lines = [l.rsplit(" ", 1)[-1] for l in lines]
                 self.send_data("".join(l + "\r\n" for l in lines).encode("utf-8", "surrogateescape"))
             elif verb == "RETR":
-                self.send_data(content("/".join(self.target(arg))))
+                path = "/".join(self.target(arg))
+                if path.endswith("short.bin"):
+                    # Cut short, then reported as complete.
+                    self.send_data(b"c" * CUT_SENT)
+                elif path.endswith("stop.bin"):
+                    # The server stops midway: the data ends, and so does the session.
+                    self.send_data(b"c" * CUT_SENT, done=False)
+                    return
+                else:
+                    self.send_data(content(path))
             elif verb in ("STOR", "APPE"):
                 self.receive_data()
             elif verb in ("DELE", "RMD", "MKD", "RNTO"):

@@ -109,10 +109,16 @@ private Q_SLOTS:
         QTest::addColumn<Server>("server");
         QTest::addColumn<bool>("stopsMidway"); // else the server cannot read the file
         QTest::addColumn<bool>("move");
-        QTest::newRow("ftp, unreadable file") << Server::ftp << false << false;
-        QTest::newRow("sftp, unreadable file, move") << Server::sftpPassword << false << true;
-        QTest::newRow("sftp, server stops midway") << Server::sftpKey << true << false;
-        QTest::newRow("sftp, server stops midway, move") << Server::sftpKey << true << true;
+        // A file of the hostile FTP server whose transfer ends early (passive data connections
+        // do not pass a proxy): it stops, or it says "226" after 1 of 8 MiB.
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("ftp, unreadable file") << Server::ftp << false << false << QString();
+        QTest::newRow("sftp, unreadable file, move") << Server::sftpPassword << false << true << QString();
+        QTest::newRow("sftp, server stops midway") << Server::sftpKey << true << false << QString();
+        QTest::newRow("sftp, server stops midway, move") << Server::sftpKey << true << true << QString();
+        QTest::newRow("ftp, server stops midway") << Server::ftp << true << false << u"stop.bin"_qs;
+        QTest::newRow("ftp, server stops midway, move") << Server::ftp << true << true << u"stop.bin"_qs;
+        QTest::newRow("ftp, cut short and reported complete") << Server::ftp << true << false << u"short.bin"_qs;
     }
 
     void failedDownloadLeavesTheOldItem()
@@ -120,6 +126,31 @@ private Q_SLOTS:
         QFETCH(Server, server);
         QFETCH(bool, stopsMidway);
         QFETCH(bool, move);
+        QFETCH(QString, cut);
+        if (!cut.isEmpty()) {
+            RemoteConfig config;
+            config.proto = RemoteProtocol::ftp;
+            config.host = u"127.0.0.1"_qs;
+            config.port = testsupport::ServerEnvironment::instance().port(u"HOSTILE_FTP_PORT"_qs);
+            config.user = u"anyone"_qs;
+            config.password = u"anything"_qs;
+            QVERIFY(writeFile(local + u'/' + cut, "local"));
+            QVERIFY(load(*panelA, local));
+            QVERIFY(connectPanel(*panelB, config, u"cut"_qs));
+            ScriptedPrompt prompt;
+            prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+            select(*panelB, {cut});
+            move ? panelB->moveToOtherPanel() : panelB->copyToOtherPanel();
+            QVERIFY(idle());
+            QCOMPARE(prompt.questions.size(), 1);
+            QVERIFY(!prompt.alerts.isEmpty());
+            QCOMPARE(folderContents(local), QStringList{cut + u"=local"_qs});
+            QCOMPARE(trashed(), QStringList());
+            QFile log(testsupport::ServerEnvironment::instance().value(u"HOSTILE_FTP_LOG"_qs));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(!log.readAll().contains("DELE cut/" + cut.toUtf8()));
+            return;
+        }
         RemoteConfig config = testsupport::serverConfig(server);
         ServerFolder folder(config);
         const QByteArray big(8 << 20, 'r');

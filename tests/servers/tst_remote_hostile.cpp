@@ -272,6 +272,30 @@ private Q_SLOTS:
         QCOMPARE(readLocal(local.filePath(u"modes/link"_qs)), QByteArray("hostile data"));
     }
 
+    // A transfer that ends before the listed size did not arrive whole, whatever the server
+    // reports ("226" after a cut, or the server gone): nothing is put at the name.
+    void transferCutShortIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("reported complete") << u"short.bin"_qs;
+        QTest::newRow("server stops") << u"stop.bin"_qs;
+    }
+    void transferCutShortIsRefused()
+    {
+        QFETCH(QString, name);
+        const RemoteSession session(hostileConfig());
+        QTemporaryDir local;
+        ProgressTracker tracker;
+        RemoteTransfer::DownloadOutcome outcome;
+        const QList<Error> errors = RemoteTransfer::download(
+            {RemoteTransfer::DownloadEntry{u"cut/"_qs + name, name, false, qint64(8 << 20), false,
+                                           u"-rw-r--r--"_qs}},
+            session, QUrl::fromLocalFile(local.path()), tracker, &outcome);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(outcome.failed, QList<bool>{true});
+        QCOMPARE(tree(local.path()), (QMap<QString, QByteArray>()));
+    }
+
     // Downloading into a folder others may write to (as /tmp): what another user put at the
     // name first, a link or a folder of their own, is never written into; the error says so.
     void plantedItemAtAFolderName_data()

@@ -393,6 +393,11 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             failure = runFailure(outcome, false);
         } else if (r->code != 0) {
             failure = RemoteError(r->message);
+        } else if (const std::optional<qint64> got = sizeOnDisk(f.part);
+                   !f.isLink && f.size && got != f.size) {
+            // A server may end the transfer early and still report it done: the listing
+            // told the size, and what arrived must have it, as over SFTP.
+            failure = RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote));
         }
         if (failure) {
             ::unlink(native(f.part).constData());
