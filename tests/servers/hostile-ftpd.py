@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A small FTP server that answers with crafted listings, for the tests of what a client does
 # with a hostile server: names that climb out of their folder (Unix and Windows layouts), a
-# folder that contains itself, one that goes deeper forever, sizes of 2^63 - 1, names with
+# folder that contains itself, one that goes deeper forever, one that branches into a
+# thousand new folders at every level, sizes of 2^63 - 1, names with
 # NUL and line breaks, a file the listing shows as private, folders with listed modes (and
 # a link, whose listed mode is the link's own), and a real tree of folders of one name that a
 # loop check must not mistake for a loop; files whose transfer stops short of the listed
@@ -45,7 +46,7 @@ def listing(parts):
             unix("-rw-r--r--", 3, "ok.txt"),
             *(unix("drwxr-xr-x", 4096, d)
               for d in ("unix", "dos", "loop", "same", "deep", "huge", "names", "modes", "dosmodes", "same4",
-                        "cut")),
+                        "cut", "wide")),
         ]
     top = parts[0]
     if top == "unix" and len(parts) == 1:
@@ -80,6 +81,9 @@ def listing(parts):
         return [unix("-rw-r--r--", CUT_LISTED, "short.bin"), unix("-rw-r--r--", CUT_LISTED, "stop.bin")]
     if top == "dosmodes" and len(parts) == 1:
         return [dos("<DIR>", "sub"), dos("12", "f.txt")]
+    if top == "wide":
+        # A thousand new folders at every level: never the same folder twice, never an end.
+        return [unix("drwxr-xr-x", 4096, f"w{len(parts)}-{i}") for i in range(1000)]
     if top == "deep":
         return [unix("drwxr-xr-x", 4096, f"d{len(parts)}")]
     if top == "huge":

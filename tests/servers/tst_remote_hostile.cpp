@@ -364,12 +364,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("said");
+        const QString loop = QStringList(RemoteWalk::loopRepeats, u"loop"_qs).join(u'/');
         QTest::newRow("inside itself") << u"loop"_qs
-                                       << (english() ? u"“loop/loop/loop” contains itself"_qs
-                                                     : u"„loop/loop/loop“ obsahuje sama sebe"_qs);
+                                       << (english() ? u"“%1” contains itself"_qs.arg(loop)
+                                                     : u"„%1“ obsahuje sama sebe"_qs.arg(loop));
         QTest::newRow("deeper forever") << u"deep"_qs
                                         << (english() ? u"nested too deeply (more than 100 levels)"_qs
                                                       : u"vnořená příliš hluboko (víc než 100 úrovní)"_qs);
+        QTest::newRow("new names at every level")
+            << u"wide"_qs
+            << (english() ? u"“wide” holds too many items (more than 100000 items or 10000 folders)"_qs
+                          : u"„wide“ obsahuje příliš mnoho položek (víc než 100000 položek nebo 10000 složek)"_qs);
     }
     void endlessFoldersEnd()
     {
@@ -403,17 +408,27 @@ private Q_SLOTS:
     }
 
     // A real "same/same/same/file.txt" lists "same" alike at two levels, times being shown to
-    // the minute: that is no loop, and it arrives whole.
+    // the minute, and "same4" at three: that is no loop, and it arrives whole.
+    void sameNamesNestedAreNoLoop_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("three levels") << u"same"_qs << 3;
+        QTest::newRow("four levels") << u"same4"_qs << 4;
+    }
     void sameNamesNestedAreNoLoop()
     {
+        QFETCH(QString, top);
+        QFETCH(int, levels);
         const RemoteSession session(hostileConfig());
         QTemporaryDir local;
         ProgressTracker tracker;
         const QList<Error> errors = RemoteTransfer::download(
-            {RemoteTransfer::DownloadEntry{u"same"_qs, u"same"_qs, true, std::nullopt, false, QString()}},
-            session, QUrl::fromLocalFile(local.path()), tracker);
+            {RemoteTransfer::DownloadEntry{top, top, true, std::nullopt, false, QString()}}, session,
+            QUrl::fromLocalFile(local.path()), tracker);
         QCOMPARE(messages(errors), QString());
-        QCOMPARE(readLocal(local.filePath(u"same/same/same/file.txt"_qs)), QByteArray("hostile data"));
+        const QString file = QStringList(levels, top).join(u'/') + u"/file.txt"_qs;
+        QCOMPARE(readLocal(local.filePath(file)), QByteArray("hostile data"));
     }
 
     // Two files of 2^63 − 1 bytes: the total stays at the largest value, never wraps.

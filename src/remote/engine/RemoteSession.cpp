@@ -5,6 +5,7 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 #include "platform/FileIdentity.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/HostKeys.h"
@@ -496,6 +497,17 @@ RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
 
 void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
 {
+    // Counted first: a tree that branches into new names stops here, whatever its depth.
+    if (root.isNull())
+        root = path;
+    ++folders;
+    entriesSeen = saturatingAdd(entriesSeen, entries.size());
+    if (over || folders > maxFolders || entriesSeen > maxEntries) {
+        over = true;
+        throw RemoteError(L(u"Složka „%@“ obsahuje příliš mnoho položek (víc než %@ položek nebo %@ složek); "
+                            u"přeskočeno.",
+                            root, maxEntries, maxFolders));
+    }
     if (chain.size() >= maxDepth)
         throw RemoteError(
             L(u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.", path, maxDepth));
@@ -510,9 +522,9 @@ void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
         hash.addData(line.toUtf8());
     }
     const QByteArray signature = hash.result();
-    // A listing shows times to the minute only: a real "x/x/file" may list "x" the same way
-    // at two levels. The same folder a third time on one chain is a loop.
-    if (chain.count(signature) >= 2)
+    // A listing shows times to the minute only: a real "x/x/x/x/file" may list "x" the same
+    // way at every level. Only a folder repeated more often than a real tree would is a loop.
+    if (chain.count(signature) >= loopRepeats - 1)
         throw RemoteError(L(u"Složka „%@“ obsahuje sama sebe; přeskočeno.", path));
     chain.append(signature);
 }

@@ -216,6 +216,11 @@ void collectDownload(const RemoteSession& session, const QString& remote, const 
         files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString(), index});
         return;
     }
+    // A walk over its limits said so once; the rest of the tree is not listed.
+    if (walk.exhausted()) {
+        outcome.failed[index] = true;
+        return;
+    }
     folders.append(Folder{local, listed.permissions, index});
     QList<RemoteEntry> entries;
     try {
