@@ -9,7 +9,8 @@
 # loop check must not mistake for a loop; files whose transfer stops short of the listed
 # size, once with "226" as if complete and once with the server gone. Any user and password
 # log in.
-# Every command it receives is appended to the log, so tests can see what a client sent.
+# Uploads are read slowly and thrown away. Every command it receives is appended to the log,
+# so tests can see what a client sent.
 #
 #   hostile-ftpd.py <port> <log file> <victim path>
 #
@@ -18,6 +19,7 @@ import socket
 import socketserver
 import sys
 import threading
+import time
 
 port = int(sys.argv[1])
 log_path = sys.argv[2]
@@ -142,8 +144,9 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("150 Send it")
         try:
             conn, _ = self.passive.accept()
+            # Slowly, so that a test can end an upload while it runs.
             while conn.recv(65536):
-                pass
+                time.sleep(0.02)
             conn.close()
         finally:
             self.passive.close()

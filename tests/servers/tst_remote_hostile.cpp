@@ -5,6 +5,7 @@
 // 2^63 − 1, names with NUL, names with glob characters, a planted private temporary folder.
 // Everything is checked on disk: nothing is ever written outside the place it belongs.
 #include "core/LocalName.h"
+#include "operations/JobControl.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "platform/Trash.h"
@@ -569,6 +570,54 @@ private Q_SLOTS:
                                      session, QUrl::fromLocalFile(back.path()), tracker);
         QCOMPARE(messages(downloadErrors), QString());
         QCOMPARE(tree(back.filePath(u"up"_qs)), tree(up));
+    }
+
+    // An FTP upload that replaces a file is written under a hidden name beside it and takes
+    // the name (RNFR/RNTO) only once it arrived; cancelled midway, only the hidden file goes.
+    void ftpUploadTakesItsNameWhenComplete_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void ftpUploadTakesItsNameWhenComplete()
+    {
+        QFETCH(bool, cancel);
+        const RemoteSession session(hostileConfig());
+        QTemporaryDir local;
+        const QString name = u"up-%1.bin"_qs.arg(QString::fromLatin1(QTest::currentDataTag()).left(3));
+        writeLocal(local.filePath(name), QByteArray(cancel ? 16 << 20 : 1000, 'u'));
+        const qsizetype logged = commandLog().size();
+        auto control = std::make_shared<JobControl>();
+        QFuture<QList<Error>> upload = QtConcurrent::run([&, control] {
+            JobControl::Scope scope(control);
+            ProgressTracker tracker;
+            return RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(local.filePath(name)), name}},
+                                          session, QString(), tracker);
+        });
+        if (cancel) {
+            QVERIFY(QTest::qWaitFor([&] { return commandLog().mid(logged).contains("STOR "); }, 30000));
+            control->cancel();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return upload.isFinished(); }, 120000));
+        if (!cancel)
+            QCOMPARE(messages(upload.result()), QString());
+        const QList<QByteArray> sent = commandLog().mid(logged).split('\n');
+        QByteArray stored;
+        for (const QByteArray& line : sent)
+            if (line.startsWith("STOR "))
+                stored = line.mid(5);
+        QVERIFY2(stored.startsWith(".tandro-part-"), stored.constData());
+        QVERIFY(!sent.contains("STOR " + name.toUtf8()));
+        QVERIFY(!sent.contains("DELE " + name.toUtf8()));
+        if (cancel) {
+            QVERIFY(sent.contains("DELE " + stored));
+            QVERIFY(!sent.contains("RNTO " + name.toUtf8()));
+        } else {
+            const qsizetype from = sent.indexOf("RNFR " + stored);
+            QVERIFY(from >= 0);
+            QCOMPARE(sent.value(from + 1), "RNTO " + name.toUtf8());
+        }
     }
 
     // A name that starts with "-" in the login folder is a name, not a flag of sftp.

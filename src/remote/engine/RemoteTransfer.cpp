@@ -424,6 +424,7 @@ struct Send
     QString local;
     QString remote;
     qint64 size = 0;
+    QString hidden; ///< where it is written until it arrived whole
 };
 
 struct FolderId
@@ -438,7 +439,7 @@ void collectUpload(const QString& local, const QString& remote, QList<FolderId>&
 {
     const QFileInfo info(local);
     if (!info.isDir()) { // follows links: a link to a folder is sent as the folder
-        files.append(Send{local, remote, info.exists() ? info.size() : 0});
+        files.append(Send{local, remote, info.exists() ? info.size() : 0, QString()});
         return;
     }
     struct stat st;
@@ -510,6 +511,104 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     return found;
 }
 
+/// A hidden name beside `remote` for the file while it arrives.
+QString hiddenBeside(const QString& remote)
+{
+    quint32 random[2];
+    QRandomGenerator::system()->fillRange(random);
+    const QString hex = QStringLiteral("%1%2").arg(random[0], 8, 16, QLatin1Char('0')).arg(random[1], 8, 16, QLatin1Char('0'));
+    return childPath(parentPath(remote), QStringLiteral(".tandro-part-") + hex);
+}
+
+/// Removes files the server may hold under their hidden names; errors do not matter.
+void removeHidden(const RemoteSession& session, const QStringList& hidden)
+{
+    if (hidden.isEmpty())
+        return;
+    try {
+        if (session.config.proto == RemoteProtocol::sftp) {
+            QStringList lines;
+            for (const QString& h : hidden)
+                lines.append(QStringLiteral("-rm ") + RemoteSession::batchPattern(h));
+            session.sftpBatch(lines, {});
+        } else {
+            QStringList commands;
+            // "*": go on when a file was never made.
+            for (const QString& h : hidden)
+                commands.append(QStringLiteral("*DELE ") + h);
+            session.ftpCommands(commands);
+        }
+    } catch (const Error&) {
+    }
+}
+
+/// Gives files that arrived whole under their hidden names their own names, over what the
+/// server held there. A rename that does not replace (an SFTP server without posix-rename,
+/// an FTP server that refuses RNTO onto a file) is tried again after deleting the old file:
+/// the new one is complete by then. One that still fails keeps the new file, hidden, and
+/// says where it is.
+void placeHidden(const RemoteSession& session, const QList<Send>& arrived, QList<Error>& errors)
+{
+    if (arrived.isEmpty())
+        return;
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    QList<Send> refused;
+    if (sftpSession) {
+        QStringList lines;
+        for (const Send& s : arrived)
+            lines.append(QStringLiteral("-rename ") + RemoteSession::batchQuote(s.hidden) + u' ' +
+                         RemoteSession::batchQuote(s.remote));
+        try {
+            const QStringList sections = sftpSections(session.sftpBatch(lines, {}).output);
+            for (qsizetype i = 0; i < arrived.size(); ++i)
+                if (i >= sections.size() || !sections[i].isEmpty())
+                    refused.append(arrived[i]);
+        } catch (const Error&) {
+            refused = arrived;
+        }
+    } else {
+        // One run; it stops at the first refused command, and the rest are tried one by one.
+        QStringList commands;
+        for (const Send& s : arrived)
+            commands << QStringLiteral("RNFR ") + s.hidden << QStringLiteral("RNTO ") + s.remote;
+        try {
+            session.ftpCommands(commands);
+        } catch (const Error&) {
+            for (const Send& s : arrived) {
+                try {
+                    session.ftpCommands({QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
+                } catch (const Error&) {
+                    refused.append(s);
+                }
+            }
+        }
+    }
+    for (const Send& s : refused) {
+        try {
+            if (sftpSession) {
+                const QStringList sections = sftpSections(
+                    session
+                        .sftpBatch({QStringLiteral("-rm ") + RemoteSession::batchPattern(s.remote),
+                                    QStringLiteral("rename ") + RemoteSession::batchQuote(s.hidden) + u' ' +
+                                        RemoteSession::batchQuote(s.remote)},
+                                   {})
+                        .output);
+                if (sections.size() < 2 || !sections[1].isEmpty())
+                    throw RemoteError(sections.value(1));
+            } else {
+                session.ftpCommands({QStringLiteral("*DELE ") + s.remote, QStringLiteral("RNFR ") + s.hidden,
+                                     QStringLiteral("RNTO ") + s.remote});
+            }
+        } catch (const Error&) {
+            errors.append(RemoteError(L(u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam "
+                                        u"pod skrytým názvem „%@“.",
+                                        s.remote, s.hidden)));
+        }
+    }
+}
+
+// Every file goes to a hidden name beside its own and takes its name only once it arrived
+// whole: a cancelled or failed upload never leaves a cut file where the old one was.
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
                QList<Error>& errors)
 {
@@ -524,6 +623,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 throw Error::fromErrno(errno, s.local);
             ::close(fd);
             batch.append(s);
+            batch.last().hidden = hiddenBeside(s.remote);
         } catch (const Error& e) {
             errors.append(e);
             tracker.addDone(s.size);
@@ -548,10 +648,10 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     for (const Send& s : batch) {
         if (sftpSession)
             lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
-                         RemoteSession::batchQuote(s.remote));
+                         RemoteSession::batchQuote(s.hidden));
         else
             config += "upload-file = " + configQuote(s.local) +
-                      "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
+                      "\nurl = " + configQuote(session.ftpURL(s.hidden, false)) + '\n';
     }
     const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options);
     const RemoteProcess::Outcome& outcome = run.outcome;
@@ -559,24 +659,51 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     countTo(batch.size());
 
     if (JobControl::isCancelled()) {
-        // The file the ended run was writing is incomplete on the server: it goes.
-        const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
-        const QHash<QString, CurlResult> results =
-            sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
+        // What arrived whole takes its name; the file the ended run was writing goes.
+        const QStringList sections = sftpSections(outcome.output);
+        const QHash<QString, CurlResult> results = sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
         JobControl::Scope cleanup(nullptr);
+        QList<Send> arrived;
+        QStringList cut;
         // curl runs up to four transfers at once, in order: the first four without a result.
         int unfinished = 0;
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            const bool started =
-                sftpSession ? i == sections.size() - 1
-                            : !results.contains(urlPath(session.ftpURL(batch[i].remote, false))) && unfinished++ < 4;
-            if (!started)
+            const Send& s = batch[i];
+            if (sftpSession) {
+                if (i < sections.size() - 1 && sections[i].isEmpty())
+                    arrived.append(s);
+                else if (i == sections.size() - 1)
+                    cut.append(s.hidden);
                 continue;
+            }
+            const auto r = results.constFind(urlPath(session.ftpURL(s.hidden, false)));
+            if (r != results.constEnd() && r->code == 0)
+                arrived.append(s);
+            else if (r != results.constEnd() || unfinished++ < 4)
+                cut.append(s.hidden);
+        }
+        if (sftpSession && !arrived.isEmpty()) {
+            // What sftp finished is checked as after a whole run.
+            QStringList targets;
+            for (const Send& s : arrived)
+                if (!targets.contains(parentPath(s.remote)))
+                    targets.append(parentPath(s.remote));
+            std::optional<QHash<QString, RemoteEntry>> onServer;
             try {
-                session.deleteItem(batch[i].remote, false);
+                onServer = listFolders(session, targets);
             } catch (const Error&) {
             }
+            const QList<Send> finished = std::exchange(arrived, {});
+            for (const Send& s : finished) {
+                const auto found = onServer ? onServer->constFind(s.hidden) : QHash<QString, RemoteEntry>::const_iterator();
+                if (onServer && found != onServer->constEnd() && !found->isDirectory && found->size == s.size)
+                    arrived.append(s);
+                else
+                    cut.append(s.hidden);
+            }
         }
+        removeHidden(session, cut);
+        placeHidden(session, arrived, errors);
         return;
     }
 
@@ -585,44 +712,52 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             errors.append(*runError);
         return;
     }
+    QList<Send> arrived;
+    QStringList failed;
     if (!sftpSession) {
         const QHash<QString, CurlResult> results = curlResults(outcome.output);
         for (const Send& s : batch) {
-            const auto r = results.constFind(urlPath(session.ftpURL(s.remote, false)));
-            if (r == results.constEnd())
-                errors.append(runFailure(outcome, false));
-            else if (r->code != 0)
-                errors.append(RemoteError(r->message));
+            const auto r = results.constFind(urlPath(session.ftpURL(s.hidden, false)));
+            if (r != results.constEnd() && r->code == 0) {
+                arrived.append(s);
+                continue;
+            }
+            errors.append(r == results.constEnd() ? runFailure(outcome, false) : RemoteError(r->message));
+            failed.append(s.hidden);
         }
-        return;
-    }
-
-    // sftp goes on after a failed line; what arrived is checked against a listing.
-    const QStringList sections = sftpSections(outcome.output);
-    QStringList targets;
-    for (const Send& s : batch)
-        if (!targets.contains(parentPath(s.remote)))
-            targets.append(parentPath(s.remote));
-    std::optional<QHash<QString, RemoteEntry>> onServer;
-    try {
-        onServer = listFolders(session, targets);
-    } catch (const Error&) {
-    }
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        const Send& s = batch[i];
-        const QString said = i < sections.size() ? sections[i] : QString();
-        bool complete = said.isEmpty() && i < sections.size();
-        if (onServer) {
-            const auto found = onServer->constFind(s.remote);
-            complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
+    } else {
+        // sftp goes on after a failed line; what arrived is checked against a listing.
+        const QStringList sections = sftpSections(outcome.output);
+        QStringList targets;
+        for (const Send& s : batch)
+            if (!targets.contains(parentPath(s.remote)))
+                targets.append(parentPath(s.remote));
+        std::optional<QHash<QString, RemoteEntry>> onServer;
+        try {
+            onServer = listFolders(session, targets);
+        } catch (const Error&) {
         }
-        if (complete)
-            continue;
-        errors.append(!said.isEmpty() ? RemoteError(said)
-                      : i >= sections.size()
-                          ? runFailure(outcome, true)
-                          : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const Send& s = batch[i];
+            const QString said = i < sections.size() ? sections[i] : QString();
+            bool complete = said.isEmpty() && i < sections.size();
+            if (onServer) {
+                const auto found = onServer->constFind(s.hidden);
+                complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
+            }
+            if (complete) {
+                arrived.append(s);
+                continue;
+            }
+            errors.append(!said.isEmpty() ? RemoteError(said)
+                          : i >= sections.size()
+                              ? runFailure(outcome, true)
+                              : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+            failed.append(s.hidden);
+        }
     }
+    removeHidden(session, failed);
+    placeHidden(session, arrived, errors);
 }
 
 } // namespace
