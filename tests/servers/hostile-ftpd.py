@@ -160,6 +160,7 @@ class Session(socketserver.StreamRequestHandler):
     def handle(self):
         self.cwd = []
         self.passive = None
+        self.deleted = set()
         self.reply("220 hostile test server")
         while True:
             raw = self.rfile.readline()
@@ -213,7 +214,12 @@ class Session(socketserver.StreamRequestHandler):
                     self.send_data(content(path))
             elif verb in ("STOR", "APPE"):
                 self.receive_data()
+            elif verb == "RNTO" and arg.startswith("norename") and arg not in self.deleted:
+                # As Windows servers do: no rename over a file that exists.
+                self.reply("553 File exists")
             elif verb in ("DELE", "RMD", "MKD", "RNTO"):
+                if verb == "DELE":
+                    self.deleted.add(arg)
                 self.reply("250 OK")
             elif verb == "RNFR":
                 self.reply("350 Go on")

@@ -574,18 +574,22 @@ private Q_SLOTS:
 
     // An FTP upload that replaces a file is written under a hidden name beside it and takes
     // the name (RNFR/RNTO) only once it arrived; cancelled midway, only the hidden file goes.
+    // A server that refuses to rename over a file gets the old one deleted first, once the
+    // new one is there whole.
     void ftpUploadTakesItsNameWhenComplete_data()
     {
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("finished") << false;
-        QTest::newRow("cancelled") << true;
+        QTest::addColumn<QString>("name");
+        QTest::newRow("finished") << false << u"up-finished.bin"_qs;
+        QTest::newRow("cancelled") << true << u"up-cancelled.bin"_qs;
+        QTest::newRow("no rename over a file") << false << u"norename.bin"_qs;
     }
     void ftpUploadTakesItsNameWhenComplete()
     {
         QFETCH(bool, cancel);
+        QFETCH(QString, name);
         const RemoteSession session(hostileConfig());
         QTemporaryDir local;
-        const QString name = u"up-%1.bin"_qs.arg(QString::fromLatin1(QTest::currentDataTag()).left(3));
         writeLocal(local.filePath(name), QByteArray(cancel ? 16 << 20 : 1000, 'u'));
         const qsizetype logged = commandLog().size();
         auto control = std::make_shared<JobControl>();
@@ -609,14 +613,21 @@ private Q_SLOTS:
                 stored = line.mid(5);
         QVERIFY2(stored.startsWith(".tandro-part-"), stored.constData());
         QVERIFY(!sent.contains("STOR " + name.toUtf8()));
-        QVERIFY(!sent.contains("DELE " + name.toUtf8()));
+        if (!name.startsWith(u"norename"))
+            QVERIFY(!sent.contains("DELE " + name.toUtf8()));
         if (cancel) {
             QVERIFY(sent.contains("DELE " + stored));
             QVERIFY(!sent.contains("RNTO " + name.toUtf8()));
         } else {
-            const qsizetype from = sent.indexOf("RNFR " + stored);
+            const qsizetype from = sent.lastIndexOf("RNFR " + stored);
             QVERIFY(from >= 0);
             QCOMPARE(sent.value(from + 1), "RNTO " + name.toUtf8());
+            if (name.startsWith(u"norename")) {
+                // Refused, then the old file goes and the rename is made again.
+                const qsizetype refused = sent.indexOf("RNTO " + name.toUtf8());
+                const qsizetype deleted = sent.indexOf("DELE " + name.toUtf8());
+                QVERIFY(refused >= 0 && refused < deleted && deleted < from);
+            }
         }
     }
 

@@ -575,6 +575,10 @@ void placeHidden(const RemoteSession& session, const QList<Send>& arrived, QList
             session.ftpCommands(commands);
         } catch (const Error&) {
             for (const Send& s : arrived) {
+                if (arrived.size() == 1) {
+                    refused = arrived;
+                    break;
+                }
                 try {
                     session.ftpCommands({QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
                 } catch (const Error&) {
