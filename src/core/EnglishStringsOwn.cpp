@@ -66,6 +66,8 @@ const EnglishPair ownStrings[] = {
     {u"Uživatelské jméno ani heslo nesmí obsahovat zalomení řádku ani znak NUL.",
      u"The user name and password can’t contain a line break or a NUL character."},
     {u"Uživatelské jméno nesmí začínat znakem „-“.", u"The user name can’t begin with “-”."},
+    {u"Program „%@“ vypsal víc než %@ MB, a proto byl ukončen.",
+     u"The program “%@” printed more than %@ MB and was ended."},
     {u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam pod skrytým názvem „%@“.",
      u"The file “%@” couldn’t be renamed on the server; the uploaded file is there under the hidden name “%@”."},
     {u"Složka „%@“ obsahuje příliš mnoho položek (víc než %@ položek nebo %@ složek); přeskočeno.",

@@ -3,7 +3,7 @@
 # A small FTP server that answers with crafted listings, for the tests of what a client does
 # with a hostile server: names that climb out of their folder (Unix and Windows layouts), a
 # folder that contains itself, one that goes deeper forever, one that branches into a
-# thousand new folders at every level, sizes of 2^63 - 1, names with
+# thousand new folders at every level, a listing without end, sizes of 2^63 - 1, names with
 # NUL and line breaks, a file the listing shows as private, folders with listed modes (and
 # a link, whose listed mode is the link's own), and a real tree of folders of one name that a
 # loop check must not mistake for a loop; files whose transfer stops short of the listed
@@ -48,7 +48,7 @@ def listing(parts):
             unix("-rw-r--r--", 3, "ok.txt"),
             *(unix("drwxr-xr-x", 4096, d)
               for d in ("unix", "dos", "loop", "same", "deep", "huge", "names", "modes", "dosmodes", "same4",
-                        "cut", "wide")),
+                        "cut", "wide", "endless")),
         ]
     top = parts[0]
     if top == "unix" and len(parts) == 1:
@@ -137,6 +137,27 @@ class Session(socketserver.StreamRequestHandler):
         if done:
             self.reply("226 Done")
 
+    def send_endless(self):
+        """A listing that never ends, until the client goes away."""
+        if not self.passive:
+            self.reply("425 Use PASV or EPSV first")
+            return
+        self.reply("150 Here it comes")
+        block = "".join(unix("-rw-r--r--", 1, f"n{i}") + "\r\n" for i in range(10000)).encode()
+        try:
+            conn, _ = self.passive.accept()
+            while True:
+                conn.sendall(block)
+        except OSError:
+            pass
+        finally:
+            self.passive.close()
+            self.passive = None
+        try:
+            self.reply("426 Gone")
+        except OSError:
+            pass
+
     def receive_data(self):
         if not self.passive:
             self.reply("425 Use PASV or EPSV first")
@@ -197,6 +218,9 @@ class Session(socketserver.StreamRequestHandler):
                 self.reply(f"227 Entering Passive Mode (127,0,0,1,{p >> 8},{p & 255})")
             elif verb in ("LIST", "NLST"):
                 parts = self.cwd if not arg or arg.startswith("-") else self.target(arg)
+                if parts and parts[0] == "endless":
+                    self.send_endless()
+                    continue
                 lines = listing(parts)
                 if verb == "NLST":
                     lines = [l.rsplit(" ", 1)[-1] for l in lines]

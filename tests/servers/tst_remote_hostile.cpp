@@ -372,6 +372,10 @@ private Q_SLOTS:
         QTest::newRow("deeper forever") << u"deep"_qs
                                         << (english() ? u"nested too deeply (more than 100 levels)"_qs
                                                       : u"vnořená příliš hluboko (víc než 100 úrovní)"_qs);
+        QTest::newRow("a listing without end")
+            << u"endless"_qs
+            << (english() ? u"The program “curl” printed more than 64 MB and was ended."_qs
+                          : u"Program „curl“ vypsal víc než 64 MB, a proto byl ukončen."_qs);
         QTest::newRow("new names at every level")
             << u"wide"_qs
             << (english() ? u"“wide” holds too many items (more than 100000 items or 10000 folders)"_qs
