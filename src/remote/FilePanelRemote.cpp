@@ -237,6 +237,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
     for (const QUrl& url : urls) {
         const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
         QString name = NativePath::display(NativePath::fileName(path));
+        bool replaces = false;
         if (existingNames.contains(name)) {
             // The server's item, when a panel lists the folder it is in.
             FileItemPtr existing;
@@ -249,6 +250,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                                               existing ? std::make_shared<const FileItem>(path) : nullptr};
             switch (conflicts.choose(name, items)) {
             case ConflictChoice::replace:
+                replaces = true;
                 break;
             case ConflictChoice::keepBoth:
                 name = FileOperations::uniqueName(name, taken);
@@ -260,7 +262,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
             }
         }
         taken.insert(name);
-        plan.append({NativePath::toUrl(path), name});
+        plan.append({NativePath::toUrl(path), name, replaces});
         names.append(name);
     }
     if (plan.isEmpty())

@@ -554,7 +554,7 @@ private Q_SLOTS:
 
         ProgressTracker tracker;
         const QList<Error> errors =
-            RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(up), u"up"_qs}}, session,
+            RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(up), u"up"_qs, false}}, session,
                                    folder.remote(), tracker);
         QCOMPARE(messages(errors), QString());
         for (auto it = sent.begin(); it != sent.end(); ++it)
@@ -579,19 +579,23 @@ private Q_SLOTS:
     // An FTP upload that replaces a file is written under a hidden name beside it and takes
     // the name (RNFR/RNTO) only once it arrived; cancelled midway, only the hidden file goes.
     // A server that refuses to rename over a file gets the old one deleted first, once the
-    // new one is there whole.
+    // new one is there whole. A new name is written as itself (upload-only servers refuse
+    // renames).
     void ftpUploadTakesItsNameWhenComplete_data()
     {
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("name");
-        QTest::newRow("finished") << false << u"up-finished.bin"_qs;
-        QTest::newRow("cancelled") << true << u"up-cancelled.bin"_qs;
-        QTest::newRow("no rename over a file") << false << u"norename.bin"_qs;
+        QTest::addColumn<bool>("replaces");
+        QTest::newRow("finished") << false << u"up-finished.bin"_qs << true;
+        QTest::newRow("cancelled") << true << u"up-cancelled.bin"_qs << true;
+        QTest::newRow("no rename over a file") << false << u"norename.bin"_qs << true;
+        QTest::newRow("a new name") << false << u"up-new.bin"_qs << false;
     }
     void ftpUploadTakesItsNameWhenComplete()
     {
         QFETCH(bool, cancel);
         QFETCH(QString, name);
+        QFETCH(bool, replaces);
         const RemoteSession session(hostileConfig());
         QTemporaryDir local;
         writeLocal(local.filePath(name), QByteArray(cancel ? 16 << 20 : 1000, 'u'));
@@ -600,8 +604,9 @@ private Q_SLOTS:
         QFuture<QList<Error>> upload = QtConcurrent::run([&, control] {
             JobControl::Scope scope(control);
             ProgressTracker tracker;
-            return RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(local.filePath(name)), name}},
-                                          session, QString(), tracker);
+            return RemoteTransfer::upload(
+                {RemoteTransfer::UploadEntry{QUrl::fromLocalFile(local.filePath(name)), name, replaces}}, session,
+                QString(), tracker);
         });
         if (cancel) {
             QVERIFY(QTest::qWaitFor([&] { return commandLog().mid(logged).contains("STOR "); }, 30000));
@@ -615,6 +620,11 @@ private Q_SLOTS:
         for (const QByteArray& line : sent)
             if (line.startsWith("STOR "))
                 stored = line.mid(5);
+        if (!replaces) {
+            QCOMPARE(stored, name.toUtf8());
+            QVERIFY(!commandLog().mid(logged).contains("RNFR"));
+            return;
+        }
         QVERIFY2(stored.startsWith(".tandro-part-"), stored.constData());
         QVERIFY(!sent.contains("STOR " + name.toUtf8()));
         if (!name.startsWith(u"norename"))

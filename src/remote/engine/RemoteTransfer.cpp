@@ -424,7 +424,9 @@ struct Send
     QString local;
     QString remote;
     qint64 size = 0;
-    QString hidden; ///< where it is written until it arrived whole
+    bool replaces = false;
+    QString hidden; ///< where it is written until it arrived whole; empty: at its name
+    QString target() const { return hidden.isEmpty() ? remote : hidden; }
 };
 
 struct FolderId
@@ -434,12 +436,12 @@ struct FolderId
     bool operator==(const FolderId&) const = default;
 };
 
-void collectUpload(const QString& local, const QString& remote, QList<FolderId>& ancestors,
+void collectUpload(const QString& local, const QString& remote, bool replaces, QList<FolderId>& ancestors,
                    QStringList& folders, QList<Send>& files, QList<Error>& errors)
 {
     const QFileInfo info(local);
     if (!info.isDir()) { // follows links: a link to a folder is sent as the folder
-        files.append(Send{local, remote, info.exists() ? info.size() : 0, QString()});
+        files.append(Send{local, remote, info.exists() ? info.size() : 0, replaces, QString()});
         return;
     }
     struct stat st;
@@ -464,7 +466,7 @@ void collectUpload(const QString& local, const QString& remote, QList<FolderId>&
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names)
-        collectUpload(local + u'/' + name, remote + u'/' + name, ancestors, folders, files, errors);
+        collectUpload(local + u'/' + name, remote + u'/' + name, replaces, ancestors, folders, files, errors);
     ancestors.removeLast();
 }
 
@@ -547,8 +549,9 @@ void removeHidden(const RemoteSession& session, const QStringList& hidden)
 /// an FTP server that refuses RNTO onto a file) is tried again after deleting the old file:
 /// the new one is complete by then. One that still fails keeps the new file, hidden, and
 /// says where it is.
-void placeHidden(const RemoteSession& session, const QList<Send>& arrived, QList<Error>& errors)
+void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>& errors)
 {
+    arrived.removeIf([](const Send& s) { return s.hidden.isEmpty(); });
     if (arrived.isEmpty())
         return;
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
@@ -611,8 +614,8 @@ void placeHidden(const RemoteSession& session, const QList<Send>& arrived, QList
     }
 }
 
-// Every file goes to a hidden name beside its own and takes its name only once it arrived
-// whole: a cancelled or failed upload never leaves a cut file where the old one was.
+// A file that replaces one goes to a hidden name beside it and takes the name only once it
+// arrived whole: a cancelled or failed upload never leaves a cut file where the old one was.
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
                QList<Error>& errors)
 {
@@ -627,7 +630,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 throw Error::fromErrno(errno, s.local);
             ::close(fd);
             batch.append(s);
-            batch.last().hidden = hiddenBeside(s.remote);
+            if (s.replaces)
+                batch.last().hidden = hiddenBeside(s.remote);
         } catch (const Error& e) {
             errors.append(e);
             tracker.addDone(s.size);
@@ -652,10 +656,10 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     for (const Send& s : batch) {
         if (sftpSession)
             lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
-                         RemoteSession::batchQuote(s.hidden));
+                         RemoteSession::batchQuote(s.target()));
         else
             config += "upload-file = " + configQuote(s.local) +
-                      "\nurl = " + configQuote(session.ftpURL(s.hidden, false)) + '\n';
+                      "\nurl = " + configQuote(session.ftpURL(s.target(), false)) + '\n';
     }
     const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options);
     const RemoteProcess::Outcome& outcome = run.outcome;
@@ -677,14 +681,14 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 if (i < sections.size() - 1 && sections[i].isEmpty())
                     arrived.append(s);
                 else if (i == sections.size() - 1)
-                    cut.append(s.hidden);
+                    cut.append(s.target());
                 continue;
             }
-            const auto r = results.constFind(urlPath(session.ftpURL(s.hidden, false)));
+            const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
             if (r != results.constEnd() && r->code == 0)
                 arrived.append(s);
             else if (r != results.constEnd() || unfinished++ < 4)
-                cut.append(s.hidden);
+                cut.append(s.target());
         }
         if (sftpSession && !arrived.isEmpty()) {
             // What sftp finished is checked as after a whole run.
@@ -699,11 +703,11 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             }
             const QList<Send> finished = std::exchange(arrived, {});
             for (const Send& s : finished) {
-                const auto found = onServer ? onServer->constFind(s.hidden) : QHash<QString, RemoteEntry>::const_iterator();
+                const auto found = onServer ? onServer->constFind(s.target()) : QHash<QString, RemoteEntry>::const_iterator();
                 if (onServer && found != onServer->constEnd() && !found->isDirectory && found->size == s.size)
                     arrived.append(s);
                 else
-                    cut.append(s.hidden);
+                    cut.append(s.target());
             }
         }
         removeHidden(session, cut);
@@ -721,13 +725,13 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     if (!sftpSession) {
         const QHash<QString, CurlResult> results = curlResults(outcome.output);
         for (const Send& s : batch) {
-            const auto r = results.constFind(urlPath(session.ftpURL(s.hidden, false)));
+            const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
             if (r != results.constEnd() && r->code == 0) {
                 arrived.append(s);
                 continue;
             }
             errors.append(r == results.constEnd() ? runFailure(outcome, false) : RemoteError(r->message));
-            failed.append(s.hidden);
+            failed.append(s.target());
         }
     } else {
         // sftp goes on after a failed line; what arrived is checked against a listing.
@@ -746,7 +750,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             const QString said = i < sections.size() ? sections[i] : QString();
             bool complete = said.isEmpty() && i < sections.size();
             if (onServer) {
-                const auto found = onServer->constFind(s.hidden);
+                const auto found = onServer->constFind(s.target());
                 complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
             }
             if (complete) {
@@ -757,7 +761,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                           : i >= sections.size()
                               ? runFailure(outcome, true)
                               : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
-            failed.append(s.hidden);
+            failed.append(s.target());
         }
     }
     removeHidden(session, failed);
@@ -878,7 +882,8 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     QList<Send> files;
     for (const UploadEntry& entry : entries) {
         QList<FolderId> ancestors;
-        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), ancestors, folders, files,
+        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), entry.replaces, ancestors,
+                      folders, files,
                       errors);
     }
 

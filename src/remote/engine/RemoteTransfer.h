@@ -49,6 +49,10 @@ struct UploadEntry
 {
     QUrl local;
     QString remoteName;
+    /// The server holds an item at the name (Replace): every file of it is written under a
+    /// hidden name and takes its own once it arrived whole, so the old one is never lost.
+    /// A new name is written directly (servers for uploads only may refuse renames).
+    bool replaces = false;
 };
 
 /// Files per tool run.
