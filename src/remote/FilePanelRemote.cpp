@@ -168,9 +168,11 @@ void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
             next.passphrase = *answer;
             next.passphraseKey = need.key;
             // A wrong passphrase is said as such, not as a refused login.
+            checkingHostKey = true;
             BackgroundPool::run(
                 this, [next] { return RemoteSession::passphraseOpens(next.passphraseKey, next.passphrase); },
                 [this, next, round, key](std::optional<bool> opens) {
+                    checkingHostKey = false;
                     if (opens == false) {
                         FileOperations::showErrors(
                             {Error::withMessage(L(u"Heslo ke klíči „%@“ není správné.", key))}, window());

@@ -365,6 +365,68 @@ private Q_SLOTS:
         QCOMPARE(RemoteSession::passphraseOpens(key + u".missing"_qs, u"right one"_qs), std::nullopt);
     }
 
+    // What a failed run said decides whether it runs once more: only a lost connection, and
+    // after a command started only when running it twice gives the same result.
+    void lostConnectionsRunAgain_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("ifUnsent");
+        QTest::addColumn<bool>("always");
+        QTest::newRow("shared connection gone before the batch")
+            << u"mux_client_request_session: read from master failed: Broken pipe\nConnection closed"_qs << true
+            << true;
+        QTest::newRow("server down") << u"ssh: connect to host 127.0.0.1 port 2: Connection refused\nConnection closed"_qs
+                                     << true << true;
+        QTest::newRow("lost during a command")
+            << u"sftp> rename \"a\" \"b\"\nclient_loop: send disconnect: Broken pipe\nConnection closed"_qs << false
+            << true;
+        QTest::newRow("closed by the server during a command")
+            << u"sftp> get \"a\" \"b\"\nConnection to 127.0.0.1 closed by remote host.\nConnection closed"_qs
+            << false << true;
+        QTest::newRow("refused login")
+            << u"tandro@127.0.0.1: Permission denied (publickey,password).\r\nConnection closed"_qs << false
+            << false;
+        QTest::newRow("unknown server key") << u"Host key verification failed.\r\nConnection closed"_qs << false
+                                            << false;
+        QTest::newRow("unknown host name")
+            << u"ssh: Could not resolve hostname nowhere: Name or service not known\r\nConnection closed"_qs
+            << false << false;
+        QTest::newRow("command failed") << u"sftp> ls \"x\"\nCan't ls: \"/x\" not found"_qs << false << false;
+    }
+    void lostConnectionsRunAgain()
+    {
+        QFETCH(QString, said);
+        QFETCH(bool, ifUnsent);
+        QFETCH(bool, always);
+        QCOMPARE(RemoteSession::sftpMayRetry(said, RemoteSession::Retry::ifUnsent), ifUnsent);
+        QCOMPARE(RemoteSession::sftpMayRetry(said, RemoteSession::Retry::always), always);
+    }
+
+    void lostFtpConnectionsRunAgain_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ifUnsent");
+        QTest::addColumn<bool>("always");
+        QTest::newRow("could not connect") << 7 << true << true;
+        QTest::newRow("receiving failed") << 56 << false << true;
+        QTest::newRow("sending failed") << 55 << false << true;
+        QTest::newRow("empty reply") << 52 << false << true;
+        QTest::newRow("transfer ended early") << 18 << false << true;
+        QTest::newRow("login denied") << 67 << false << false;
+        QTest::newRow("missing file") << 78 << false << false;
+        QTest::newRow("refused command") << 21 << false << false;
+        QTest::newRow("timeout") << 28 << false << false;
+        QTest::newRow("certificate") << 60 << false << false;
+    }
+    void lostFtpConnectionsRunAgain()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, ifUnsent);
+        QFETCH(bool, always);
+        QCOMPARE(RemoteSession::curlMayRetry(status, RemoteSession::Retry::ifUnsent), ifUnsent);
+        QCOMPARE(RemoteSession::curlMayRetry(status, RemoteSession::Retry::always), always);
+    }
+
     void askpassReplacesAPlantedLink()
     {
         const QString folder = TempFolder::path().path;
