@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tandro-test: bilingual
 // A tab on an SFTP server keeps its session while another tab of the same panel is shown,
 // a new tab opened from it shares the connection, and the next start brings the tab back
 // at the local folder it was in before connecting.
