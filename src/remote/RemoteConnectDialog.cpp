@@ -15,13 +15,13 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QStandardItemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,7 +36,7 @@ constexpr int recentLimit = 10;
 
 // The server list's roles: the text the field takes, and where the entry comes from.
 constexpr int hostRole = Qt::UserRole + 1;
-constexpr int storedRole = Qt::UserRole + 2; ///< a recent server's stored details
+constexpr int storedRole = Qt::UserRole + 2;  ///< a recent server's stored details
 constexpr int sshHostRole = Qt::UserRole + 3; ///< a Host of ~/.ssh/config
 
 /// Spaces and "/" removed from both ends: the folder is always relative to the login folder.
@@ -150,14 +150,16 @@ RemoteConnectDialog::RemoteConnectDialog(QWidget* parent)
     host->setCompleter(servers);
     connect(servers, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             &RemoteConnectDialog::chooseServer);
-    QAction* offer = host->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
+    QAction* offer =
+        host->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
     offer->setToolTip(L(u"Nedávné servery a servery z ~/.ssh/config"));
     connect(offer, &QAction::triggered, this, &RemoteConnectDialog::offerServers);
     host->installEventFilter(this);
     // A Host of ~/.ssh/config typed by hand is filled in as one chosen from the list.
     connect(host, &QLineEdit::editingFinished, this, [this] {
         const QString typed = hostOnly(host->text());
-        if (selectedProtocol() == RemoteProtocol::sftp && sshHosts.contains(typed) && !servers->popup()->isVisible())
+        if (selectedProtocol() == RemoteProtocol::sftp && sshHosts.contains(typed) &&
+            !servers->popup()->isVisible())
             fillFromSshConfig(typed);
     });
     sshHosts = SshConfig::userHosts();
@@ -177,14 +179,16 @@ void RemoteConnectDialog::fillServerList()
     for (const QVariant& entry : Preferences::remoteRecentConnections()) {
         const QVariantMap stored = entry.toMap();
         RemoteConfig c;
-        c.proto = RemoteProtocols::fromRaw(stored.value(u"proto"_qs).toString()).value_or(RemoteProtocol::ftp);
+        c.proto =
+            RemoteProtocols::fromRaw(stored.value(u"proto"_qs).toString()).value_or(RemoteProtocol::ftp);
         c.host = stored.value(u"host"_qs).toString();
         c.port = stored.value(u"port"_qs).toLongLong();
         c.user = stored.value(u"user"_qs).toString();
         c.anonymous = stored.value(u"anonymous"_qs).toBool();
         if (c.host.isEmpty())
             continue;
-        auto* item = new QStandardItem(RemoteSession(c, false).displayURL(stored.value(u"path"_qs).toString()));
+        auto* item =
+            new QStandardItem(RemoteSession(c, false).displayURL(stored.value(u"path"_qs).toString()));
         item->setData(c.host, hostRole);
         item->setData(stored, storedRole);
         serverList->appendRow(item);
@@ -242,8 +246,9 @@ void RemoteConnectDialog::fillFromSshConfig(const QString& alias)
             user->setText(effective->user);
             // ssh's own list when none is configured: it tries those files by itself.
             key->setText(effective->defaultIdentities ? QString() : effective->identityFiles.value(0));
-            host->setToolTip(effective->hostName == alias ? QString()
-                                                          : L(u"Podle ~/.ssh/config: %@", effective->hostName));
+            host->setToolTip(effective->hostName == alias
+                                 ? QString()
+                                 : L(u"Podle ~/.ssh/config: %@", effective->hostName));
         });
 }
 
@@ -395,7 +400,8 @@ void RemoteConnectDialog::saveLast(const RemoteConfig& config)
     // The same server (protocol, host, port and user) once, at the top.
     const auto sameServer = [&](const QVariantMap& other) {
         for (const char* field : {"proto", "host", "port", "user"})
-            if (other.value(QLatin1StringView(field)).toString() != stored.value(QLatin1StringView(field)).toString())
+            if (other.value(QLatin1StringView(field)).toString() !=
+                stored.value(QLatin1StringView(field)).toString())
                 return false;
         return true;
     };

@@ -606,7 +606,8 @@ private Q_SLOTS:
             d->reject();
         })});
         const QStringList expected{u"ftp://ftpuser@ftp.test:2121/"_qs, u"sftp://anna@sftp.test/"_qs,
-                                   L(u"%@ (z ~/.ssh/config)", u"work"_qs), L(u"%@ (z ~/.ssh/config)", u"extra"_qs)};
+                                   L(u"%@ (z ~/.ssh/config)", u"work"_qs),
+                                   L(u"%@ (z ~/.ssh/config)", u"extra"_qs)};
         QCOMPARE(all, expected);
         QCOMPARE(afterDown, expected);
         QCOMPARE(typed, QStringList{L(u"%@ (z ~/.ssh/config)", u"extra"_qs)});
@@ -643,8 +644,8 @@ private Q_SLOTS:
             d->keyField()->setText(u"~/.ssh/stale"_qs);
             d->offerServers();
             pickServer(d, L(u"%@ (z ~/.ssh/config)", u"extra"_qs));
-            QTest::qWaitFor([&] { return d->portField()->text() == u"22" && d->keyField()->text().isEmpty(); },
-                            5000);
+            QTest::qWaitFor(
+                [&] { return d->portField()->text() == u"22" && d->keyField()->text().isEmpty(); }, 5000);
             seen << d->hostField()->text() << d->portField()->text() << d->keyField()->text();
             d->reject();
         })});
@@ -692,8 +693,9 @@ private Q_SLOTS:
         QStringList hosts;
         for (const QVariant& entry : Preferences::remoteRecentConnections())
             hosts.append(entry.toMap().value(u"host"_qs).toString());
-        QCOMPARE(hosts, (QStringList{u"h11.test"_qs, u"h10.test"_qs, u"h9.test"_qs, u"h8.test"_qs, u"h7.test"_qs,
-                                     u"h6.test"_qs, u"h5.test"_qs, u"h4.test"_qs, u"h3.test"_qs, u"h2.test"_qs}));
+        QCOMPARE(hosts,
+                 (QStringList{u"h11.test"_qs, u"h10.test"_qs, u"h9.test"_qs, u"h8.test"_qs, u"h7.test"_qs,
+                              u"h6.test"_qs, u"h5.test"_qs, u"h4.test"_qs, u"h3.test"_qs, u"h2.test"_qs}));
         Preferences::sync();
         QFile file(QSettings().fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));

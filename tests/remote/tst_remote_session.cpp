@@ -223,17 +223,18 @@ private Q_SLOTS:
         QTest::newRow("as configured") << u"work"_qs << qint64(2200) << u"anna"_qs << u"~/.ssh/work_key"_qs
                                        << QStringList{u"work"_qs} << u"anna@127.0.0.1"_qs;
         QTest::newRow("key given absolute")
-            << u"work"_qs << qint64(2200) << u"anna"_qs << home + u"/.ssh/work_key"_qs << QStringList{u"work"_qs}
-            << u"anna@127.0.0.1"_qs;
-        QTest::newRow("another port") << u"work"_qs << qint64(2201) << u"anna"_qs << u"~/.ssh/work_key"_qs
-                                      << QStringList{u"-P"_qs, u"2201"_qs, u"work"_qs} << u"anna@127.0.0.1"_qs;
+            << u"work"_qs << qint64(2200) << u"anna"_qs << home + u"/.ssh/work_key"_qs
+            << QStringList{u"work"_qs} << u"anna@127.0.0.1"_qs;
+        QTest::newRow("another port")
+            << u"work"_qs << qint64(2201) << u"anna"_qs << u"~/.ssh/work_key"_qs
+            << QStringList{u"-P"_qs, u"2201"_qs, u"work"_qs} << u"anna@127.0.0.1"_qs;
         QTest::newRow("another user") << u"work"_qs << qint64(2200) << u"bob"_qs << QString()
                                       << QStringList{u"bob@work"_qs} << u"bob@127.0.0.1"_qs;
-        QTest::newRow("another key")
-            << u"work"_qs << qint64(2200) << u"anna"_qs << u"~/.ssh/other_key"_qs
-            << QStringList{u"-i"_qs, home + u"/.ssh/other_key"_qs, u"work"_qs} << u"anna@127.0.0.1"_qs;
-        QTest::newRow("host key alias")
-            << u"aliased"_qs << qint64(22) << me << QString() << QStringList{u"aliased"_qs} << me + u"@keyname"_qs;
+        QTest::newRow("another key") << u"work"_qs << qint64(2200) << u"anna"_qs << u"~/.ssh/other_key"_qs
+                                     << QStringList{u"-i"_qs, home + u"/.ssh/other_key"_qs, u"work"_qs}
+                                     << u"anna@127.0.0.1"_qs;
+        QTest::newRow("host key alias") << u"aliased"_qs << qint64(22) << me << QString()
+                                        << QStringList{u"aliased"_qs} << me + u"@keyname"_qs;
         QTest::newRow("plain host, ssh's defaults")
             << u"plain.example"_qs << qint64(22) << me << QString() << QStringList{u"plain.example"_qs}
             << me + u"@plain.example"_qs;
@@ -259,8 +260,9 @@ private Q_SLOTS:
         }
         QFile configFile(ssh + u"/config"_qs);
         QVERIFY(configFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        configFile.write("Host work\n  HostName 127.0.0.1\n  Port 2200\n  User anna\n  IdentityFile ~/.ssh/work_key\n"
-                         "Host aliased\n  HostName 127.0.0.1\n  HostKeyAlias keyname\n");
+        configFile.write(
+            "Host work\n  HostName 127.0.0.1\n  Port 2200\n  User anna\n  IdentityFile ~/.ssh/work_key\n"
+            "Host aliased\n  HostName 127.0.0.1\n  HostKeyAlias keyname\n");
         configFile.close();
 
         RemoteConfig c = config(RemoteProtocol::sftp, port);
@@ -306,22 +308,23 @@ private Q_SLOTS:
                                                  << QString() << u"other root@127.0.0.1's password: "_qs;
         QTest::newRow("one-time code") << u"(anna@127.0.0.1) Verification code: "_qs << password << QString()
                                        << QString() << u"other (anna@127.0.0.1) Verification code: "_qs;
-        QTest::newRow("passphrase of the key") << keyPrompt << password << passphrase << passphrase
-                                               << u"passphrase+ "_qs + keyPrompt;
+        QTest::newRow("passphrase of the key")
+            << keyPrompt << password << passphrase << passphrase << u"passphrase+ "_qs + keyPrompt;
         QTest::newRow("passphrase, only a password given")
             << keyPrompt << password << QString() << QString() << u"passphrase- "_qs + keyPrompt;
         QTest::newRow("passphrase of another key")
             << u"Enter passphrase for key '/home/a/.ssh/other': "_qs << password << passphrase << QString()
             << u"passphrase- Enter passphrase for key '/home/a/.ssh/other': "_qs;
         QTest::newRow("host key question")
-            << u"The authenticity of host '[127.0.0.1]:2222' can't be established.\nED25519 key fingerprint is "
+            << u"The authenticity of host '[127.0.0.1]:2222' can't be established.\nED25519 key fingerprint "
+               u"is "
                u"SHA256:abc.\nAre you sure you want to continue connecting (yes/no/[fingerprint])? "_qs
             << password << passphrase << QString()
             << u"other The authenticity of host '[127.0.0.1]:2222' can't be established. ED25519 key "
                u"fingerprint is SHA256:abc. Are you sure you want to continue connecting (yes/no/[fingerprint])? "_qs;
         // The prompt ssh-keygen shows is answered only for the passphrase check.
-        QTest::newRow("bare passphrase prompt")
-            << u"Enter passphrase: "_qs << password << passphrase << QString() << u"other Enter passphrase: "_qs;
+        QTest::newRow("bare passphrase prompt") << u"Enter passphrase: "_qs << password << passphrase
+                                                << QString() << u"other Enter passphrase: "_qs;
     }
     void askpassAnswersOnlyWhatTheUserAnswered()
     {
@@ -357,7 +360,8 @@ private Q_SLOTS:
         QFile::remove(key);
         QFile::remove(key + u".pub"_qs);
         QProcess keygen;
-        keygen.start(u"ssh-keygen"_qs, {u"-q"_qs, u"-t"_qs, u"ed25519"_qs, u"-N"_qs, u"right one"_qs, u"-f"_qs, key});
+        keygen.start(u"ssh-keygen"_qs,
+                     {u"-q"_qs, u"-t"_qs, u"ed25519"_qs, u"-N"_qs, u"right one"_qs, u"-f"_qs, key});
         QVERIFY(keygen.waitForFinished());
         QCOMPARE(keygen.exitCode(), 0);
         QCOMPARE(RemoteSession::passphraseOpens(key, u"right one"_qs), std::optional(true));
@@ -373,21 +377,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ifUnsent");
         QTest::addColumn<bool>("always");
         QTest::newRow("shared connection gone before the batch")
-            << u"mux_client_request_session: read from master failed: Broken pipe\nConnection closed"_qs << true
+            << u"mux_client_request_session: read from master failed: Broken pipe\nConnection closed"_qs
+            << true << true;
+        QTest::newRow("server down")
+            << u"ssh: connect to host 127.0.0.1 port 2: Connection refused\nConnection closed"_qs << true
             << true;
-        QTest::newRow("server down") << u"ssh: connect to host 127.0.0.1 port 2: Connection refused\nConnection closed"_qs
-                                     << true << true;
         QTest::newRow("lost during a command")
-            << u"sftp> rename \"a\" \"b\"\nclient_loop: send disconnect: Broken pipe\nConnection closed"_qs << false
-            << true;
+            << u"sftp> rename \"a\" \"b\"\nclient_loop: send disconnect: Broken pipe\nConnection closed"_qs
+            << false << true;
         QTest::newRow("closed by the server during a command")
             << u"sftp> get \"a\" \"b\"\nConnection to 127.0.0.1 closed by remote host.\nConnection closed"_qs
             << false << true;
         QTest::newRow("refused login")
             << u"tandro@127.0.0.1: Permission denied (publickey,password).\r\nConnection closed"_qs << false
             << false;
-        QTest::newRow("unknown server key") << u"Host key verification failed.\r\nConnection closed"_qs << false
-                                            << false;
+        QTest::newRow("unknown server key")
+            << u"Host key verification failed.\r\nConnection closed"_qs << false << false;
         QTest::newRow("unknown host name")
             << u"ssh: Could not resolve hostname nowhere: Name or service not known\r\nConnection closed"_qs
             << false << false;

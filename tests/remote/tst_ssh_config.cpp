@@ -30,8 +30,8 @@ private Q_SLOTS:
             << QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs};
         QTest::newRow("quoted") << QVariantMap{{u".ssh/config"_qs, u"Host \"quoted\" 'single'\n"_qs}}
                                 << QStringList{u"quoted"_qs, u"single"_qs};
-        QTest::newRow("each host once") << QVariantMap{{u".ssh/config"_qs, u"Host a\nHost b a\n"_qs}}
-                                        << QStringList{u"a"_qs, u"b"_qs};
+        QTest::newRow("each host once")
+            << QVariantMap{{u".ssh/config"_qs, u"Host a\nHost b a\n"_qs}} << QStringList{u"a"_qs, u"b"_qs};
         QTest::newRow("a Match block ends at the next Host")
             << QVariantMap{{u".ssh/config"_qs, u"Match host x exec \"true\"\n  User y\nHost after\n"_qs}}
             << QStringList{u"after"_qs};

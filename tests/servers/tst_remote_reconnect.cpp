@@ -140,7 +140,8 @@ private Q_SLOTS:
         panel->refresh();
         QVERIFY(listed(*panel, 60000));
         QCOMPARE(prompt.alerts.size(), 1);
-        QVERIFY2(prompt.alerts.first().title.contains(u"Connection refused"_qs), qPrintable(prompt.alerts.first().title));
+        QVERIFY2(prompt.alerts.first().title.contains(u"Connection refused"_qs),
+                 qPrintable(prompt.alerts.first().title));
         QVERIFY(!prompt.alerts.first().title.contains(u"Connection closed"_qs));
         QCOMPARE(launches.logins().size(), 1);
         QVERIFY(panel->isRemote());
@@ -260,8 +261,10 @@ private Q_SLOTS:
             << u"hostile"_qs << droppingUser("MKD", 1) << Operation::makeFolder << 1 << false << u"(56)"_qs;
         QTest::newRow("delete, dropped after it was done")
             << u"hostile"_qs << droppingUser("DELE", 1) << Operation::remove << 1 << false << u"(56)"_qs;
-        QTest::newRow("wrong password") << u"vsftpd"_qs << QString() << Operation::list << 1 << false << u"530"_qs;
-        QTest::newRow("missing file") << u"vsftpd"_qs << QString() << Operation::download << 1 << false << u"(78)"_qs;
+        QTest::newRow("wrong password")
+            << u"vsftpd"_qs << QString() << Operation::list << 1 << false << u"530"_qs;
+        QTest::newRow("missing file")
+            << u"vsftpd"_qs << QString() << Operation::download << 1 << false << u"(78)"_qs;
         QTest::newRow("refused command")
             << u"vsftpd"_qs << QString() << Operation::makeFolder << 1 << false << u"550"_qs;
         // Nothing reached a server that was not there: even a rename tries once more.

@@ -73,7 +73,8 @@ QString keyWithPassphrase(const QTemporaryDir& dir, const QString& passphrase)
     QFile::copy(testsupport::serverConfig(Server::sftpKey).keyPath, key);
     QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QProcess keygen;
-    keygen.start(u"ssh-keygen"_qs, {u"-q"_qs, u"-p"_qs, u"-P"_qs, QString(), u"-N"_qs, passphrase, u"-f"_qs, key});
+    keygen.start(u"ssh-keygen"_qs,
+                 {u"-q"_qs, u"-p"_qs, u"-P"_qs, QString(), u"-N"_qs, passphrase, u"-f"_qs, key});
     keygen.waitForFinished();
     return keygen.exitCode() == 0 ? key : QString();
 }
@@ -167,8 +168,9 @@ private Q_SLOTS:
         QVERIFY(prompt.questions.isEmpty());
         QVERIFY(panel->isRemote());
         QCOMPARE(itemNames(*panel), QStringList{u"readme.txt"_qs});
-        QCOMPARE(panel->posixPath(),
-                 u"sftp://%1@tandro-alias:%2/%3"_qs.arg(server.user).arg(server.port).arg(folder.remote(u"docs"_qs)));
+        QCOMPARE(panel->posixPath(), u"sftp://%1@tandro-alias:%2/%3"_qs.arg(server.user)
+                                         .arg(server.port)
+                                         .arg(folder.remote(u"docs"_qs)));
 
         // ssh was told the Host and nothing it would take from the configuration.
         const QList<QStringList> logins = launches.logins();
@@ -193,15 +195,16 @@ private Q_SLOTS:
         const QByteArray key = server.keyPath.toUtf8();
         writeSshConfig("Host tandro-jump\n  HostName 127.0.0.1\n  Port " + QByteArray::number(jump.port()) +
                        "\n  User " + server.user.toUtf8() + "\n  IdentityFile " + key +
-                       "\nHost tandro-behind\n  HostName 127.0.0.1\n  Port " + QByteArray::number(server.port) +
-                       "\n  User " + server.user.toUtf8() + "\n  IdentityFile " + key +
-                       "\n  ProxyJump tandro-jump\n");
+                       "\nHost tandro-behind\n  HostName 127.0.0.1\n  Port " +
+                       QByteArray::number(server.port) + "\n  User " + server.user.toUtf8() +
+                       "\n  IdentityFile " + key + "\n  ProxyJump tandro-jump\n");
         RemoteConfig behind = server;
         behind.host = u"tandro-behind"_qs;
 
         ScriptedPrompt prompt;
         QVERIFY(connectThroughDialog(behind, folder.remote()));
-        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).text + prompt.alerts.value(0).title));
+        QVERIFY2(prompt.alerts.isEmpty(),
+                 qPrintable(prompt.alerts.value(0).text + prompt.alerts.value(0).title));
         QCOMPARE(itemNames(*panel), QStringList{u"behind.txt"_qs});
         QVERIFY2(jump.logText().contains("Accepted publickey for " + server.user.toUtf8()), jump.logText());
 

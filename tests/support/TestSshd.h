@@ -49,12 +49,13 @@ public:
             if (listenPort == 0 || attempt > 0)
                 listenPort = freePort();
             QString own = config;
-            own.replace(QRegularExpression(QStringLiteral("(?m)^Port .*$")), QStringLiteral("Port %1").arg(listenPort));
+            own.replace(QRegularExpression(QStringLiteral("(?m)^Port .*$")),
+                        QStringLiteral("Port %1").arg(listenPort));
             own.replace(QRegularExpression(QStringLiteral("(?m)^PidFile .*$")),
                         QStringLiteral("PidFile ") + dir.filePath(QStringLiteral("sshd.pid")));
             own.replace(QRegularExpression(QStringLiteral("(?m)^PasswordAuthentication .*$")),
                         passwordLogin ? QStringLiteral("PasswordAuthentication yes")
-                                              : QStringLiteral("PasswordAuthentication no"));
+                                      : QStringLiteral("PasswordAuthentication no"));
             QFile file(dir.filePath(QStringLiteral("sshd_config")));
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return false;
@@ -157,7 +158,8 @@ private:
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(listenPort));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const bool connected =
+            fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         if (fd >= 0)
             ::close(fd);
         return connected;

@@ -61,12 +61,12 @@ std::optional<Key> scan(const RemoteConfig& config)
     if (!folder.isValid())
         return std::nullopt;
     const QString file = folder.filePath(u"known_hosts"_qs);
-    QStringList args{u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs,
-                     u"-o"_qs, u"UserKnownHostsFile="_qs + file,
-                     u"-o"_qs, u"GlobalKnownHostsFile=/dev/null"_qs,
-                     u"-o"_qs, u"UpdateHostKeys=no"_qs};
-    RemoteProcess::execute(RemoteSession::sshPath(), args + noLogin + target(config) + QStringList{u"true"_qs},
-                           QByteArray(), std::nullopt);
+    QStringList args{
+        u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs, u"-o"_qs, u"UserKnownHostsFile="_qs + file,
+        u"-o"_qs, u"GlobalKnownHostsFile=/dev/null"_qs,   u"-o"_qs, u"UpdateHostKeys=no"_qs};
+    RemoteProcess::execute(RemoteSession::sshPath(),
+                           args + noLogin + target(config) + QStringList{u"true"_qs}, QByteArray(),
+                           std::nullopt);
     QFile written(file);
     if (!written.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -91,17 +91,18 @@ QString recordFile(const RemoteConfig& config)
 {
     const RemoteSession session(config, false);
     const RemoteSession::SshTarget& t = session.sshTarget();
-    const std::optional<SshConfig::Effective> effective =
-        SshConfig::resolve(t.destination, t.port ? QStringList{u"-p"_qs, QString::number(*t.port)} : QStringList());
-    return effective && !effective->knownHostsFiles.isEmpty() ? effective->knownHostsFiles.first() : QString();
+    const std::optional<SshConfig::Effective> effective = SshConfig::resolve(
+        t.destination, t.port ? QStringList{u"-p"_qs, QString::number(*t.port)} : QStringList());
+    return effective && !effective->knownHostsFiles.isEmpty() ? effective->knownHostsFiles.first()
+                                                              : QString();
 }
 
 } // namespace
 
 Check check(const RemoteConfig& config)
 {
-    const QStringList args = QStringList{u"-o"_qs, u"StrictHostKeyChecking=yes"_qs} + noLogin + target(config) +
-                             QStringList{u"true"_qs};
+    const QStringList args = QStringList{u"-o"_qs, u"StrictHostKeyChecking=yes"_qs} + noLogin +
+                             target(config) + QStringList{u"true"_qs};
     Check result;
     RemoteProcess::Outcome outcome;
     try {

@@ -337,7 +337,8 @@ RemoteProcess::Outcome RemoteSession::curlBatch(const QStringList& arguments, co
     const QStringList args = curlArguments() + arguments;
     const QByteArray input = curlCredentials() + configText;
     for (int attempt = 0;; ++attempt) {
-        const RemoteProcess::Outcome outcome = RemoteProcess::execute(curlPath(), args, input, std::nullopt, options);
+        const RemoteProcess::Outcome outcome =
+            RemoteProcess::execute(curlPath(), args, input, std::nullopt, options);
         if (outcome.status == 0 || attempt > 0 || JobControl::isCancelled())
             return outcome;
         // Each transfer reports its own exit code first on its line ("-w"); the run goes
@@ -535,15 +536,15 @@ bool RemoteSession::sftpMayRetry(const QString& said, Retry retry)
     // resolve (waiting for the resolver twice helps nobody).
     if (loginRefused(said) ||
         containsAny(said, {u"Host key verification failed", u"REMOTE HOST IDENTIFICATION HAS CHANGED",
-                           u"Could not resolve hostname", u"Bad configuration option",
-                           u"terminating, ", u"Load key "}))
+                           u"Could not resolve hostname", u"Bad configuration option", u"terminating, ",
+                           u"Load key "}))
         return false;
     const bool unsent = !said.contains(u"sftp> ");
-    const bool lost = containsAny(said, {u"Connection closed", u"Connection reset", u"Broken pipe",
-                                         u"closed by remote host", u"Couldn't read packet",
-                                         u"Couldn't send packet", u"Connection refused",
-                                         u"Network is unreachable", u"No route to host", u"mux_client",
-                                         u"Control socket", u"kex_exchange_identification"});
+    const bool lost =
+        containsAny(said, {u"Connection closed", u"Connection reset", u"Broken pipe",
+                           u"closed by remote host", u"Couldn't read packet", u"Couldn't send packet",
+                           u"Connection refused", u"Network is unreachable", u"No route to host",
+                           u"mux_client", u"Control socket", u"kex_exchange_identification"});
     return lost && (unsent || retry == Retry::always);
 }
 
@@ -595,8 +596,9 @@ std::optional<bool> RemoteSession::passphraseOpens(const QString& key, const QSt
     env.insert(QStringLiteral("TANDRO_REMOTE_PASSPHRASE"), passphrase);
     RemoteProcess::Outcome outcome;
     try {
-        outcome = RemoteProcess::execute(QFileInfo(sshPath()).dir().filePath(QStringLiteral("ssh-keygen")),
-                                         {QStringLiteral("-y"), QStringLiteral("-f"), key}, QByteArray(), env);
+        outcome =
+            RemoteProcess::execute(QFileInfo(sshPath()).dir().filePath(QStringLiteral("ssh-keygen")),
+                                   {QStringLiteral("-y"), QStringLiteral("-f"), key}, QByteArray(), env);
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -630,7 +632,8 @@ bool sameFile(const QString& a, const QString& b)
 {
     if (a == b)
         return true;
-    struct stat first{}, second{};
+    struct stat first;
+    struct stat second;
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
@@ -669,7 +672,7 @@ const RemoteSession::SshTarget& RemoteSession::sshTarget() const
     std::optional<SshConfig::Effective> effective = configured;
     if (t.port || ownUser)
         effective = SshConfig::resolve(t.destination, t.port ? QStringList{u"-p"_qs, QString::number(*t.port)}
-                                                              : QStringList());
+                                                             : QStringList());
     const SshConfig::Effective& e = effective ? *effective : *configured;
     t.login = e.user + u'@' + (e.hostKeyAlias.isEmpty() ? e.hostName : e.hostKeyAlias);
     target = t;
@@ -785,8 +788,8 @@ void RemoteSession::signIn() const
         ensureConnection();
 }
 
-RemoteProcess::Outcome RemoteSession::runSftp(const QStringList& batchLines, const RemoteProcess::Options& options,
-                                              Retry retry) const
+RemoteProcess::Outcome RemoteSession::runSftp(const QStringList& batchLines,
+                                              const RemoteProcess::Options& options, Retry retry) const
 {
     const QByteArray input = SftpNames::encode(batchLines.join(u'\n') + u'\n');
     for (int attempt = 0;; ++attempt) {

@@ -115,7 +115,8 @@ public:
     /// Runs curl with the given configuration text after the credentials line. A run in which
     /// every transfer failed because the connection could not be made or was lost runs again.
     RemoteProcess::Outcome curlBatch(const QStringList& arguments, const QByteArray& config,
-                                     const RemoteProcess::Options& options, Retry retry = Retry::ifUnsent) const;
+                                     const RemoteProcess::Options& options,
+                                     Retry retry = Retry::ifUnsent) const;
 
     /// Closes the shared SSH connection, if one is open.
     void closeConnection() const;

@@ -27,8 +27,8 @@ struct Effective
     QString hostName;
     qint64 port = 22;
     QString user;
-    QString hostKeyAlias;       ///< empty when none
-    QStringList identityFiles;  ///< as the configuration writes them ("~/.ssh/work")
+    QString hostKeyAlias;           ///< empty when none
+    QStringList identityFiles;      ///< as the configuration writes them ("~/.ssh/work")
     bool defaultIdentities = false; ///< no IdentityFile configured: ssh's own list
     QStringList knownHostsFiles;    ///< UserKnownHostsFile, "~" expanded
 };
