@@ -187,5 +187,18 @@ const EnglishPair ownStrings[] = {
     {u"Kopírovat později (do fronty)", u"Copy Later (Queued)"},
     {u"Přesunout později (do fronty)", u"Move Later (Queued)"},
     {u"„%@“ nelze na serveru smazat.", u"“%@” couldn’t be deleted on the server."},
+    {u"Adresa serveru nesmí začínat znakem „-“.", u"The server address can’t begin with “-”."},
+    {u"Klíč „%@“ je chráněný heslem a heslo ke klíči nebylo zadáno.",
+     u"The key “%@” is protected by a passphrase, and no passphrase was given."},
+    {u"Heslo ke klíči „%@“", u"Passphrase for Key “%@”"},
+    {u"Klíč SSH „%@“ je chráněný heslem. Zadejte heslo ke klíči, ne heslo k serveru %@.",
+     u"The SSH key “%@” is protected by a passphrase. Enter the key’s passphrase, not the password for the "
+     u"server %@."},
+    {u"Heslo pro %@", u"Password for %@"},
+    {u"Server %@ se ptá na heslo uživatele %@.", u"The server %@ asks for the password of the user %@."},
+    {u"Heslo ke klíči „%@“ není správné.", u"The passphrase for the key “%@” is not correct."},
+    {u"Nedávné servery a servery z ~/.ssh/config", u"Recent servers and servers from ~/.ssh/config"},
+    {u"%@ (z ~/.ssh/config)", u"%@ (from ~/.ssh/config)"},
+    {u"Podle ~/.ssh/config: %@", u"From ~/.ssh/config: %@"},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -67,6 +67,8 @@ bool smbWithoutLogin();                // "smbWithoutLogin", true
 void setSmbWithoutLogin(bool without);
 std::optional<QVariantMap> remoteLastConnection(); // "remoteLastConnection"
 void setRemoteLastConnection(const QVariantMap& connection);
+QVariantList remoteRecentConnections(); // "remoteRecentConnections", empty; the latest first, no passwords
+void setRemoteRecentConnections(const QVariantList& connections);
 
 /// Writes pending changes to disk (tests read the file through another QSettings).
 void sync();

@@ -312,6 +312,9 @@ public Q_SLOTS:
     /// Asks whether to trust an SFTP server whose key is not on record yet, and refuses one
     /// whose key changed; `then` connects once the key is trusted.
     void confirmHostKey(const RemoteConfig& config, std::function<void()> then);
+    /// Logs in to a new SFTP server before its first listing, asking for the key's
+    /// passphrase or the password when ssh asks for one the configuration lacks.
+    void signInToRemote(const RemoteConfig& config, int round = 0);
     /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
     void pasteFiles();
     /// Edit › Undo (`again` false) or Redo of the last file change, in whichever folder it was.
