@@ -11,8 +11,10 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QCompleter;
 class QLineEdit;
 class QPushButton;
+class QStandardItemModel;
 
 /// A row of buttons of which exactly one is selected, as a protocol or mode selector.
 class SegmentedControl final : public QWidget
@@ -39,6 +41,10 @@ private:
 /// confirmed connection (stored without its password), kept consistent with the chosen
 /// protocol, validated; an empty password is taken from the key ring, and a typed one is
 /// stored there on request. It never contacts the server.
+///
+/// The server field offers the recent servers and the hosts of ~/.ssh/config. Choosing a
+/// host fills port, user and key with what ssh's configuration gives for it (`ssh -G`);
+/// the connection then names the host to ssh, which applies the rest of its configuration.
 class RemoteConnectDialog final : public SMBAlertDialog
 {
     Q_OBJECT
@@ -64,6 +70,12 @@ public:
     SegmentedControl* modeControl() const { return modeSelector; }
     QCheckBox* certificateCheckbox() const { return certificate; }
     QCheckBox* rememberCheckbox() const { return remember; }
+    /// The server field's list: recent servers first, then the hosts of ~/.ssh/config.
+    QCompleter* serverCompleter() const { return servers; }
+    /// Shows the whole list under the server field (its button, or Down in the field).
+    void offerServers();
+    /// Where the list's entries come from; tests point it at their own files.
+    void setSshHosts(const QStringList& hosts);
     /// The form below the texts: the grid of labels and controls.
     QWidget* form() const { return formView; }
 
@@ -72,7 +84,13 @@ public:
 private:
     QWidget* buildForm();
     void loadLast();
+    void applyStored(const QVariantMap& stored);
     static void saveLast(const RemoteConfig& config);
+    void fillServerList();
+    void chooseServer(const QModelIndex& index);
+    /// Fills port, user and key from what ssh's configuration gives for `alias`.
+    void fillFromSshConfig(const QString& alias);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void protocolChanged();
     void updateEnabled();
     void chooseKey();
@@ -94,5 +112,8 @@ private:
     QCheckBox* certificate;
     QCheckBox* remember;
     QWidget* formView = nullptr;
+    QCompleter* servers = nullptr;
+    QStandardItemModel* serverList = nullptr;
+    QStringList sshHosts;
     RemoteProtocol lastProtocol = RemoteProtocol::ftp;
 };
