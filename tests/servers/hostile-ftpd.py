@@ -269,6 +269,9 @@ class Session(socketserver.StreamRequestHandler):
                 if verb == "DELE":
                     self.deleted.add(arg)
                 self.reply("250 OK")
+            elif verb == "SIZE" and ".tandro-part-" in arg:
+                # A file a client uploaded is there (it was thrown away, its size is no matter).
+                self.reply("213 1000")
             elif verb == "RNFR":
                 self.reply("350 Go on")
             elif verb == "REST":

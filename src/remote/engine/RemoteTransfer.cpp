@@ -177,9 +177,11 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
 {
     BatchRun run;
     try {
+        // Transfers may run twice on a lost connection: the second run writes the same files.
         run.outcome = session.config.proto == RemoteProtocol::sftp
-                          ? session.sftpBatch(sftpLines, options)
-                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options);
+                          ? session.sftpBatch(sftpLines, options, RemoteSession::Retry::always)
+                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options,
+                                              RemoteSession::Retry::always);
     } catch (const Error& e) {
         run.failure = e;
     }
@@ -483,7 +485,7 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
                     RemoteSession::requireSingleLine(f);
                     lines.append(QStringLiteral("-mkdir ") + RemoteSession::batchQuote(f));
                 }
-                session.sftpBatch(lines, {});
+                session.sftpBatch(lines, {}, RemoteSession::Retry::always);
             } else {
                 QStringList args{QStringLiteral("-l")};
                 for (const QString& f : chunk) {
@@ -491,7 +493,7 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
                     // "*": go on with the next command when the server refuses one.
                     args << QStringLiteral("-Q") << QStringLiteral("*MKD ") + f;
                 }
-                session.curl(session.ftpURL(QString(), true), args);
+                session.curl(session.ftpURL(QString(), true), args, RemoteSession::Retry::always);
             }
         } catch (const Error&) {
         }
@@ -504,7 +506,7 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     QStringList lines;
     for (const QString& f : folders)
         lines.append(QStringLiteral("-ls -la ") + RemoteSession::batchPattern(f.isEmpty() ? u"."_qs : f));
-    const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {});
+    const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {}, RemoteSession::Retry::always);
     const QStringList sections = sftpSections(outcome.output);
     QHash<QString, RemoteEntry> found;
     for (qsizetype i = 0; i < sections.size() && i < folders.size(); ++i)
@@ -590,21 +592,25 @@ void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>
             }
         }
     }
+    // The old file goes only while the new one is still there under its hidden name (a
+    // rename reported refused may have happened after all, on a connection that broke): the
+    // first command checks that, and a failed one ends the run.
     for (const Send& s : refused) {
         try {
             if (sftpSession) {
                 const QStringList sections = sftpSections(
                     session
-                        .sftpBatch({QStringLiteral("-rm ") + RemoteSession::batchPattern(s.remote),
+                        .sftpBatch({QStringLiteral("ls ") + RemoteSession::batchPattern(s.hidden),
+                                    QStringLiteral("-rm ") + RemoteSession::batchPattern(s.remote),
                                     QStringLiteral("rename ") + RemoteSession::batchQuote(s.hidden) + u' ' +
                                         RemoteSession::batchQuote(s.remote)},
                                    {})
                         .output);
-                if (sections.size() < 2 || !sections[1].isEmpty())
-                    throw RemoteError(sections.value(1));
+                if (sections.size() < 3 || !sections[2].isEmpty())
+                    throw RemoteError(sections.value(2));
             } else {
-                session.ftpCommands({QStringLiteral("*DELE ") + s.remote, QStringLiteral("RNFR ") + s.hidden,
-                                     QStringLiteral("RNTO ") + s.remote});
+                session.ftpCommands({QStringLiteral("SIZE ") + s.hidden, QStringLiteral("*DELE ") + s.remote,
+                                     QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
             }
         } catch (const Error&) {
             errors.append(RemoteError(L(u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam "
