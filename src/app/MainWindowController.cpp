@@ -403,6 +403,8 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
         showHiddenItem->setChecked(Preferences::showHidden());
     if (auto* recent = menuBar->findChild<QMenu*>(u"recentPlaces"_qs))
         connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentPlaces(recent); });
+    if (auto* hotlist = menuBar->findChild<QMenu*>(u"hotlist"_qs))
+        connect(hotlist, &QMenu::aboutToShow, this, [this, hotlist] { commandPanel()->fillHotlistMenu(hotlist); });
     // F10 opens the first menu, as in other desktop applications.
     auto* firstMenu = new QShortcut(QKeySequence(Qt::Key_F10), menuBar);
     firstMenu->setContext(Qt::WindowShortcut);

@@ -64,6 +64,10 @@ enum class Command
     // Go: the panel's history
     goBack,
     goForward,
+    // Go: typed paths and the folder hotlist
+    editPath,
+    addToHotlist,
+    manageHotlist,
 };
 
 /// The state of a panel that decides its commands, taken when a menu opens, a button is

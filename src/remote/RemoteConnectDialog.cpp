@@ -255,6 +255,28 @@ void RemoteConnectDialog::loadLast()
     updateEnabled();
 }
 
+void RemoteConnectDialog::preset(const RemoteConfig& config)
+{
+    presetConfig = config;
+}
+
+void RemoteConnectDialog::fill(const RemoteConfig& config)
+{
+    protocolSelector->setSelectedSegment(static_cast<int>(RemoteProtocols::all().indexOf(config.proto)));
+    lastProtocol = config.proto;
+    host->setText(config.host);
+    port->setText(QString::number(config.port));
+    user->setText(config.user);
+    password->setText(config.password);
+    anonymous->setChecked(config.anonymous);
+    key->setText(config.keyPath);
+    path->setText(config.initialPath);
+    certificate->setChecked(config.ignoreCertificate);
+    modeSelector->setSelectedSegment(config.activeMode ? 1 : 0);
+    remember->setChecked(false);
+    updateEnabled();
+}
+
 void RemoteConnectDialog::saveLast(const RemoteConfig& config)
 {
     Preferences::setRemoteLastConnection({
@@ -358,7 +380,10 @@ bool RemoteConnectDialog::fillStoredPassword(RemoteConfig& config)
 
 std::optional<RemoteConfig> RemoteConnectDialog::run()
 {
-    loadLast();
+    if (presetConfig)
+        fill(*presetConfig);
+    else
+        loadLast();
     RemoteConfig config;
     for (;;) {
         host->setFocus();

@@ -48,7 +48,12 @@ public:
     /// Shows the dialog until the details pass validation (the configuration) or the user
     /// cancels (nothing).
     std::optional<RemoteConfig> run();
+    /// Fills the form from `config` (an address typed or kept) instead of the last connection;
+    /// its password, when it has one, goes into the password field, which never shows it.
+    void preset(const RemoteConfig& config);
 
+    /// Takes a missing password from the key ring; false when one is missing and none is stored.
+    static bool fillStoredPassword(RemoteConfig& config);
     /// The key ring's protocol attribute of each protocol.
     static SMBKeychain::Protocol keychainProtocol(RemoteProtocol protocol);
 
@@ -72,14 +77,13 @@ public:
 private:
     QWidget* buildForm();
     void loadLast();
+    void fill(const RemoteConfig& config);
     static void saveLast(const RemoteConfig& config);
     void protocolChanged();
     void updateEnabled();
     void chooseKey();
     RemoteConfig readForm() const;
     std::optional<QString> validationMessage(const RemoteConfig& config) const;
-    /// Takes a missing password from the key ring; false when one is missing and none is stored.
-    static bool fillStoredPassword(RemoteConfig& config);
 
     SegmentedControl* protocolSelector;
     QLineEdit* host;
@@ -95,4 +99,5 @@ private:
     QCheckBox* remember;
     QWidget* formView = nullptr;
     RemoteProtocol lastProtocol = RemoteProtocol::ftp;
+    std::optional<RemoteConfig> presetConfig;
 };

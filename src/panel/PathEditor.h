@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QLineEdit>
+#include <QSet>
+
+#include <optional>
+
+class QCompleter;
+class QStandardItemModel;
+
+/// The path bar as a text field: a folder path or a server address is typed, and the
+/// folders of the folder being typed are offered as completions. Folders are read on
+/// BackgroundPool, so a mount that stopped answering holds a pool thread, never the window.
+/// Names that are no valid UTF-8 keep their bytes: a completion chosen, or a folder of the
+/// path the editing began with, resolves to the bytes it came from.
+class PathEditor final : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit PathEditor(QWidget* parent = nullptr);
+
+    /// Starts editing `text`, all of it selected. Relative paths are taken from `base` (a
+    /// local folder in bytes; empty: a relative path names no local folder). Hidden folders
+    /// are offered with `showHidden`, or when the typed name begins with ".".
+    void begin(const QString& text, const QByteArray& base, bool showHidden);
+    /// Forgets the text and everything learnt while it was typed.
+    void forget();
+    /// The local path `text` names, absolute and clean, in bytes: "~" and "~user" expanded,
+    /// a relative path taken from the base, names known from the completions as the file
+    /// system holds them. Empty for a relative path without a base.
+    QByteArray localPath(const QString& text) const;
+
+    QCompleter* completions() const { return completer; }
+    /// The typed folder whose folders the completions hold ("" for the base), once listed.
+    const QString& listedFolder() const { return shownFolder; }
+
+    /// How many folder names a completion list holds at most.
+    static constexpr int maxCompletions = 20000;
+
+Q_SIGNALS:
+    /// Return: open what the text says.
+    void entered(const QString& text);
+    /// Escape, or the focus went elsewhere: the path bar shows its path again.
+    void cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Folder
+    {
+        QByteArray name;
+        bool hidden = false;
+    };
+    void textWasEdited(const QString& text);
+    void listed(int request, const QString& folder, const QByteArray& path, const QList<Folder>& folders);
+    void fillModel();
+    void remember(const QString& typed, const QByteArray& path);
+
+    QStandardItemModel* model;
+    QCompleter* completer;
+    QByteArray basePath;
+    bool hiddenShown = false;
+    bool hiddenWanted = false;   ///< the typed name begins with "."
+    std::optional<QString> requestedFolder; ///< the typed folder being listed or listed
+    QString shownFolder;         ///< the typed folder the model holds
+    QByteArray shownPath;
+    QList<Folder> shownFolders;
+    int request = 0;
+    /// Typed paths (no trailing "/") and the bytes they stand for; a text two names share
+    /// ("caf\xe9" and "caf\xe8" both show as "caf�") stands for neither, unless one was chosen.
+    QHash<QString, QByteArray> known;
+    QSet<QString> ambiguous;
+    QHash<QString, QByteArray> chosen;
+};
