@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <dirent.h>
@@ -19,8 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr int bytesRole = Qt::UserRole + 1;
 
 /// The folders in a folder (links to folders too), in the file system's order; runs on a
 /// pool thread, where a folder that never answers holds only that thread.
@@ -84,6 +83,8 @@ PathEditor::PathEditor(QWidget* parent)
     completer->setModelSorting(QCompleter::UnsortedModel);
     completer->setMaxVisibleItems(12);
     setCompleter(completer);
+    // After the completer's own filter has been installed, so this one sees the keys first.
+    completer->popup()->installEventFilter(this);
     connect(this, &QLineEdit::textEdited, this, &PathEditor::textWasEdited);
     // The text of a chosen completion stands for that entry's bytes, whatever other names
     // look the same; the field takes the text after these signals.
@@ -250,11 +251,32 @@ void PathEditor::remember(const QString& typed, const QByteArray& path)
         known.insert(typed, path);
 }
 
+bool PathEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == completer->popup() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool onRow = completer->popup()->currentIndex().isValid();
+        if (key == Qt::Key_Escape || ((key == Qt::Key_Return || key == Qt::Key_Enter) && onRow)) {
+            keyForList = key;
+            QTimer::singleShot(0, this, [this] { keyForList = 0; });
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
 void PathEditor::keyPressEvent(QKeyEvent* event)
 {
+    // Return on a completion and Escape are the list's (the completer hands them here
+    // first): ignored, it completes or closes; the path is not entered yet.
+    if (keyForList != 0 && event->key() == keyForList) {
+        keyForList = 0;
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        completer->popup()->hide();
         Q_EMIT entered(text());
         return;
     case Qt::Key_Escape:

@@ -37,6 +37,8 @@ public:
     /// The typed folder whose folders the completions hold ("" for the base), once listed.
     const QString& listedFolder() const { return shownFolder; }
 
+    /// The role of a completion's folder path in the file system's bytes.
+    static constexpr int bytesRole = Qt::UserRole + 1;
     /// How many folder names a completion list holds at most.
     static constexpr int maxCompletions = 20000;
 
@@ -47,6 +49,7 @@ Q_SIGNALS:
     void cancelled();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -71,6 +74,9 @@ private:
     QByteArray shownPath;
     QList<Folder> shownFolders;
     int request = 0;
+    /// A key the completion list took (Return on a row, Escape), which it passes on to the
+    /// field as well: not the field's to act on.
+    int keyForList = 0;
     /// Typed paths (no trailing "/") and the bytes they stand for; a text two names share
     /// ("caf\xe9" and "caf\xe8" both show as "caf�") stands for neither, unless one was chosen.
     QHash<QString, QByteArray> known;
