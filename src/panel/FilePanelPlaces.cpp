@@ -141,20 +141,28 @@ void FilePanelView::openTypedPath(const QString& typed)
     }
 
     const QByteArray path = pathBar()->editor()->localPath(text);
+    // A path asked about that has not answered (a dead mount) is not asked again: its answer
+    // still comes to the text typed.
+    static QSet<QByteArray> asking;
+    if (asking.contains(path))
+        return;
+    asking.insert(path);
     BackgroundPool::run(
-        this,
+        nullptr,
         [path] {
             struct stat st;
             if (::stat(path.constData(), &st) != 0)
                 return Found{errno, false};
             return Found{0, S_ISDIR(st.st_mode)};
         },
-        [this, typed, text, path, done](const Found& found) {
-            // Given up, or something else typed, while the file system was asked.
-            if (!pathBar()->isEditing() || pathBar()->editor()->text() != typed || busyCount() > 0)
+        [self = QPointer<FilePanelView>(this), typed, text, path](const Found& found) {
+            asking.remove(path);
+            // Gone, given up, or something else typed, while the file system was asked.
+            if (!self || !self->pathBar()->isEditing() || self->pathBar()->editor()->text() != typed ||
+                self->busyCount() > 0)
                 return;
             if (found.error == ENOENT || found.error == ENOTDIR) {
-                Prompt::instance().alert(window(),
+                Prompt::instance().alert(self->window(),
                                          Prompt::Message::notice(Prompt::Style::warning,
                                                                  L(u"Cesta „%@“ neexistuje.", text),
                                                                  L(u"Panel zůstává, kde byl.")));
@@ -162,17 +170,19 @@ void FilePanelView::openTypedPath(const QString& typed)
             }
             if (found.error != 0) {
                 Prompt::instance().alert(
-                    window(), Prompt::Message::notice(Prompt::Style::warning,
-                                                      Error::fromErrno(found.error, NativePath::display(path)).message,
-                                                      QString()));
+                    self->window(),
+                    Prompt::Message::notice(Prompt::Style::warning,
+                                            Error::fromErrno(found.error, NativePath::display(path)).message,
+                                            QString()));
                 return;
             }
-            done();
+            self->pathBar()->endEditing();
+            self->tableView()->setFocus(Qt::OtherFocusReason);
             if (found.folder)
-                load(NativePath::toUrl(path), QSet<QString>());
+                self->load(NativePath::toUrl(path), QSet<QString>());
             else
-                load(NativePath::toUrl(FileIdentity::folderOf(path)),
-                     QSet<QString>{NativePath::display(NativePath::fileName(path))});
+                self->load(NativePath::toUrl(FileIdentity::folderOf(path)),
+                           QSet<QString>{NativePath::display(NativePath::fileName(path))});
         });
 }
 

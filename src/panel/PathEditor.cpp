@@ -112,7 +112,6 @@ void PathEditor::forget()
     shownPath.clear();
     shownFolders.clear();
     model->clear();
-    ++request;
     known.clear();
     ambiguous.clear();
     chosen.clear();
@@ -171,7 +170,6 @@ void PathEditor::textWasEdited(const QString& text)
     // An address has no local folders to offer.
     if (text.contains(u"://")) {
         requestedFolder.reset();
-        ++request;
         model->clear();
         return;
     }
@@ -187,11 +185,13 @@ void PathEditor::textWasEdited(const QString& text)
         return;
     requestedFolder = folder;
     const QByteArray path = localPath(folder);
-    const int id = ++request;
     if (path.isEmpty()) {
         model->clear();
         return;
     }
+    if (reading.contains(path))
+        return;
+    reading.insert(path);
     BackgroundPool::run(
         this,
         [path] {
@@ -200,16 +200,16 @@ void PathEditor::textWasEdited(const QString& text)
                 folders.append(Folder{name, name.startsWith('.')});
             return folders;
         },
-        [this, id, folder, path](const QList<Folder>& folders) {
-            listed(id, folder, path, folders);
-        });
+        [this, path](const QList<Folder>& folders) { listed(path, folders); });
 }
 
-void PathEditor::listed(int id, const QString& folder, const QByteArray& path, const QList<Folder>& folders)
+void PathEditor::listed(const QByteArray& path, const QList<Folder>& folders)
 {
-    // A folder typed since, or editing ended meanwhile.
-    if (id != request)
+    reading.remove(path);
+    // Only the folder typed now: another one typed since, or editing ended meanwhile.
+    if (!requestedFolder || localPath(*requestedFolder) != path)
         return;
+    const QString folder = *requestedFolder;
     shownFolder = folder;
     shownPath = path;
     shownFolders = folders;

@@ -60,7 +60,7 @@ private:
         bool hidden = false;
     };
     void textWasEdited(const QString& text);
-    void listed(int request, const QString& folder, const QByteArray& path, const QList<Folder>& folders);
+    void listed(const QByteArray& path, const QList<Folder>& folders);
     void fillModel();
     void remember(const QString& typed, const QByteArray& path);
 
@@ -73,7 +73,9 @@ private:
     QString shownFolder;         ///< the typed folder the model holds
     QByteArray shownPath;
     QList<Folder> shownFolders;
-    int request = 0;
+    /// Folders being read: one that never answers is asked once, whatever is typed meanwhile,
+    /// so a dead mount holds one pool thread per folder, not one per keystroke.
+    QSet<QByteArray> reading;
     /// A key the completion list took (Return on a row, Escape), which it passes on to the
     /// field as well: not the field's to act on.
     int keyForList = 0;
