@@ -110,6 +110,9 @@ private Q_SLOTS:
         QTest::keyClicks(bar->editor(), u"../third/sub"_qs);
         QTest::keyClick(bar->editor(), Qt::Key_Return);
         QTRY_COMPARE(localPath(*window->panelB), path(u"third/sub"_qs));
+        // The offscreen platform leaves a completion list that was shown the active window.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QVERIFY(!bar->isEditing());
         QTRY_VERIFY(window->panelB->tableView()->hasFocus());
         QCOMPARE(window->activePanel(), window->panelB);

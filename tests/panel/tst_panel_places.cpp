@@ -159,6 +159,9 @@ private Q_SLOTS:
         QVERIFY(listed(*panel));
         QCOMPARE(localPath(*panel), opens);
         QCOMPARE(selectedNames(*panel), selected);
+        // The offscreen platform leaves a completion list that was shown the active window.
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel.get()));
         QVERIFY(panel->tableView()->hasFocus());
         QCOMPARE(panel->pathBar()->componentPaths().last(), opens);
         QVERIFY(prompt.alerts.isEmpty());
