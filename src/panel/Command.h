@@ -64,6 +64,12 @@ enum class Command
     // Go: the panel's history
     goBack,
     goForward,
+    // View › Tabs: the tabs of the focused (else the active) side
+    newTab,
+    closeTab, ///< the last tab closes the window
+    nextTab,
+    previousTab,
+    selectTab, ///< with the tab's index
     // Go: typed paths and the folder hotlist
     editPath,
     addToHotlist,
