@@ -58,8 +58,8 @@ std::optional<HotlistEntry> fromStored(const QVariantMap& map)
         if (!entry.folder.startsWith('/'))
             return std::nullopt;
     } else {
-        entry.address = withoutPassword(
-            QUrl(map.value(QStringLiteral("address")).toString(), QUrl::StrictMode));
+        entry.address =
+            withoutPassword(QUrl(map.value(QStringLiteral("address")).toString(), QUrl::StrictMode));
         if (!entry.address.isValid() || entry.address.host().isEmpty())
             return std::nullopt;
         entry.keyPath = map.value(QStringLiteral("key")).toString();

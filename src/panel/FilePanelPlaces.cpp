@@ -58,6 +58,12 @@ void FilePanelView::editPath()
 {
     if (!mayRun(Command::editPath))
         return;
+    // Again while typing: what was typed stays, all of it selected.
+    if (pathBar()->isEditing()) {
+        pathBar()->editor()->selectAll();
+        pathBar()->editor()->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
     const QByteArray last = NativePath::absolute(NativePath::fromUrl(currentURL()));
     if (isRemote())
         pathBar()->beginEditing(remote()->displayURL(remotePath()), QByteArray(), showHidden());
@@ -79,8 +85,9 @@ void FilePanelView::openTypedPath(const QString& typed)
     if (text.isEmpty())
         return done();
 
-    if (text.contains(u"://")) {
-        const QUrl address(text, QUrl::TolerantMode);
+    const QUrl address(text, QUrl::TolerantMode);
+    const bool fileURL = address.isLocalFile() && text.contains(u"://");
+    if (text.contains(u"://") && !fileURL) {
         const QString scheme = address.scheme().toLower();
         if (scheme == u"smb" || scheme == u"cifs") {
             // The connector reads the address itself, as typed into its own dialog.
@@ -104,10 +111,11 @@ void FilePanelView::openTypedPath(const QString& typed)
         const std::optional<RemoteConfig> config = RemoteAddress::config(address);
         if (!config) {
             Prompt::instance().alert(
-                window(), Prompt::Message::notice(
-                              Prompt::Style::warning, L(u"Adresu „%@“ nelze otevřít.", address.toDisplayString()),
-                              L(u"Panel otevře místní cestu nebo adresu ftp://, ftps://, sftp:// či smb:// "
-                                u"s názvem serveru.")));
+                window(),
+                Prompt::Message::notice(
+                    Prompt::Style::warning, L(u"Adresu „%@“ nelze otevřít.", address.toDisplayString()),
+                    L(u"Panel otevře místní cestu nebo adresu ftp://, ftps://, sftp:// či smb:// "
+                      u"s názvem serveru.")));
             return;
         }
         done();
@@ -134,13 +142,15 @@ void FilePanelView::openTypedPath(const QString& typed)
         return;
     }
 
-    if (isRemote() && !text.startsWith(u'/') && !text.startsWith(u'~')) {
+    if (isRemote() && !fileURL && !text.startsWith(u'/') && !text.startsWith(u'~')) {
         done();
         loadRemote(serverFolder(remotePath(), text), QSet<QString>());
         return;
     }
 
-    const QByteArray path = pathBar()->editor()->localPath(text);
+    // A file:// address (pasted from another program) is a local path, its bytes encoded.
+    const QByteArray path =
+        fileURL ? NativePath::clean(NativePath::fromUrl(address)) : pathBar()->editor()->localPath(text);
     // A path asked about that has not answered (a dead mount) is not asked again: its answer
     // still comes to the text typed.
     static QSet<QByteArray> asking;
@@ -281,9 +291,10 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
     }
     std::optional<RemoteConfig> config = RemoteAddress::config(entry.address);
     if (!config) {
-        Prompt::instance().alert(
-            window(), Prompt::Message::notice(Prompt::Style::warning,
-                                              L(u"Adresu „%@“ nelze otevřít.", entry.placeText()), QString()));
+        Prompt::instance().alert(window(),
+                                 Prompt::Message::notice(Prompt::Style::warning,
+                                                         L(u"Adresu „%@“ nelze otevřít.", entry.placeText()),
+                                                         QString()));
         return;
     }
     config->keyPath = config->proto == RemoteProtocol::sftp ? entry.keyPath : QString();
@@ -301,7 +312,8 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
     if (other && other->isRemote() && sameLogin(other->remote()->config, *config)) {
         login = other->remote()->config;
         login->initialPath = config->initialPath;
-    } else if (config->anonymous || !config->keyPath.isEmpty() || RemoteConnectDialog::fillStoredPassword(*config)) {
+    } else if (config->anonymous || !config->keyPath.isEmpty() ||
+               RemoteConnectDialog::fillStoredPassword(*config)) {
         login = config;
     } else {
         RemoteConnectDialog dialog(window());

@@ -248,9 +248,10 @@ public:
     void editPath();
     /// Opens what was typed into the path bar: a folder (a relative path from the folder shown,
     /// or in the computer view from the last one; on a server, a server folder), "~" expanded;
-    /// a file's folder with the file selected; an ftp://, ftps://, sftp:// or smb:// address
-    /// through its connect dialog, filled in. A path that does not exist is said in an alert
-    /// and the panel stays where it is. The file system is asked off the GUI thread.
+    /// a file's folder with the file selected (file:// addresses too); an ftp://, ftps://,
+    /// sftp:// or smb:// address through its connect dialog, filled in. A path that does not
+    /// exist is said in an alert and the panel stays where it is. The file system is asked
+    /// off the GUI thread.
     void openTypedPath(const QString& text);
     /// The place shown as a hotlist entry: a local folder, a folder of an SMB share as its
     /// smb:// address, a server folder as its address; nothing in the computer view.

@@ -58,7 +58,8 @@ HotlistDialog::HotlistDialog(QWidget* parent) : QDialog(parent), entries(Hotlist
     buttons->addButton(L(u"Zavřít"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto* hint = new QLabel(L(u"Složku přidáte do seznamu klávesou Ctrl+D v panelu, který ji ukazuje."), this);
+    auto* hint =
+        new QLabel(L(u"Složku přidáte do seznamu klávesou Ctrl+D v panelu, který ji ukazuje."), this);
     hint->setWordWrap(true);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(row, 1);
@@ -104,7 +105,8 @@ void HotlistDialog::store()
 
 void HotlistDialog::updateButtons()
 {
-    const int row = entriesView->currentItem() ? entriesView->indexOfTopLevelItem(entriesView->currentItem()) : -1;
+    const int row =
+        entriesView->currentItem() ? entriesView->indexOfTopLevelItem(entriesView->currentItem()) : -1;
     const bool any = row >= 0;
     openEntry->setEnabled(any);
     renameEntry->setEnabled(any);

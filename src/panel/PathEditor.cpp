@@ -97,7 +97,8 @@ PathEditor::PathEditor(QWidget* parent)
             [this, choose](const QModelIndex& index) {
                 choose(index);
                 // The chosen folder's own folders come next.
-                QMetaObject::invokeMethod(this, [this] { textWasEdited(text()); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { textWasEdited(text()); }, Qt::QueuedConnection);
             });
 }
 

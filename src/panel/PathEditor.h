@@ -68,9 +68,9 @@ private:
     QCompleter* completer;
     QByteArray basePath;
     bool hiddenShown = false;
-    bool hiddenWanted = false;   ///< the typed name begins with "."
+    bool hiddenWanted = false;              ///< the typed name begins with "."
     std::optional<QString> requestedFolder; ///< the typed folder being listed or listed
-    QString shownFolder;         ///< the typed folder the model holds
+    QString shownFolder;                    ///< the typed folder the model holds
     QByteArray shownPath;
     QList<Folder> shownFolders;
     /// Folders being read: one that never answers is asked once, whatever is typed meanwhile,

@@ -55,7 +55,8 @@ void SMBConnector::connect(QWidget* window, BusyCallback onBusy, Completion comp
     started->start();
 }
 
-void SMBConnector::connect(QWidget* window, BusyCallback onBusy, Completion completion, const QString& address)
+void SMBConnector::connect(QWidget* window, BusyCallback onBusy, Completion completion,
+                           const QString& address)
 {
     std::unique_ptr<SMBConnector> connector(
         new SMBConnector(window, std::move(onBusy), std::move(completion)));

@@ -185,7 +185,8 @@ private Q_SLOTS:
                    u"-"_qs,
                    pick(u"editPath|Přejít na cestu…|Ctrl+L", u"editPath|Go to Path…|Ctrl+L"),
                    pick(u"hotlist|Oblíbené složky|", u"hotlist|Hotlist|"),
-                   pick(u"addToHotlist|Přidat do oblíbených složek|Ctrl+D", u"addToHotlist|Add to Hotlist|Ctrl+D"),
+                   pick(u"addToHotlist|Přidat do oblíbených složek|Ctrl+D",
+                        u"addToHotlist|Add to Hotlist|Ctrl+D"),
                    pick(u"manageHotlist|Spravovat oblíbené složky…|Ctrl+Shift+D",
                         u"manageHotlist|Manage Hotlist…|Ctrl+Shift+D"),
                };
@@ -318,7 +319,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+Q") << Command::terminate << int(Qt::Key_Q) << ctrl;
         QTest::newRow("Ctrl+L types a path") << Command::editPath << int(Qt::Key_L) << ctrl;
         QTest::newRow("Ctrl+D adds to the hotlist") << Command::addToHotlist << int(Qt::Key_D) << ctrl;
-        QTest::newRow("Ctrl+Shift+D the hotlist") << Command::manageHotlist << int(Qt::Key_D) << (ctrl | shift);
+        QTest::newRow("Ctrl+Shift+D the hotlist")
+            << Command::manageHotlist << int(Qt::Key_D) << (ctrl | shift);
     }
 
     void shortcutsReachTheirCommands()

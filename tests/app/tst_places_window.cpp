@@ -27,7 +27,10 @@ class TestPlacesWindow : public QObject
     std::unique_ptr<QTemporaryDir> fixture;
     QString path(const QString& relative) const { return fixture->filePath(relative); }
 
-    QMenu* hotlistMenu() const { return app->windowController()->menuBar()->findChild<QMenu*>(u"hotlist"_qs); }
+    QMenu* hotlistMenu() const
+    {
+        return app->windowController()->menuBar()->findChild<QMenu*>(u"hotlist"_qs);
+    }
 
     /// Opens Go › Hotlist as the user would see it and reads its items.
     QStringList openHotlistMenu()
@@ -38,7 +41,8 @@ class TestPlacesWindow : public QObject
             return {u"not shown"_qs};
         QStringList items;
         for (const QAction* item : menu->actions())
-            items.append(item->text() + u'|' + item->toolTip() + u'|' + (item->isEnabled() ? u"on"_qs : u"off"_qs));
+            items.append(item->text() + u'|' + item->toolTip() + u'|' +
+                         (item->isEnabled() ? u"on"_qs : u"off"_qs));
         return items;
     }
 
@@ -72,8 +76,8 @@ private Q_SLOTS:
         app.reset();
         windowtest::launch(app, path(u"third"_qs), path(u"third/sub"_qs));
         window = app->windowController();
-        QCOMPARE(openHotlistMenu(),
-                 (QStringList{u"left|"_qs + path(u"left"_qs) + u"|on"_qs, u"right|"_qs + path(u"right"_qs) + u"|on"_qs}));
+        QCOMPARE(openHotlistMenu(), (QStringList{u"left|"_qs + path(u"left"_qs) + u"|on"_qs,
+                                                 u"right|"_qs + path(u"right"_qs) + u"|on"_qs}));
         // Down twice and Return: "right", into the panel with the focus (the left one).
         QTest::keyClick(hotlistMenu(), Qt::Key_Down);
         QTest::keyClick(hotlistMenu(), Qt::Key_Down);

@@ -114,12 +114,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("added");
         QTest::addColumn<bool>("samePlace");
         QTest::newRow("trailing slash") << u"sftp://anna@h/pub"_qs << u"sftp://anna@h/pub/"_qs << true;
-        QTest::newRow("host in capitals") << u"ftp://h.example.com/pub"_qs << u"ftp://H.Example.com/pub"_qs << true;
+        QTest::newRow("host in capitals")
+            << u"ftp://h.example.com/pub"_qs << u"ftp://H.Example.com/pub"_qs << true;
         QTest::newRow("another user") << u"sftp://anna@h/pub"_qs << u"sftp://petr@h/pub"_qs << false;
         QTest::newRow("another port") << u"sftp://anna@h/pub"_qs << u"sftp://anna@h:2222/pub"_qs << false;
         QTest::newRow("another protocol") << u"ftp://h/pub"_qs << u"ftps://h/pub"_qs << false;
-        QTest::newRow("folder names differ in case") << u"smb://h/share/Docs"_qs << u"smb://h/share/docs"_qs
-                                                     << false;
+        QTest::newRow("folder names differ in case")
+            << u"smb://h/share/Docs"_qs << u"smb://h/share/docs"_qs << false;
     }
 
     void onePlaceIsKeptOnce()

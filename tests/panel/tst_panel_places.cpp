@@ -36,7 +36,8 @@ namespace {
 QString settingsText()
 {
     Preferences::sync();
-    QFile file(QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs).fileName());
+    QFile file(
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs).fileName());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -63,7 +64,10 @@ class TestPanelPlaces : public QObject
 
     std::unique_ptr<QTemporaryDir> tmp;
     QString path(const QString& relative) const { return tmp->filePath(relative); }
-    QByteArray bytes(const QByteArray& relative) const { return QFile::encodeName(tmp->path()) + '/' + relative; }
+    QByteArray bytes(const QByteArray& relative) const
+    {
+        return QFile::encodeName(tmp->path()) + '/' + relative;
+    }
 
     /// A panel shown in a window of its own, on `folder`, its table focused.
     std::unique_ptr<FilePanelView> shownPanel(const QString& folder)
@@ -111,18 +115,23 @@ private Q_SLOTS:
 
     void typedPaths_data()
     {
-        QTest::addColumn<QString>("typed");    // "$TMP" is the fixture's folder
-        QTest::addColumn<QString>("opens");    // "" when the panel stays; "~" the home folder
+        QTest::addColumn<QString>("typed");        // "$TMP" is the fixture's folder
+        QTest::addColumn<QString>("opens");        // "" when the panel stays; "~" the home folder
         QTest::addColumn<QStringList>("selected"); // a folder: its first row, under the cursor
         QTest::newRow("relative") << u"sub/inner"_qs << u"$TMP/work/sub/inner"_qs << QStringList();
         QTest::newRow("relative, up") << u"../other"_qs << u"$TMP/other"_qs << QStringList{u"plan.pdf"_qs};
-        QTest::newRow("relative, with spaces around") << u"  sub  "_qs << u"$TMP/work/sub"_qs << QStringList{u"inner"_qs};
-        QTest::newRow("absolute, trailing slash") << u"$TMP/other/"_qs << u"$TMP/other"_qs << QStringList{u"plan.pdf"_qs};
+        QTest::newRow("relative, with spaces around")
+            << u"  sub  "_qs << u"$TMP/work/sub"_qs << QStringList{u"inner"_qs};
+        QTest::newRow("absolute, trailing slash")
+            << u"$TMP/other/"_qs << u"$TMP/other"_qs << QStringList{u"plan.pdf"_qs};
         QTest::newRow("home") << u"~"_qs << u"~"_qs << QStringList{u"Dokumenty"_qs};
         QTest::newRow("in the home") << u"~/Dokumenty"_qs << u"~/Dokumenty"_qs << QStringList();
         QTest::newRow("a file: its folder, the file selected")
             << u"$TMP/other/plan.pdf"_qs << u"$TMP/other"_qs << QStringList{u"plan.pdf"_qs};
-        QTest::newRow("a file, relative") << u"report.txt"_qs << u"$TMP/work"_qs << QStringList{u"report.txt"_qs};
+        QTest::newRow("a file, relative")
+            << u"report.txt"_qs << u"$TMP/work"_qs << QStringList{u"report.txt"_qs};
+        QTest::newRow("a file:// address")
+            << u"file://$TMP/other/plan.pdf"_qs << u"$TMP/other"_qs << QStringList{u"plan.pdf"_qs};
         QTest::newRow("missing") << u"sub/nope"_qs << QString() << QStringList();
         QTest::newRow("below a file") << u"report.txt/inner"_qs << QString() << QStringList();
         QTest::newRow("missing, absolute") << u"$TMP/gone/away"_qs << QString() << QStringList();
@@ -182,6 +191,10 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), path(u"work/sub"_qs));
         QCOMPARE(editor->selectedText(), editor->text()); // typing replaces it
         QTest::keyClicks(editor, u"/elsewhere"_qs);
+        // Ctrl+L again keeps what was typed, selected.
+        panel->perform(Command::editPath);
+        QCOMPARE(editor->text(), u"/elsewhere"_qs);
+        QCOMPARE(editor->selectedText(), editor->text());
 
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(!panel->pathBar()->isEditing());
@@ -251,7 +264,8 @@ private Q_SLOTS:
         QAbstractItemModel* completions = editor->completions()->completionModel();
         int wanted = -1;
         for (int row = 0; row < completions->rowCount(); ++row)
-            if (completions->index(row, 0).data(PathEditor::bytesRole).toByteArray() == bytes("names/" + name))
+            if (completions->index(row, 0).data(PathEditor::bytesRole).toByteArray() ==
+                bytes("names/" + name))
                 wanted = row;
         QVERIFY(wanted >= 0);
         for (int i = 0; i <= wanted; ++i)
@@ -291,12 +305,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("anonymous"); // SMB: without login
         QTest::addColumn<QString>("folder");
-        QTest::newRow("sftp") << u"sftp://anna:Tajne-99@127.0.0.1:2222/home/anna/web"_qs << 2 << u"127.0.0.1"_qs
-                              << u"2222"_qs << u"anna"_qs << u"Tajne-99"_qs << false << u"home/anna/web"_qs;
-        QTest::newRow("ftp, anonymous") << u"ftp://ftp.example.com/pub/linux/"_qs << 0 << u"ftp.example.com"_qs
-                                        << u"21"_qs << QString() << QString() << true << u"pub/linux"_qs;
-        QTest::newRow("ftps") << u"FTPS://petr@files.example.com:990"_qs << 1 << u"files.example.com"_qs << u"990"_qs
-                              << u"petr"_qs << QString() << false << QString();
+        QTest::newRow("sftp") << u"sftp://anna:Tajne-99@127.0.0.1:2222/home/anna/web"_qs << 2
+                              << u"127.0.0.1"_qs << u"2222"_qs << u"anna"_qs << u"Tajne-99"_qs << false
+                              << u"home/anna/web"_qs;
+        QTest::newRow("ftp, anonymous")
+            << u"ftp://ftp.example.com/pub/linux/"_qs << 0 << u"ftp.example.com"_qs << u"21"_qs << QString()
+            << QString() << true << u"pub/linux"_qs;
+        QTest::newRow("ftps") << u"FTPS://petr@files.example.com:990"_qs << 1 << u"files.example.com"_qs
+                              << u"990"_qs << u"petr"_qs << QString() << false << QString();
         QTest::newRow("smb with a password")
             << u"smb://anna:Tajne-99@nas.local/Team/docs"_qs << -1 << u"smb://anna@nas.local/Team/docs"_qs
             << QString() << u"anna"_qs << u"Tajne-99"_qs << false << QString();
@@ -409,7 +425,8 @@ private Q_SLOTS:
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(prompt.alerts.size(), 1);
-        QCOMPARE(prompt.alerts.first().title, L(u"Adresu „%@“ nelze otevřít.", u"https://example.com/files"_qs));
+        QCOMPARE(prompt.alerts.first().title,
+                 L(u"Adresu „%@“ nelze otevřít.", u"https://example.com/files"_qs));
         QVERIFY(panel->pathBar()->isEditing());
         QCOMPARE(localPath(*panel), path(u"work"_qs));
     }
@@ -437,8 +454,9 @@ private Q_SLOTS:
         QCOMPARE(Hotlist::entries().last().folder, bytes("caf\xe9"));
 
         // A folder of an SMB share mounted by GVfs is kept as the address that mounts it again.
-        const QString share = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
-                                  .filePath(u"gvfs/smb-share:port=4451,server=127.0.0.1,share=team%20data,user=anna"_qs);
+        const QString share =
+            QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                .filePath(u"gvfs/smb-share:port=4451,server=127.0.0.1,share=team%20data,user=anna"_qs);
         QVERIFY(QDir().mkpath(share + u"/docs"_qs));
         QVERIFY(load(*panel, share + u"/docs"_qs));
         panel->perform(Command::addToHotlist);
@@ -486,13 +504,17 @@ private Q_SLOTS:
         ModalScript dialogs;
         QStringList fields;
         dialogs.steps = {ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
-            fields = {QString::number(d->protocolControl()->selectedSegment()), d->hostField()->text(),
-                      d->portField()->text(), d->userField()->text(), d->passwordField()->text(),
+            fields = {QString::number(d->protocolControl()->selectedSegment()),
+                      d->hostField()->text(),
+                      d->portField()->text(),
+                      d->userField()->text(),
+                      d->passwordField()->text(),
                       d->pathField()->text()};
             d->reject();
         })};
         panel->openHotlistEntry(server);
-        QCOMPARE(fields, (QStringList{u"2"_qs, u"127.0.0.1"_qs, u"2222"_qs, u"anna"_qs, QString(), u"srv/web"_qs}));
+        QCOMPARE(fields,
+                 (QStringList{u"2"_qs, u"127.0.0.1"_qs, u"2222"_qs, u"anna"_qs, QString(), u"srv/web"_qs}));
         QVERIFY(!panel->isRemote());
 
         // An anonymous FTP login needs no password: it connects at once (nothing answers on
@@ -537,8 +559,8 @@ private Q_SLOTS:
             QTRY_COMPARE(list->topLevelItem(0)->text(0), u"Prace"_qs);
             QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier); // "Prace" below "other"
             list->setFocus();
-            QTest::keyClick(list, Qt::Key_Down);                      // onto "work/sub"
-            QTest::keyClick(list, Qt::Key_Delete);                    // removed; the cursor on "Prace"
+            QTest::keyClick(list, Qt::Key_Down);   // onto "work/sub"
+            QTest::keyClick(list, Qt::Key_Delete); // removed; the cursor on "Prace"
             QCOMPARE(list->currentItem()->text(0), u"Prace"_qs);
             QVERIFY(!d->downButton()->isEnabled());
             QTest::keyClick(list, Qt::Key_Return);
@@ -547,7 +569,7 @@ private Q_SLOTS:
         QVERIFY(dialogs.steps.isEmpty());
         QVERIFY(dialogs.unexpected.isEmpty());
         QCOMPARE(shownTitles, (QStringList{u"work|"_qs + path(u"work"_qs), u"other|"_qs + path(u"other"_qs),
-                                          u"work/sub|"_qs + path(u"work/sub"_qs)}));
+                                           u"work/sub|"_qs + path(u"work/sub"_qs)}));
         QStringList kept;
         for (const HotlistEntry& entry : Hotlist::entries())
             kept.append(entry.title + u'|' + QString::fromUtf8(entry.folder));

@@ -31,14 +31,14 @@ private Q_SLOTS:
             << QString() << QString() << true << u"pub/linux"_qs;
         QTest::newRow("ftp as anonymous") << u"ftp://anonymous@h/"_qs << true << u"ftp"_qs << u"h"_qs << 21
                                           << QString() << QString() << true << QString();
-        QTest::newRow("ftps with a user") << u"FTPS://petr@h:990/a%20b"_qs << true << u"ftps"_qs << u"h"_qs << 990
-                                          << u"petr"_qs << QString() << false << u"a b"_qs;
+        QTest::newRow("ftps with a user") << u"FTPS://petr@h:990/a%20b"_qs << true << u"ftps"_qs << u"h"_qs
+                                          << 990 << u"petr"_qs << QString() << false << u"a b"_qs;
         QTest::newRow("IPv6") << u"sftp://anna@[::1]:2200/x"_qs << true << u"sftp"_qs << u"::1"_qs << 2200
                               << u"anna"_qs << QString() << false << u"x"_qs;
         QTest::newRow("no host") << u"sftp:///pub"_qs << false << QString() << QString() << 0 << QString()
                                  << QString() << false << QString();
-        QTest::newRow("another scheme") << u"http://h/pub"_qs << false << QString() << QString() << 0 << QString()
-                                        << QString() << false << QString();
+        QTest::newRow("another scheme") << u"http://h/pub"_qs << false << QString() << QString() << 0
+                                        << QString() << QString() << false << QString();
         QTest::newRow("smb is not a login of these") << u"smb://h/share"_qs << false << QString() << QString()
                                                      << 0 << QString() << QString() << false << QString();
     }
@@ -70,7 +70,8 @@ private Q_SLOTS:
         const QUrl kept = RemoteAddress::address(*config, config->initialPath);
         QVERIFY(kept.password().isEmpty());
         if (!password.isEmpty())
-            QVERIFY2(!kept.toString(QUrl::FullyEncoded).contains(QString::fromLatin1(QUrl::toPercentEncoding(password))) &&
+            QVERIFY2(!kept.toString(QUrl::FullyEncoded)
+                             .contains(QString::fromLatin1(QUrl::toPercentEncoding(password))) &&
                          !kept.toDisplayString().contains(password),
                      qPrintable(kept.toString()));
         const std::optional<RemoteConfig> again = RemoteAddress::config(kept);
@@ -92,7 +93,8 @@ private Q_SLOTS:
         login.port = 22;
         login.user = u"anna"_qs;
         login.password = u"secret"_qs;
-        QCOMPARE(RemoteAddress::address(login, u"var/www"_qs).toString(), u"sftp://anna@files.example.com/var/www"_qs);
+        QCOMPARE(RemoteAddress::address(login, u"var/www"_qs).toString(),
+                 u"sftp://anna@files.example.com/var/www"_qs);
         QCOMPARE(RemoteAddress::address(login, QString()).toString(), u"sftp://anna@files.example.com/"_qs);
         login.port = 2222;
         QCOMPARE(RemoteAddress::address(login, u"a b/#1"_qs).toString(QUrl::FullyEncoded),

@@ -30,15 +30,17 @@ namespace {
 QString settingsText()
 {
     Preferences::sync();
-    QFile file(QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs).fileName());
+    QFile file(
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, u"Tandro"_qs, u"Tandro"_qs).fileName());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void forgetPassword(const RemoteConfig& login)
 {
-    QProcess::execute(u"secret-tool"_qs, {u"clear"_qs, u"server"_qs, login.host, u"protocol"_qs,
-                                          SMBKeychain::protocolName(RemoteConnectDialog::keychainProtocol(login.proto)),
-                                          u"user"_qs, login.user});
+    QProcess::execute(u"secret-tool"_qs,
+                      {u"clear"_qs, u"server"_qs, login.host, u"protocol"_qs,
+                       SMBKeychain::protocolName(RemoteConnectDialog::keychainProtocol(login.proto)),
+                       u"user"_qs, login.user});
 }
 
 } // namespace
@@ -135,8 +137,9 @@ private Q_SLOTS:
         {
             SMBDialogScript script;
             script.steps = {SMBDialogScript::address(u"smb://"_qs + smbtest::server() + u"/public/Docs"_qs)};
-            SMBConnector::connect(nullptr, [](const std::optional<QString>&) {},
-                                  [&](const QString& folder) { opened = folder; });
+            SMBConnector::connect(
+                nullptr, [](const std::optional<QString>&) {},
+                [&](const QString& folder) { opened = folder; });
             QVERIFY(QTest::qWaitFor([] { return SMBConnector::runningCount() == 0; }, 60000));
             QVERIFY2(script.failures.isEmpty(), qPrintable(script.failures.join(u", ")));
         }
