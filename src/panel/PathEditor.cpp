@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QListView>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -82,6 +83,9 @@ PathEditor::PathEditor(QWidget* parent)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setModelSorting(QCompleter::UnsortedModel);
     completer->setMaxVisibleItems(12);
+    // Thousands of folders: rows of one height are laid out without measuring each.
+    if (auto* list = qobject_cast<QListView*>(completer->popup()))
+        list->setUniformItemSizes(true);
     setCompleter(completer);
     // After the completer's own filter has been installed, so this one sees the keys first.
     completer->popup()->installEventFilter(this);
@@ -196,9 +200,13 @@ void PathEditor::textWasEdited(const QString& text)
     BackgroundPool::run(
         this,
         [path] {
+            // Sorted here too: a folder of many thousand folders costs the window nothing.
             QList<Folder> folders;
             for (const QByteArray& name : readFolders(path))
-                folders.append(Folder{name, name.startsWith('.')});
+                folders.append(Folder{name, NativePath::display(name), name.startsWith('.')});
+            std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+                return a.shown.compare(b.shown, Qt::CaseInsensitive) < 0;
+            });
             return folders;
         },
         [this, path](const QList<Folder>& folders) { listed(path, folders); });
@@ -214,11 +222,8 @@ void PathEditor::listed(const QByteArray& path, const QList<Folder>& folders)
     shownFolder = folder;
     shownPath = path;
     shownFolders = folders;
-    std::sort(shownFolders.begin(), shownFolders.end(), [](const Folder& a, const Folder& b) {
-        return NativePath::display(a.name).compare(NativePath::display(b.name), Qt::CaseInsensitive) < 0;
-    });
     for (const Folder& each : std::as_const(shownFolders))
-        remember(folder + NativePath::display(each.name), NativePath::child(path, each.name));
+        remember(folder + each.shown, NativePath::child(path, each.name));
     fillModel();
     if (hasFocus() && isVisible()) {
         completer->setCompletionPrefix(text());
@@ -234,7 +239,7 @@ void PathEditor::fillModel()
     for (const Folder& each : std::as_const(shownFolders)) {
         if (each.hidden && !hiddenShown && !hiddenWanted)
             continue;
-        auto* row = new QStandardItem(shownFolder + NativePath::display(each.name) + u'/');
+        auto* row = new QStandardItem(shownFolder + each.shown + u'/');
         row->setData(NativePath::child(shownPath, each.name), bytesRole);
         row->setEditable(false);
         rows.append(row);

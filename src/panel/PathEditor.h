@@ -57,6 +57,7 @@ private:
     struct Folder
     {
         QByteArray name;
+        QString shown; ///< the name as text
         bool hidden = false;
     };
     void textWasEdited(const QString& text);
