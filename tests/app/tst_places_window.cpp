@@ -61,7 +61,8 @@ private Q_SLOTS:
     {
         windowtest::launch(app, path(u"left"_qs), path(u"right"_qs));
         MainWindowController* window = app->windowController();
-        const QString empty = L(u"Žádné oblíbené složky");
+        const QString empty =
+            testsupport::testLanguage() == u"en" ? u"The hotlist is empty"_qs : u"Žádné oblíbené složky"_qs;
         QCOMPARE(openHotlistMenu(), QStringList{empty + u'|' + empty + u"|off"_qs});
         hotlistMenu()->hide();
 

@@ -33,6 +33,12 @@ using testsupport::ModalScript;
 
 namespace {
 
+/// The Czech or the English text, as the language in force has it.
+QString tr2(const char16_t* czech, const char16_t* english)
+{
+    return QString::fromUtf16(testsupport::testLanguage() == u"en" ? english : czech);
+}
+
 QString settingsText()
 {
     Preferences::sync();
@@ -157,7 +163,8 @@ private Q_SLOTS:
         if (opens.isEmpty()) {
             // The alert, and the panel where it was, the text still there to be put right.
             QTRY_COMPARE(prompt.alerts.size(), 1);
-            QCOMPARE(prompt.alerts.first().title, L(u"Cesta „%@“ neexistuje.", typed.trimmed()));
+            QCOMPARE(prompt.alerts.first().title,
+                     tr2(u"Cesta „%1“ neexistuje.", u"The path “%1” doesn’t exist.").arg(typed.trimmed()));
             QCOMPARE(localPath(*panel), path(u"work"_qs));
             QCOMPARE(selectedNames(*panel), QStringList{u"sub"_qs});
             QVERIFY(panel->pathBar()->isEditing());
@@ -426,7 +433,8 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(prompt.alerts.size(), 1);
         QCOMPARE(prompt.alerts.first().title,
-                 L(u"Adresu „%@“ nelze otevřít.", u"https://example.com/files"_qs));
+                 tr2(u"Adresu „%1“ nelze otevřít.", u"The address “%1” can’t be opened.")
+                     .arg(u"https://example.com/files"_qs));
         QVERIFY(panel->pathBar()->isEditing());
         QCOMPARE(localPath(*panel), path(u"work"_qs));
     }
@@ -547,6 +555,10 @@ private Q_SLOTS:
         QStringList shownTitles;
         dialogs.steps = {ModalScript::on<HotlistDialog>([&](HotlistDialog* d) {
             QTreeWidget* list = d->list();
+            shownTitles.append(d->windowTitle());
+            for (QPushButton* button :
+                 {d->openButton(), d->renameButton(), d->upButton(), d->downButton(), d->removeButton()})
+                shownTitles.append(button->text());
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 shownTitles.append(list->topLevelItem(i)->text(0) + u'|' + list->topLevelItem(i)->text(1));
             list->setCurrentItem(list->topLevelItem(0));
@@ -568,6 +580,11 @@ private Q_SLOTS:
         panel->perform(Command::manageHotlist);
         QVERIFY(dialogs.steps.isEmpty());
         QVERIFY(dialogs.unexpected.isEmpty());
+        QCOMPARE(shownTitles.mid(0, 6),
+                 (QStringList{tr2(u"Oblíbené složky", u"Hotlist"), tr2(u"Otevřít", u"Open"),
+                              tr2(u"Přejmenovat", u"Rename"), tr2(u"Posunout nahoru", u"Move Up"),
+                              tr2(u"Posunout dolů", u"Move Down"), tr2(u"Odstranit", u"Remove")}));
+        shownTitles.remove(0, 6);
         QCOMPARE(shownTitles, (QStringList{u"work|"_qs + path(u"work"_qs), u"other|"_qs + path(u"other"_qs),
                                            u"work/sub|"_qs + path(u"work/sub"_qs)}));
         QStringList kept;
