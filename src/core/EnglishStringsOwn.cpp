@@ -215,5 +215,23 @@ const EnglishPair ownStrings[] = {
     {u"Nedávné servery a servery z ~/.ssh/config", u"Recent servers and servers from ~/.ssh/config"},
     {u"%@ (z ~/.ssh/config)", u"%@ (from ~/.ssh/config)"},
     {u"Podle ~/.ssh/config: %@", u"From ~/.ssh/config: %@"},
+    // Typed paths and the folder hotlist
+    {u"Přejít na cestu…", u"Go to Path…"},
+    {u"Cesta ke složce nebo adresa serveru (ftp://, sftp://, smb://)",
+     u"Folder path or server address (ftp://, sftp://, smb://)"},
+    {u"Cesta „%@“ neexistuje.", u"The path “%@” doesn’t exist."},
+    {u"Panel zůstává, kde byl.", u"The panel stays where it was."},
+    {u"Adresu „%@“ nelze otevřít.", u"The address “%@” can’t be opened."},
+    {u"Panel otevře místní cestu nebo adresu ftp://, ftps://, sftp:// či smb:// s názvem serveru.",
+     u"The panel opens a local path, or an ftp://, ftps://, sftp:// or smb:// address with a server name."},
+    {u"Oblíbené složky", u"Hotlist"},
+    {u"Přidat do oblíbených složek", u"Add to Hotlist"},
+    {u"Spravovat oblíbené složky…", u"Manage Hotlist…"},
+    {u"Žádné oblíbené složky", u"The hotlist is empty"},
+    {u"Umístění", u"Location"},
+    {u"Odstranit", u"Remove"},
+    {u"Zavřít", u"Close"},
+    {u"Složku přidáte do seznamu klávesou Ctrl+D v panelu, který ji ukazuje.",
+     u"To add a folder, press Ctrl+D in the panel that shows it."},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -15,6 +15,7 @@
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
+#include "panel/PathEditor.h"
 #include "panel/PreviewLink.h"
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
@@ -111,6 +112,14 @@ void FilePanelView::setupUI()
     header = new PanelHeaderBar(this);
     connect(header, &PanelHeaderBar::commandRequested, this, [this](Command command) { perform(command); });
     connect(header->pathBar(), &PathBar::clicked, this, &FilePanelView::pathClicked);
+    connect(header->pathBar(), &PathBar::editRequested, this, [this] { perform(Command::editPath); });
+    connect(header->pathBar()->editor(), &PathEditor::entered, this, &FilePanelView::openTypedPath);
+    connect(header->pathBar()->editor(), &PathEditor::cancelled, this, [this] {
+        const bool focused = header->pathBar()->editor()->hasFocus();
+        header->pathBar()->endEditing();
+        if (focused)
+            table->setFocus(Qt::OtherFocusReason);
+    });
     outer->addWidget(header);
 
     auto* separator = new QFrame(this);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FileItem.h"
+#include "core/Hotlist.h"
 #include "panel/Command.h"
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
@@ -241,6 +242,30 @@ public:
     bool isEnabled(Command command) const;
     /// What decides the panel's commands at this moment.
     PanelState state() const;
+
+    // ---- Typed paths and the folder hotlist (FilePanelPlaces.cpp) ------------------------------
+    /// The path bar becomes a text field holding the place shown (Ctrl+L).
+    void editPath();
+    /// Opens what was typed into the path bar: a folder (a relative path from the folder shown,
+    /// or in the computer view from the last one; on a server, a server folder), "~" expanded;
+    /// a file's folder with the file selected (file:// addresses too); an ftp://, ftps://,
+    /// sftp:// or smb:// address through its connect dialog, filled in. A path that does not
+    /// exist is said in an alert and the panel stays where it is. The file system is asked
+    /// off the GUI thread.
+    void openTypedPath(const QString& text);
+    /// The place shown as a hotlist entry: a local folder, a folder of an SMB share as its
+    /// smb:// address, a server folder as its address; nothing in the computer view.
+    std::optional<HotlistEntry> hotlistEntry() const;
+    /// Adds the place shown to the hotlist (Ctrl+D); beeps when it is there already.
+    void addToHotlist();
+    /// The hotlist dialog: entries to open, rename, reorder and remove (Ctrl+Shift+D).
+    void manageHotlist();
+    /// Opens a hotlist entry here: a folder at once; a server with the session a panel has
+    /// there, else with the key ring's password when one is stored (or no password needed),
+    /// else through the connect dialog, filled in; an SMB share mounted as its address says.
+    void openHotlistEntry(const HotlistEntry& entry);
+    /// Puts the hotlist's entries into `menu`, each opening in this panel.
+    void fillHotlistMenu(QMenu* menu);
 
     // ---- Jobs -------------------------------------------------------------------------------
     /// Shows a job in the strip at the panel's bottom. `writesHere`: the job writes into the

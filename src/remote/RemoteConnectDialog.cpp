@@ -383,6 +383,28 @@ void RemoteConnectDialog::applyStored(const QVariantMap& last)
     updateEnabled();
 }
 
+void RemoteConnectDialog::preset(const RemoteConfig& config)
+{
+    presetConfig = config;
+}
+
+void RemoteConnectDialog::fill(const RemoteConfig& config)
+{
+    protocolSelector->setSelectedSegment(static_cast<int>(RemoteProtocols::all().indexOf(config.proto)));
+    lastProtocol = config.proto;
+    host->setText(config.host);
+    port->setText(QString::number(config.port));
+    user->setText(config.user);
+    password->setText(config.password);
+    anonymous->setChecked(config.anonymous);
+    key->setText(config.keyPath);
+    path->setText(config.initialPath);
+    certificate->setChecked(config.ignoreCertificate);
+    modeSelector->setSelectedSegment(config.activeMode ? 1 : 0);
+    remember->setChecked(false);
+    updateEnabled();
+}
+
 void RemoteConnectDialog::saveLast(const RemoteConfig& config)
 {
     const QVariantMap stored{
@@ -500,7 +522,10 @@ bool RemoteConnectDialog::fillStoredPassword(RemoteConfig& config)
 
 std::optional<RemoteConfig> RemoteConnectDialog::run()
 {
-    loadLast();
+    if (presetConfig)
+        fill(*presetConfig);
+    else
+        loadLast();
     RemoteConfig config;
     for (;;) {
         host->setFocus();

@@ -54,7 +54,12 @@ public:
     /// Shows the dialog until the details pass validation (the configuration) or the user
     /// cancels (nothing).
     std::optional<RemoteConfig> run();
+    /// Fills the form from `config` (an address typed or kept) instead of the last connection;
+    /// its password, when it has one, goes into the password field, which never shows it.
+    void preset(const RemoteConfig& config);
 
+    /// Takes a missing password from the key ring; false when one is missing and none is stored.
+    static bool fillStoredPassword(RemoteConfig& config);
     /// The key ring's protocol attribute of each protocol.
     static SMBKeychain::Protocol keychainProtocol(RemoteProtocol protocol);
 
@@ -85,6 +90,7 @@ private:
     QWidget* buildForm();
     void loadLast();
     void applyStored(const QVariantMap& stored);
+    void fill(const RemoteConfig& config);
     static void saveLast(const RemoteConfig& config);
     void fillServerList();
     void chooseServer(const QModelIndex& index);
@@ -96,8 +102,6 @@ private:
     void chooseKey();
     RemoteConfig readForm() const;
     std::optional<QString> validationMessage(const RemoteConfig& config) const;
-    /// Takes a missing password from the key ring; false when one is missing and none is stored.
-    static bool fillStoredPassword(RemoteConfig& config);
 
     SegmentedControl* protocolSelector;
     QLineEdit* host;
@@ -116,4 +120,5 @@ private:
     QStandardItemModel* serverList = nullptr;
     QStringList sshHosts;
     RemoteProtocol lastProtocol = RemoteProtocol::ftp;
+    std::optional<RemoteConfig> presetConfig;
 };
