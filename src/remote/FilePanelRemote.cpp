@@ -453,12 +453,7 @@ struct DownloadJob
         }
         for (const RemoteTransfer::DownloadOutcome::Taken& t : outcome.taken) {
             waiting.append(
-                Waiting{ReplaceStep::Staged{t.part, t.local, false},
-                        t.entry,
-                        true,
-                        QString(),
-                        {},
-                        {}});
+                Waiting{ReplaceStep::Staged{t.part, t.local, false}, t.entry, true, QString(), {}, {}});
         }
     }
 

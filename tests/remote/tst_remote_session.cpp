@@ -483,14 +483,16 @@ private Q_SLOTS:
             QFAIL(qPrintable(u"an environment was made without the script: "_qs +
                              env.value(u"SSH_ASKPASS"_qs, u"(none)"_qs)));
         } catch (const Error& e) {
-            const QString expected = english() ? u"The password can’t be handed to ssh because the file “%1” "
-                                                 u"can’t be written: "_qs
-                                               : u"Heslo nelze předat programu ssh, protože soubor „%1“ nelze "
-                                                 u"zapsat: "_qs;
+            const QString expected = english()
+                                         ? u"The password can’t be handed to ssh because the file “%1” "
+                                           u"can’t be written: "_qs
+                                         : u"Heslo nelze předat programu ssh, protože soubor „%1“ nelze "
+                                           u"zapsat: "_qs;
             QVERIFY2(e.message.startsWith(expected.arg(script)), qPrintable(e.message));
         }
         // Nothing of the attempt is left beside it.
-        QCOMPARE(QDir(folder).entryList({u".tandro-askpass-*"_qs}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(folder).entryList({u".tandro-askpass-*"_qs}, QDir::Files | QDir::Hidden),
+                 QStringList());
         QVERIFY(QDir(script).removeRecursively());
         QVERIFY(QFileInfo(RemoteSession::askpassScript()).isFile());
     }

@@ -71,8 +71,8 @@ class TestDownloadReplace : public QObject
     {
         return QTest::qWaitFor(
             [&] {
-                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
-                       !panelB->isListing();
+                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 &&
+                       !panelA->isListing() && !panelB->isListing();
             },
             timeout);
     }
@@ -120,7 +120,8 @@ private Q_SLOTS:
         QTest::newRow("sftp, server stops midway, move") << Server::sftpKey << true << true << QString();
         QTest::newRow("ftp, server stops midway") << Server::ftp << true << false << u"stop.bin"_qs;
         QTest::newRow("ftp, server stops midway, move") << Server::ftp << true << true << u"stop.bin"_qs;
-        QTest::newRow("ftp, cut short and reported complete") << Server::ftp << true << false << u"short.bin"_qs;
+        QTest::newRow("ftp, cut short and reported complete")
+            << Server::ftp << true << false << u"short.bin"_qs;
     }
 
     void failedDownloadLeavesTheOldItem()
@@ -197,8 +198,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<bool>("leftOnServer");
         const QStringList replaced{u"r.txt=remote"_qs};
-        QTest::newRow("delete permanently") << Server::sftpKey << RefusedTrashChoice::deletePermanently << false
-                                            << replaced << true;
+        QTest::newRow("delete permanently")
+            << Server::sftpKey << RefusedTrashChoice::deletePermanently << false << replaced << true;
         QTest::newRow("ftp, delete permanently, move")
             << Server::ftp << RefusedTrashChoice::deletePermanently << true << replaced << false;
         QTest::newRow("skip, move") << Server::sftpKey << RefusedTrashChoice::skip << true

@@ -246,10 +246,12 @@ private Q_SLOTS:
         const RemoteSession session(hostileConfig());
         QTemporaryDir local;
         ProgressTracker tracker;
-        const QList<Error> errors = RemoteTransfer::download(
-            {RemoteTransfer::DownloadEntry{u"modes"_qs, u"modes"_qs, true, std::nullopt, false, u"drwxr-x--x"_qs},
-             RemoteTransfer::DownloadEntry{u"dosmodes"_qs, u"dosmodes"_qs, true, std::nullopt, false, QString()}},
-            session, QUrl::fromLocalFile(local.path()), tracker);
+        const QList<Error> errors =
+            RemoteTransfer::download({RemoteTransfer::DownloadEntry{u"modes"_qs, u"modes"_qs, true,
+                                                                    std::nullopt, false, u"drwxr-x--x"_qs},
+                                      RemoteTransfer::DownloadEntry{u"dosmodes"_qs, u"dosmodes"_qs, true,
+                                                                    std::nullopt, false, QString()}},
+                                     session, QUrl::fromLocalFile(local.path()), tracker);
         QCOMPARE(messages(errors), QString());
         const mode_t mask = currentUmask();
         const QMap<QString, mode_t> expected{
@@ -324,15 +326,17 @@ private Q_SLOTS:
         const RemoteSession session(hostileConfig());
         ProgressTracker tracker;
         RemoteTransfer::DownloadOutcome outcome;
-        const QList<Error> errors = RemoteTransfer::download(
-            {RemoteTransfer::DownloadEntry{u"same"_qs, u"same"_qs, true, std::nullopt, false, u"drwxr-xr-x"_qs}},
-            session, QUrl::fromLocalFile(shared.path()), tracker, &outcome);
+        const QList<Error> errors =
+            RemoteTransfer::download({RemoteTransfer::DownloadEntry{u"same"_qs, u"same"_qs, true,
+                                                                    std::nullopt, false, u"drwxr-xr-x"_qs}},
+                                     session, QUrl::fromLocalFile(shared.path()), tracker, &outcome);
         QCOMPARE(outcome.failed, QList<bool>{true});
         QCOMPARE(errors.size(), 1);
-        const QString said = english() ? u"The folder “%1” can’t be created: something other than a folder of your "
-                                         u"own (a link, for example) is already there."_qs
-                                       : u"Složku „%1“ nelze vytvořit: na jejím místě už je něco jiného než vaše "
-                                         u"vlastní složka (například odkaz)."_qs;
+        const QString said = english()
+                                 ? u"The folder “%1” can’t be created: something other than a folder of your "
+                                   u"own (a link, for example) is already there."_qs
+                                 : u"Složku „%1“ nelze vytvořit: na jejím místě už je něco jiného než vaše "
+                                   u"vlastní složka (například odkaz)."_qs;
         QCOMPARE(errors.first().message, said.arg(planted));
         QCOMPARE(tree(watched), (QMap<QString, QByteArray>()));
     }
@@ -349,14 +353,15 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         prompt.conflictAnswers = {{ConflictChoice::replace, false}};
         select(panel, {u"unix"_qs});
-        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()), false,
-                                 {&panel});
+        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()),
+                                 false, {&panel});
         QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
         QCOMPARE(prompt.questions.size(), 1);
         QCOMPARE(prompt.alerts.size(), 1);
         QCOMPARE(tree(local.path()),
                  (QMap<QString, QByteArray>{{u"unix/"_qs, {}}, {u"unix/old.txt"_qs, "old"}}));
-        QVERIFY(QDir(Trash::homeTrash() + u"/files"_qs).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(QDir(Trash::homeTrash() + u"/files"_qs)
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     // A folder listed inside itself, and one that goes deeper forever, end with an error
@@ -366,9 +371,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("said");
         const QString loop = QStringList(RemoteWalk::loopRepeats, u"loop"_qs).join(u'/');
-        QTest::newRow("inside itself") << u"loop"_qs
-                                       << (english() ? u"“%1” contains itself"_qs.arg(loop)
-                                                     : u"„%1“ obsahuje sama sebe"_qs.arg(loop));
+        QTest::newRow("inside itself")
+            << u"loop"_qs
+            << (english() ? u"“%1” contains itself"_qs.arg(loop) : u"„%1“ obsahuje sama sebe"_qs.arg(loop));
         QTest::newRow("deeper forever") << u"deep"_qs
                                         << (english() ? u"nested too deeply (more than 100 levels)"_qs
                                                       : u"vnořená příliš hluboko (víc než 100 úrovní)"_qs);
@@ -378,8 +383,9 @@ private Q_SLOTS:
                           : u"Program „curl“ vypsal víc než 64 MB, a proto byl ukončen."_qs);
         QTest::newRow("new names at every level")
             << u"wide"_qs
-            << (english() ? u"“wide” holds too many items (more than 100000 items or 10000 folders)"_qs
-                          : u"„wide“ obsahuje příliš mnoho položek (víc než 100000 položek nebo 10000 složek)"_qs);
+            << (english()
+                    ? u"“wide” holds too many items (more than 100000 items or 10000 folders)"_qs
+                    : u"„wide“ obsahuje příliš mnoho položek (víc než 100000 položek nebo 10000 složek)"_qs);
     }
     void endlessFoldersEnd()
     {
@@ -554,8 +560,8 @@ private Q_SLOTS:
 
         ProgressTracker tracker;
         const QList<Error> errors =
-            RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(up), u"up"_qs, false}}, session,
-                                   folder.remote(), tracker);
+            RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(up), u"up"_qs, false}},
+                                   session, folder.remote(), tracker);
         QCOMPARE(messages(errors), QString());
         for (auto it = sent.begin(); it != sent.end(); ++it)
             QCOMPARE(folder.read(u"up/"_qs + it.key()), it.value());
@@ -605,8 +611,8 @@ private Q_SLOTS:
             JobControl::Scope scope(control);
             ProgressTracker tracker;
             return RemoteTransfer::upload(
-                {RemoteTransfer::UploadEntry{QUrl::fromLocalFile(local.filePath(name)), name, replaces}}, session,
-                QString(), tracker);
+                {RemoteTransfer::UploadEntry{QUrl::fromLocalFile(local.filePath(name)), name, replaces}},
+                session, QString(), tracker);
         });
         if (cancel) {
             QVERIFY(QTest::qWaitFor([&] { return commandLog().mid(logged).contains("STOR "); }, 30000));
@@ -699,7 +705,8 @@ private Q_SLOTS:
         QCOMPARE(messages(errors), QString());
         // The local names are the server's bytes, each with its own contents.
         const QByteArray got = QFile::encodeName(local.filePath(u"got/"_qs));
-        QCOMPARE(nativeNames(local.filePath(u"got"_qs)), (QList<QByteArray>{swapped, raw, QByteArray("lit\\377x")}));
+        QCOMPARE(nativeNames(local.filePath(u"got"_qs)),
+                 (QList<QByteArray>{swapped, raw, QByteArray("lit\\377x")}));
         QCOMPARE(readNative(got + raw), raw);
         QCOMPARE(readNative(got + swapped), swapped);
         QCOMPARE(readNative(got + "lit\\377x"), QByteArray("literal"));
@@ -710,8 +717,8 @@ private Q_SLOTS:
         QVERIFY(paneltest::listed(panel, 60000));
         QTemporaryDir direct;
         select(panel, {listed.value(raw), listed.value(swapped)});
-        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(direct.path()), false,
-                                 {&panel});
+        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(direct.path()),
+                                 false, {&panel});
         QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
         QCOMPARE(nativeNames(direct.path()), (QList<QByteArray>{swapped, raw}));
         QCOMPARE(readNative(QFile::encodeName(direct.path()) + '/' + raw), raw);

@@ -308,7 +308,8 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 source.close();
             // A server can send a listing without end: what a tool prints never fills the memory.
-            if (options.outputLimit > 0 && outcome.output.size() + outcome.errors.size() > options.outputLimit) {
+            if (options.outputLimit > 0 &&
+                outcome.output.size() + outcome.errors.size() > options.outputLimit) {
                 overLimit = true;
                 break;
             }

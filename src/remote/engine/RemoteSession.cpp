@@ -1030,7 +1030,8 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
     // asked what is still there.
     QStringList args{QStringLiteral("-l")};
     for (const DeleteTarget& t : order)
-        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+        args << QStringLiteral("-Q")
+             << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
     try {
         curl(ftpURL(QString(), true), args);
         deleted(order.size());
@@ -1078,7 +1079,8 @@ void putInPlace(const QString& part, const QString& localPath)
             throw Error::fromErrno(errno, localPath);
     }
     // Never over an item that took the name meanwhile: the same rule as every local copy.
-    if (const int error = FileIdentity::renameNoReplace(QFile::encodeName(part), QFile::encodeName(localPath))) {
+    if (const int error =
+            FileIdentity::renameNoReplace(QFile::encodeName(part), QFile::encodeName(localPath))) {
         QFile::remove(part);
         throw Error::fromErrno(error, localPath);
     }

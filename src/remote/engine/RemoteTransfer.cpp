@@ -244,8 +244,8 @@ void collectDownload(const RemoteSession& session, const QString& remote, const 
             outcome.failed[index] = true;
             continue;
         }
-        collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders, files,
-                        errors, outcome);
+        collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders,
+                        files, errors, outcome);
     }
     walk.leave();
 }
@@ -520,7 +520,9 @@ QString hiddenBeside(const QString& remote)
 {
     quint32 random[2];
     QRandomGenerator::system()->fillRange(random);
-    const QString hex = QStringLiteral("%1%2").arg(random[0], 8, 16, QLatin1Char('0')).arg(random[1], 8, 16, QLatin1Char('0'));
+    const QString hex = QStringLiteral("%1%2")
+                            .arg(random[0], 8, 16, QLatin1Char('0'))
+                            .arg(random[1], 8, 16, QLatin1Char('0'));
     return childPath(parentPath(remote), QStringLiteral(".tandro-part-") + hex);
 }
 
@@ -585,7 +587,8 @@ void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>
                     break;
                 }
                 try {
-                    session.ftpCommands({QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
+                    session.ftpCommands(
+                        {QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
                 } catch (const Error&) {
                     refused.append(s);
                 }
@@ -613,9 +616,10 @@ void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>
                                      QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
             }
         } catch (const Error&) {
-            errors.append(RemoteError(L(u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam "
-                                        u"pod skrytým názvem „%@“.",
-                                        s.remote, s.hidden)));
+            errors.append(
+                RemoteError(L(u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam "
+                              u"pod skrytým názvem „%@“.",
+                              s.remote, s.hidden)));
         }
     }
 }
@@ -675,7 +679,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     if (JobControl::isCancelled()) {
         // What arrived whole takes its name; the file the ended run was writing goes.
         const QStringList sections = sftpSections(outcome.output);
-        const QHash<QString, CurlResult> results = sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
+        const QHash<QString, CurlResult> results =
+            sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
         JobControl::Scope cleanup(nullptr);
         QList<Send> arrived;
         QStringList cut;
@@ -709,7 +714,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             }
             const QList<Send> finished = std::exchange(arrived, {});
             for (const Send& s : finished) {
-                const auto found = onServer ? onServer->constFind(s.target()) : QHash<QString, RemoteEntry>::const_iterator();
+                const auto found = onServer ? onServer->constFind(s.target())
+                                            : QHash<QString, RemoteEntry>::const_iterator();
                 if (onServer && found != onServer->constEnd() && !found->isDirectory && found->size == s.size)
                     arrived.append(s);
                 else
@@ -835,8 +841,8 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
             st.st_uid == ::geteuid())
             continue;
         errors.append(err == EEXIST ? Error{err, L(u"Složku „%@“ nelze vytvořit: na jejím místě už je něco "
-                                                    u"jiného než vaše vlastní složka (například odkaz).",
-                                                    shown(folder.local))}
+                                                   u"jiného než vaše vlastní složka (například odkaz).",
+                                                   shown(folder.local))}
                                     : Error::fromErrno(err, shown(folder.local)));
         outcome.failed[folder.entry] = true;
         refused.append(folder.local);
@@ -889,8 +895,7 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     for (const UploadEntry& entry : entries) {
         QList<FolderId> ancestors;
         collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), entry.replaces, ancestors,
-                      folders, files,
-                      errors);
+                      folders, files, errors);
     }
 
     qint64 total = 0;

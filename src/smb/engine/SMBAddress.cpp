@@ -54,8 +54,9 @@ std::optional<QUrl> readURL(const QString& candidate)
         QByteArray encoded = QUrl::toPercentEncoding(colon < 0 ? userInfo : userInfo.left(colon));
         if (colon >= 0)
             encoded += ':' + QUrl::toPercentEncoding(userInfo.mid(colon + 1));
-        const QString text = scheme + QString::fromLatin1(encoded) + u'@' +
-                             QString::fromLatin1(QUrl::toPercentEncoding(candidate.mid(at + 1), typedAllowed));
+        const QString text =
+            scheme + QString::fromLatin1(encoded) + u'@' +
+            QString::fromLatin1(QUrl::toPercentEncoding(candidate.mid(at + 1), typedAllowed));
         if (auto url = usable(text); url && !url->host().isEmpty())
             return url;
     }
@@ -112,9 +113,10 @@ std::optional<QString> SMBAddress::parse(const QString& address)
         // would lead out of it.
         for (const QString& folder : components)
             if (!LocalName::isPlain(folder))
-                return L(u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí "
-                         u"být „.“ ani „..“ ani obsahovat „/“.",
-                         address, LocalName::shown(folder));
+                return L(
+                    u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí "
+                    u"být „.“ ani „..“ ani obsahovat „/“.",
+                    address, LocalName::shown(folder));
         subpath = components;
         mountURL = buildMountURL(host, port, userFromURL, share);
         if (!mountURL)
