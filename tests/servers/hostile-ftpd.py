@@ -19,6 +19,7 @@
 #   hostile-ftpd.py <port> <log file> <victim path>
 #
 # <victim path> is a local file the root folder's climbing entry points at.
+import re
 import socket
 import socketserver
 import sys
@@ -117,6 +118,11 @@ class Session(socketserver.StreamRequestHandler):
     def log(self, line):
         with log_lock, open(log_path, "ab") as f:
             f.write(line.encode("utf-8", "surrogateescape") + b"\n")
+        # A user named "log-<letters, digits>" also gets a log of its own sessions, for tests
+        # that read what one client sent while others talk to the server too.
+        if re.fullmatch(r"log-[A-Za-z0-9]+", self.user or ""):
+            with log_lock, open(f"{log_path}.{self.user}", "ab") as f:
+                f.write(line.encode("utf-8", "surrogateescape") + b"\n")
 
     def open_passive(self):
         if self.passive:
@@ -205,11 +211,11 @@ class Session(socketserver.StreamRequestHandler):
             if not raw:
                 return
             line = raw.rstrip(b"\r\n").decode("utf-8", "surrogateescape")
-            self.log(line)
             verb, _, arg = line.partition(" ")
             verb = verb.upper()
             if verb == "USER":
                 self.user = arg
+            self.log(line)
             if self.dropped_at(verb):
                 if self.passive:
                     self.passive.close()

@@ -602,10 +602,16 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         QFETCH(QString, name);
         QFETCH(bool, replaces);
-        const RemoteSession session(hostileConfig());
+        // A log of this client's sessions alone: the other language's run talks to the server too.
+        RemoteConfig config = hostileConfig();
+        config.user = u"log-%1x%2"_qs.arg(::getpid()).arg(qHash(name));
+        const QString ownLog =
+            ServerEnvironment::instance().value(u"HOSTILE_FTP_LOG"_qs) + u'.' + config.user;
+        QFile::remove(ownLog);
+        const auto sentSoFar = [&] { return readLocal(ownLog); };
+        const RemoteSession session(config);
         QTemporaryDir local;
         writeLocal(local.filePath(name), QByteArray(cancel ? 16 << 20 : 1000, 'u'));
-        const qsizetype logged = commandLog().size();
         auto control = std::make_shared<JobControl>();
         QFuture<QList<Error>> upload = QtConcurrent::run([&, control] {
             JobControl::Scope scope(control);
@@ -615,20 +621,20 @@ private Q_SLOTS:
                 session, QString(), tracker);
         });
         if (cancel) {
-            QVERIFY(QTest::qWaitFor([&] { return commandLog().mid(logged).contains("STOR "); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return sentSoFar().contains("STOR "); }, 30000));
             control->cancel();
         }
         QVERIFY(QTest::qWaitFor([&] { return upload.isFinished(); }, 120000));
         if (!cancel)
             QCOMPARE(messages(upload.result()), QString());
-        const QList<QByteArray> sent = commandLog().mid(logged).split('\n');
+        const QList<QByteArray> sent = sentSoFar().split('\n');
         QByteArray stored;
         for (const QByteArray& line : sent)
             if (line.startsWith("STOR "))
                 stored = line.mid(5);
         if (!replaces) {
             QCOMPARE(stored, name.toUtf8());
-            QVERIFY(!commandLog().mid(logged).contains("RNFR"));
+            QVERIFY(!sentSoFar().contains("RNFR"));
             return;
         }
         QVERIFY2(stored.startsWith(".tandro-part-"), stored.constData());
