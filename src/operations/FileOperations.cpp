@@ -87,6 +87,7 @@ QString shownName(const QByteArray& path)
 struct TransferRun
 {
     std::shared_ptr<TransferJob> work;
+    FileOperations::PlacedPaths placed;
     QPointer<QObject> context;
     bool guarded = false;
     std::optional<RefusedTrashChoice> remembered;
@@ -110,6 +111,8 @@ struct TransferRun
         job->runStep([work = run->work] { return work->proceed(); },
                      [job, run](std::optional<TransferJob::RefusedTrash> refusal) {
                          if (!refusal || job->cancelRequested()) {
+                             if (run->placed)
+                                 *run->placed = run->work->placedItems();
                              job->complete(run->work->errors());
                              return;
                          }
@@ -248,6 +251,7 @@ Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
         places << Job::localPlace(step.src);
     places.removeDuplicates();
     auto run = std::make_shared<TransferRun>();
+    run->placed = options.placed;
     run->context = context;
     run->guarded = context != nullptr;
     auto* job = new Job(title, ProgressUnit::bytes, places, [run, steps = *steps, operation](Job& job) {

@@ -54,6 +54,16 @@ void UndoHistory::record(Change change)
     undone.clear();
 }
 
+void UndoHistory::recordMove(const QList<QPair<QByteArray, QByteArray>>& placed)
+{
+    // A source still there (a folder whose copy failed in part) did not move.
+    QList<QPair<QByteArray, QByteArray>> moved;
+    for (const auto& [from, to] : placed)
+        if (!FileIdentity::exists(from) && FileIdentity::exists(to))
+            moved.append({NativePath::absolute(from), NativePath::absolute(to)});
+    record({Kind::move, moved});
+}
+
 std::optional<UndoHistory::Kind> UndoHistory::undoKind() const
 {
     return done.isEmpty() ? std::nullopt : std::optional<Kind>(done.last().kind);

@@ -35,6 +35,8 @@ public:
 
     /// A change just made: the newest to undo; nothing is left to redo.
     void record(Change change);
+    /// A move job's (source, where it went) pairs: the items that left their source.
+    void recordMove(const QList<QPair<QByteArray, QByteArray>>& placed);
     std::optional<Kind> undoKind() const;
     std::optional<Kind> redoKind() const;
     /// Takes the newest change back. `touched` receives the paths that now hold the items.
