@@ -155,13 +155,13 @@ private Q_SLOTS:
         QVERIFY(prompt.alerts.isEmpty());
     }
 
-    // A move between the panels is taken back by the name the item got: after Keep Both, Undo
-    // moves "a 2.txt" back and leaves the a.txt that was there alone.
+    // Every way of moving between the panels is taken back, by the name the item got: after
+    // Keep Both, Undo moves "a 2.txt" back and leaves the a.txt that was there alone.
     void movesAreTakenBackByTheNamesTheyGot_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("conflict");
-        for (const char* how : {"F6"}) {
+        for (const char* how : {"F6", "drop", "cut and paste"}) {
             QTest::addRow("%s", how) << QString::fromLatin1(how) << false;
             QTest::addRow("%s, Keep Both", how) << QString::fromLatin1(how) << true;
         }
