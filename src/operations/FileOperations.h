@@ -85,6 +85,11 @@ Job* transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, Transfe
               QObject* context, ProgressCallback progress, CompletionCallback completion,
               const JobOptions& options = {});
 
+/// Runs steps planned already (each destination free), as transfer runs its plan: Undo
+/// carrying items back to another volume.
+Job* transferSteps(const QList<TransferStep>& steps, TransferOperation operation, QObject* context,
+                   ProgressCallback progress, CompletionCallback completion, const JobOptions& options = {});
+
 /// The steps of a transfer: each source paired with its destination, conflicts asked
 /// about. Absent when the user cancelled.
 std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,

@@ -8,6 +8,7 @@
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
 #include "support/WindowFixture.h"
 
 #include <QLineEdit>
@@ -207,6 +208,46 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(landed));
         QCOMPARE(leftNames(), QStringList{u"b.txt"_qs});
         QVERIFY(prompt.alerts.isEmpty());
+    }
+
+    // A move to another volume was a copy and a removal, and so is its Undo (and Redo): a
+    // rename across volumes fails.
+    void aMoveToAnotherVolumeIsTakenBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a file") << u"a.txt"_qs;
+        QTest::newRow("a folder") << u"docs"_qs;
+    }
+
+    void aMoveToAnotherVolumeIsTakenBack()
+    {
+        QFETCH(QString, name);
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        ScriptedPrompt prompt;
+        QVERIFY(tree::make(left + u"/docs"_qs, {u"inner/c.txt=C"_qs}));
+        QVERIFY(load(*window()->panelB, volume.path()));
+        QTRY_VERIFY(itemNames(*panel()).contains(u"docs"_qs));
+        select(*panel(), {name});
+        const QStringList before = tree::list(left);
+        const QStringList moved = tree::list(left + u'/' + name);
+
+        typeInTable(Qt::Key_F6);
+        QTRY_VERIFY(QFileInfo::exists(volume.path() + u'/' + name));
+        QVERIFY(!QFileInfo::exists(left + u'/' + name));
+
+        typeInTable(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        QCOMPARE(tree::list(left), before);
+        QVERIFY(tree::list(volume.path()).isEmpty());
+        QTRY_COMPARE(selectedNames(*panel()), QStringList{name});
+        QCOMPARE(menuTitle("redo"), UndoHistory::redoTitle(UndoHistory::Kind::move).remove(u'&'));
+
+        typeInTable(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(QFileInfo::exists(volume.path() + u'/' + name));
+        QVERIFY(!QFileInfo::exists(left + u'/' + name));
+        QCOMPARE(tree::list(volume.path() + u'/' + name), moved);
     }
 
     // An item comes back from the Trash only where nothing has taken its place meanwhile.
