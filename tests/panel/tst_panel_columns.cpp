@@ -549,8 +549,8 @@ private Q_SLOTS:
         }
     }
 
-    // The action buttons are never squeezed: in a narrow panel their titles drop the keys,
-    // then end in "…"; in a wide one they are whole again.
+    // The action buttons are never squeezed and their titles never cut: in a narrow panel
+    // the titles drop the keys, then the icons stand alone; in a wide one they are whole again.
     void actionButtonTitlesFitTheirRow()
     {
         FilePanelView panel(u"panelA"_qs);
@@ -567,7 +567,7 @@ private Q_SLOTS:
             for (Command c : actions) {
                 QAbstractButton* b = panel.headerBar()->button(c);
                 QTRY_VERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
-                QVERIFY(!b->text().contains(u'…') || b->text().endsWith(u'…'));
+                QVERIFY2(!b->text().contains(u'…'), qPrintable(b->text()));
             }
             const QString shown = panel.headerBar()->button(Command::moveSelectedToTrash)->text();
             if (width == 900)
