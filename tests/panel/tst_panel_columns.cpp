@@ -491,6 +491,44 @@ private Q_SLOTS:
                      qPrintable(PanelColumns::title(c)));
     }
 
+    // The Kind column opens wide enough for the kinds of everyday files (a presentation's
+    // long kind among them); a longer one is cut and shows whole in its tool tip.
+    void commonKindsShowWholeInTheKindColumn()
+    {
+        QTemporaryDir kinds;
+        const QStringList common{u"slides.pptx"_qs, u"slides.odp"_qs, u"sheet.xlsx"_qs, u"letter.docx"_qs,
+                                 u"notes.txt"_qs,   u"paper.pdf"_qs,  u"photo.jpg"_qs,  u"script.py"_qs};
+        for (const QString& name : common + QStringList{u"backup.tar.gz"_qs})
+            touch(kinds.filePath(name));
+        // Not the last column, which takes up the rest of the table's width.
+        Preferences::setPanelHiddenColumns(u"panelA"_qs, {u"created"_qs});
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(1400, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(load(panel, kinds.path()));
+        PanelTableView* table = panel.tableView();
+        table->horizontalHeader()->resizeSection(section(ColumnID::kind),
+                                                 PanelColumns::defaultWidth(ColumnID::kind));
+        QCOMPARE(table->horizontalHeader()->sectionSize(section(ColumnID::kind)),
+                 PanelColumns::defaultWidth(ColumnID::kind));
+        for (const QString& name : common) {
+            const QModelIndex cell = table->model()->index(panel.rowIndexes({name}).first(), section(ColumnID::kind));
+            QVERIFY2(cellShowsWhole(table, cell), qPrintable(cell.data().toString()));
+        }
+        const QModelIndex archive =
+            table->model()->index(panel.rowIndexes({u"backup.tar.gz"_qs}).first(), section(ColumnID::kind));
+        if (!cellShowsWhole(table, archive)) {
+            const QRect rect = table->visualRect(archive);
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, rect.center(), table->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(table->viewport(), &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), archive.data().toString());
+            QToolTip::hideText();
+        }
+    }
+
     // A text cut in its cell ends in "…" and shows whole in a tool tip.
     void cutTextsShowWholeInAToolTip()
     {

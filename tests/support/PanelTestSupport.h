@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -115,6 +117,21 @@ inline void select(FilePanelView& panel, const QStringList& names)
 inline QString localPath(const FilePanelView& panel)
 {
     return QDir::cleanPath(panel.currentURL().toLocalFile());
+}
+
+/// Whether a cell's text fits the room the style gives it, margins included (else it is
+/// painted cut with "…").
+inline bool cellShowsWhole(const QTableView* table, const QModelIndex& cell)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = table->visualRect(cell);
+    option.text = cell.data().toString();
+    option.font = cell.data(Qt::FontRole).value<QFont>();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const QRect textRect = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table);
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return QFontMetrics(option.font).horizontalAdvance(option.text) <= textRect.width() - 2 * margin;
 }
 
 } // namespace paneltest
