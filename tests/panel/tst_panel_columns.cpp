@@ -341,9 +341,9 @@ private Q_SLOTS:
         for (QAction* action : panel.rowMenu()->actions()) {
             if (!action->isVisible())
                 continue; // the volume entries, shown for a volume only
-            titles.append(action->isSeparator() ? u"-"_qs : action->text());
+            titles.append(action->isSeparator() ? u"-"_qs : shownTitle(action));
             if (action->isEnabled() && !action->isSeparator())
-                enabled.append(action->text());
+                enabled.append(shownTitle(action));
         }
         const QStringList expected = english() ? QStringList{u"Open"_qs,
                                                              u"Quick Look"_qs,
@@ -388,7 +388,7 @@ private Q_SLOTS:
                                   tr2(u"Kopírovat do druhého panelu", u"Copy to Other Panel"),
                                   tr2(u"Přesunout do druhého panelu", u"Move to Other Panel")};
         for (QAction* action : panel.rowMenu()->actions())
-            if (!action->isSeparator() && !action->menu() && !leftOut.contains(action->text()))
+            if (!action->isSeparator() && !action->menu() && !leftOut.contains(shownTitle(action)))
                 action->trigger();
         QVERIFY(enabled.contains(tr2(u"Obnovit", u"Refresh")));
         QVERIFY(enabled.contains(tr2(u"Seskupit", u"Group By")));
@@ -423,7 +423,7 @@ private Q_SLOTS:
         QList<QAction*> entries = panel.groupMenu()->actions();
         QCOMPARE(entries.size(), 9); // eight modes and a separator after "none"
         QVERIFY(entries[1]->isSeparator());
-        QCOMPARE(entries[2]->text(), tr2(u"Podle typu", u"Kind"));
+        QCOMPARE(shownTitle(entries[2]), tr2(u"Podle typu", u"Kind"));
         QVERIFY(entries[0]->isChecked() && entries[0]->isEnabled());
         entries[2]->trigger();
         QCOMPARE(panel.grouping(), Grouping::kind);

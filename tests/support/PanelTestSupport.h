@@ -7,6 +7,7 @@
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -117,6 +118,15 @@ inline void select(FilePanelView& panel, const QStringList& names)
 inline QString localPath(const FilePanelView& panel)
 {
     return QDir::cleanPath(panel.currentURL().toLocalFile());
+}
+
+/// A menu item's title as the user reads it: without the mnemonic's marker and the keys.
+inline QString shownTitle(const QAction* item)
+{
+    QString text = item->text();
+    text = text.left(text.indexOf(u'\t') < 0 ? text.size() : text.indexOf(u'\t'));
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    return text;
 }
 
 /// Whether a cell's text fits the room the style gives it, margins included (else it is
