@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QUrl>
 
@@ -231,6 +232,30 @@ std::optional<QString> networkFolder()
     return gvfs;
 }
 
+namespace {
+
+// Share folders and the names their servers list them by; asked from any thread.
+struct ShareNames
+{
+    QMutex mutex;
+    QHash<QString, QString> byRoot;
+};
+
+ShareNames& shareNames()
+{
+    static ShareNames names;
+    return names;
+}
+
+} // namespace
+
+void nameShare(const QString& root, const QString& share)
+{
+    ShareNames& names = shareNames();
+    const QMutexLocker lock(&names.mutex);
+    names.byRoot.insert(QDir::cleanPath(root), share);
+}
+
 std::optional<NamedMount> namedMount(const QString& path)
 {
     const std::optional<QString> gvfs = networkFolder();
@@ -255,14 +280,25 @@ std::optional<NamedMount> namedMount(const QString& path)
     QString share = values.value(QStringLiteral("share"));
     if (server.isEmpty() || share.isEmpty())
         return std::nullopt;
-    // Each word capitalised, as people write a share's name.
-    bool wordStart = true;
-    for (QChar& c : share) {
-        if (wordStart && c.isLower())
-            c = c.toUpper();
-        wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
+    const QString root = *gvfs + QLatin1Char('/') + folder;
+    QString listed;
+    {
+        ShareNames& names = shareNames();
+        const QMutexLocker lock(&names.mutex);
+        listed = names.byRoot.value(root);
     }
-    return NamedMount{*gvfs + QLatin1Char('/') + folder, L(u"%@ na %@", share, server)};
+    if (!listed.isEmpty() && listed.compare(share, Qt::CaseInsensitive) == 0) {
+        share = listed;
+    } else {
+        // Each word capitalised, as people write a share's name.
+        bool wordStart = true;
+        for (QChar& c : share) {
+            if (wordStart && c.isLower())
+                c = c.toUpper();
+            wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
+        }
+    }
+    return NamedMount{root, L(u"%@ na %@", share, server)};
 }
 
 QString displayPath(const QString& path)
