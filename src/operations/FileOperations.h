@@ -66,7 +66,7 @@ struct JobOptions
     QString title;      ///< empty: a title naming the items and the destination
     QStringList places; ///< places besides the local ones it reads and writes
     bool paused = false; ///< waits until the user resumes it
-    PlacedPaths placed; ///< a transfer: where each item landed, for Undo
+    PlacedPaths placed;  ///< a transfer: where each item landed, for Undo
 };
 
 using CompletionCallback = std::function<void(const QList<Error>& errors)>;

@@ -67,7 +67,8 @@ public:
 
 private:
     Job* step(bool forward, QObject* context, Done finished);
-    QList<Error> apply(Change& change, bool forward, QList<QByteArray>& touched, QList<TransferStep>& carried);
+    QList<Error> apply(Change& change, bool forward, QList<QByteArray>& touched,
+                       QList<TransferStep>& carried);
 
     QList<Change> done;
     QList<Change> undone;

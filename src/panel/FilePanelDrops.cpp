@@ -183,7 +183,8 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
             options.placed = std::make_shared<QList<QPair<QByteArray, QByteArray>>>();
             Job* job = FileOperations::transfer(
                 paths, destination, operation, this, nullptr,
-                [this, destination, names, done, operation, placed = options.placed](const QList<Error>& errors) {
+                [this, destination, names, done, operation,
+                 placed = options.placed](const QList<Error>& errors) {
                     if (operation == TransferOperation::move)
                         UndoHistory::shared().recordMove(*placed);
                     FileOperations::showErrors(errors, window());

@@ -28,7 +28,8 @@ void FilePanelView::undoLastChange(bool again)
         if (FilePanelDelegate* d = delegate())
             d->filePanelDidModifyFiles(this);
     };
-    Job* job = again ? UndoHistory::shared().redo(this, finished) : UndoHistory::shared().undo(this, finished);
+    Job* job =
+        again ? UndoHistory::shared().redo(this, finished) : UndoHistory::shared().undo(this, finished);
     // Items carried back from another volume: the job shows in both panels.
     if (job) {
         showJob(job, true);

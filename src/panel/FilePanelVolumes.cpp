@@ -21,7 +21,8 @@ bool isVolumeRoot(const QString& path)
 {
     if (path == QLatin1String("/"))
         return false;
-    if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(path); share && share->root == path)
+    if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(path);
+        share && share->root == path)
         return true;
     // From the mount table alone: asking a dead network mount for its size would hang here.
     const std::optional<Volume> holder = Volumes::holding(path);
@@ -60,7 +61,8 @@ std::optional<QString> FilePanelView::shownVolume() const
     QString root;
     if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(path))
         root = share->root;
-    else if (const std::optional<Volume> holder = Volumes::holding(path); holder && holder->mountPoint != u"/")
+    else if (const std::optional<Volume> holder = Volumes::holding(path);
+             holder && holder->mountPoint != u"/")
         root = holder->mountPoint;
     if (root.isEmpty() || !Volumes::removal(root).canUnmount)
         return std::nullopt;

@@ -128,10 +128,11 @@ int kindWidth()
         return width;
     const QFontMetrics metrics(font);
     int widest = metrics.horizontalAdvance(FileKinds::folder().description);
-    for (const char16_t* name : {u"a.txt", u"a.pdf", u"a.odt", u"a.ods", u"a.odp", u"a.docx", u"a.xlsx",
-                                 u"a.pptx", u"a.doc", u"a.xls", u"a.ppt", u"a.png", u"a.jpg", u"a.svg",
-                                 u"a.mp3", u"a.mp4", u"a.zip", u"a.html", u"a.sh", u"a.py", u"a.cpp"})
-        widest = std::max(widest, metrics.horizontalAdvance(FileKinds::byName(QStringView(name)).description));
+    for (const char16_t* name : {u"a.txt",  u"a.pdf", u"a.odt", u"a.ods",  u"a.odp", u"a.docx", u"a.xlsx",
+                                 u"a.pptx", u"a.doc", u"a.xls", u"a.ppt",  u"a.png", u"a.jpg",  u"a.svg",
+                                 u"a.mp3",  u"a.mp4", u"a.zip", u"a.html", u"a.sh",  u"a.py",   u"a.cpp"})
+        widest =
+            std::max(widest, metrics.horizontalAdvance(FileKinds::byName(QStringView(name)).description));
     const int textMargin = QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
     measuredFor = key;
     width = widest + 2 * textMargin + 4;

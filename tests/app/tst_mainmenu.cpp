@@ -250,8 +250,8 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{u"openSelected|Return"_qs, u"quickLook|Space"_qs,
                                      u"revealInFinder|Ctrl+Alt+R"_qs, u"renameSelected|F2"_qs,
                                      u"moveSelectedToTrash|F8, Del"_qs, u"copyToOtherPanel|F5"_qs,
-                                     u"moveToOtherPanel|F6"_qs, u"copyPath|Ctrl+Alt+C"_qs,
-                                     u"newFolder|F7"_qs, u"refresh|Ctrl+R"_qs}));
+                                     u"moveToOtherPanel|F6"_qs, u"copyPath|Ctrl+Alt+C"_qs, u"newFolder|F7"_qs,
+                                     u"refresh|Ctrl+R"_qs}));
 
         QList<QMenu*> menus{rowMenu};
         for (const QAction* item : rowMenu->actions())

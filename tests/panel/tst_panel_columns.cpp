@@ -513,7 +513,8 @@ private Q_SLOTS:
         QCOMPARE(table->horizontalHeader()->sectionSize(section(ColumnID::kind)),
                  PanelColumns::defaultWidth(ColumnID::kind));
         for (const QString& name : common) {
-            const QModelIndex cell = table->model()->index(panel.rowIndexes({name}).first(), section(ColumnID::kind));
+            const QModelIndex cell =
+                table->model()->index(panel.rowIndexes({name}).first(), section(ColumnID::kind));
             QVERIFY2(cellShowsWhole(table, cell), qPrintable(cell.data().toString()));
         }
         const QModelIndex archive =

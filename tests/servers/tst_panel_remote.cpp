@@ -666,9 +666,13 @@ private Q_SLOTS:
 
         if (server == Server::ftp) {
             QCOMPARE(prompt.alerts.size(), 1);
-            QCOMPARE(prompt.alerts.first().title,
-                     english() ? u"“%1” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."_qs.arg(shown)
-                               : u"Položku „%1“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8."_qs.arg(shown));
+            QCOMPARE(
+                prompt.alerts.first().title,
+                english()
+                    ? u"“%1” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."_qs
+                          .arg(shown)
+                    : u"Položku „%1“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8."_qs
+                          .arg(shown));
             QVERIFY(::access(onDisk.constData(), F_OK) == 0);
         } else {
             QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
