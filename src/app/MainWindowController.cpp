@@ -591,7 +591,8 @@ void MainWindowController::changeEvent(QEvent* event)
     // A window manager frames the window after it is shown and before it activates it: fitted
     // without the frame, its title bar may lie above the screen. Once, so a window the user
     // moves later stays where it was put.
-    if (event->type() == QEvent::ActivationChange && restored && !frameFitted && frameGeometry() != geometry()) {
+    if (event->type() == QEvent::ActivationChange && restored && !frameFitted &&
+        frameGeometry() != geometry()) {
         frameFitted = true;
         fitToScreen();
     }

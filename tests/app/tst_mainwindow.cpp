@@ -598,7 +598,8 @@ private Q_SLOTS:
         launch();
         RemoteConnectDialog connect(window());
         SMBAddressDialog address(window(), {}, true, u"jana"_qs);
-        for (QWidget* shown : QList<QWidget*>{window(), &connect, &address, &SettingsWindowController::shared()}) {
+        for (QWidget* shown :
+             QList<QWidget*>{window(), &connect, &address, &SettingsWindowController::shared()}) {
             shown->show();
             QVERIFY(QTest::qWaitForWindowExposed(shown));
             const QImage image = shown->grab().toImage();
@@ -606,7 +607,8 @@ private Q_SLOTS:
             for (int y = image.height() - 4; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
                     QVERIFY2(image.pixel(x, y) == expected,
-                             qPrintable(u"%1 at %2,%3: #%4"_qs.arg(QString::fromLatin1(shown->metaObject()->className()))
+                             qPrintable(u"%1 at %2,%3: #%4"_qs
+                                            .arg(QString::fromLatin1(shown->metaObject()->className()))
                                             .arg(x)
                                             .arg(y)
                                             .arg(image.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
