@@ -234,6 +234,39 @@ std::optional<QString> networkFolder()
 
 namespace {
 
+/// The GVfs folder of a mounted SMB share holding `path`, with the mount's values; absent for
+/// any other path.
+struct ShareFolder
+{
+    QString root;
+    QHash<QString, QString> values; ///< server, share, port, user, domain
+};
+std::optional<ShareFolder> shareFolder(const QString& path)
+{
+    const std::optional<QString> gvfs = networkFolder();
+    if (!gvfs)
+        return std::nullopt;
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(*gvfs + QLatin1Char('/')))
+        return std::nullopt;
+    const QString folder = clean.mid(gvfs->size() + 1).section(QLatin1Char('/'), 0, 0);
+    // GVfs names the folder after the mount: "smb-share:port=4451,server=127.0.0.1,share=team%20data",
+    // escaping the values; the share name comes in lower case.
+    const QString prefix = QStringLiteral("smb-share:");
+    if (!folder.startsWith(prefix))
+        return std::nullopt;
+    ShareFolder share{*gvfs + QLatin1Char('/') + folder, {}};
+    for (const QString& pair : folder.mid(prefix.size()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            share.values.insert(pair.left(equals), QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
+    }
+    if (share.values.value(QStringLiteral("server")).isEmpty() ||
+        share.values.value(QStringLiteral("share")).isEmpty())
+        return std::nullopt;
+    return share;
+}
+
 // Share folders and the names their servers list them by; asked from any thread.
 struct ShareNames
 {
@@ -258,34 +291,16 @@ void nameShare(const QString& root, const QString& share)
 
 std::optional<NamedMount> namedMount(const QString& path)
 {
-    const std::optional<QString> gvfs = networkFolder();
-    if (!gvfs)
+    const std::optional<ShareFolder> folder = shareFolder(path);
+    if (!folder)
         return std::nullopt;
-    const QString clean = QDir::cleanPath(path);
-    if (!clean.startsWith(*gvfs + QLatin1Char('/')))
-        return std::nullopt;
-    const QString folder = clean.mid(gvfs->size() + 1).section(QLatin1Char('/'), 0, 0);
-    // GVfs names the folder after the mount: "smb-share:port=4451,server=127.0.0.1,share=team%20data",
-    // escaping the values; the share name comes in lower case.
-    const QString prefix = QStringLiteral("smb-share:");
-    if (!folder.startsWith(prefix))
-        return std::nullopt;
-    QHash<QString, QString> values;
-    for (const QString& pair : folder.mid(prefix.size()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            values.insert(pair.left(equals), QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
-    }
-    const QString server = values.value(QStringLiteral("server"));
-    QString share = values.value(QStringLiteral("share"));
-    if (server.isEmpty() || share.isEmpty())
-        return std::nullopt;
-    const QString root = *gvfs + QLatin1Char('/') + folder;
+    const QString server = folder->values.value(QStringLiteral("server"));
+    QString share = folder->values.value(QStringLiteral("share"));
     QString listed;
     {
         ShareNames& names = shareNames();
         const QMutexLocker lock(&names.mutex);
-        listed = names.byRoot.value(root);
+        listed = names.byRoot.value(folder->root);
     }
     if (!listed.isEmpty() && listed.compare(share, Qt::CaseInsensitive) == 0) {
         share = listed;
@@ -298,7 +313,31 @@ std::optional<NamedMount> namedMount(const QString& path)
             wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
         }
     }
-    return NamedMount{root, L(u"%@ na %@", share, server)};
+    return NamedMount{folder->root, L(u"%@ na %@", share, server)};
+}
+
+std::optional<QUrl> shareAddress(const QString& path)
+{
+    const std::optional<ShareFolder> folder = shareFolder(path);
+    if (!folder)
+        return std::nullopt;
+    QUrl url;
+    url.setScheme(QStringLiteral("smb"));
+    url.setHost(folder->values.value(QStringLiteral("server")));
+    bool numeric = false;
+    const int port = folder->values.value(QStringLiteral("port")).toInt(&numeric);
+    if (numeric)
+        url.setPort(port);
+    QString user = folder->values.value(QStringLiteral("user"));
+    const QString domain = folder->values.value(QStringLiteral("domain"));
+    if (!user.isEmpty() && !domain.isEmpty())
+        user = domain + QLatin1Char(';') + user;
+    if (!user.isEmpty())
+        url.setUserName(user, QUrl::DecodedMode);
+    url.setPath(QLatin1Char('/') + folder->values.value(QStringLiteral("share")) +
+                    QDir::cleanPath(path).mid(folder->root.size()),
+                QUrl::DecodedMode);
+    return url;
 }
 
 QString displayPath(const QString& path)
