@@ -158,6 +158,10 @@ const EnglishPair ownStrings[] = {
     {u"Nová položka: %@", u"New item: %@"},
     {u"Položku „%@“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8.",
      u"“%@” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."},
+    {u"„%@“ nelze nahrát na server FTP: název obsahuje bajty, které nejsou platné UTF-8, a server by dostal "
+     u"jiný název.",
+     u"“%@” can’t be uploaded to the FTP server: its name contains bytes that aren’t valid UTF-8, and the "
+     u"server would get a different name."},
     {u"Server se prokazuje jiným klíčem, než jaký je pro něj uložen (%@). Může jít o podvržený server, proto "
      u"se "
      u"Tandro nepřipojí. Pokud víte, že klíč serveru byl změněn, odstraňte starý klíč příkazem %@ a připojte "

@@ -323,7 +323,9 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
     QStringList names;
     for (const QUrl& url : urls) {
         const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
-        QString name = NativePath::display(NativePath::fileName(path));
+        // Bytes that are no UTF-8 are kept (SFTP takes them; FTP refuses such a name).
+        QString name = SftpNames::decode(NativePath::fileName(path));
+        const QString shown = NativePath::display(NativePath::fileName(path));
         bool replaces = false;
         if (existingNames.contains(name)) {
             // The server's item, when a panel lists the folder it is in.
@@ -335,7 +337,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                             existing = item;
             const Prompt::ConflictItems items{existing,
                                               existing ? std::make_shared<const FileItem>(path) : nullptr};
-            switch (conflicts.choose(name, items)) {
+            switch (conflicts.choose(shown, items)) {
             case ConflictChoice::replace:
                 replaces = true;
                 break;
@@ -350,7 +352,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
         }
         taken.insert(name);
         plan.append({NativePath::toUrl(path), name, replaces});
-        names.append(name);
+        names.append(NativePath::display(SftpNames::encode(name)));
     }
     if (plan.isEmpty())
         return;

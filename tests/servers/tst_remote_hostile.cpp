@@ -5,9 +5,11 @@
 // 2^63 − 1, names with NUL, names with glob characters, a planted private temporary folder.
 // Everything is checked on disk: nothing is ever written outside the place it belongs.
 #include "core/LocalName.h"
+#include "operations/FileCopy.h"
 #include "operations/JobControl.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/NativePath.h"
 #include "platform/Trash.h"
 #include "remote/engine/RemoteTransfer.h"
 #include "remote/engine/SftpNames.h"
@@ -20,6 +22,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -139,6 +142,48 @@ QByteArray readNative(const QByteArray& path)
     if (fd >= 0)
         ::close(fd);
     return data;
+}
+
+/// Writes `data` at `relative` below the native path `root`, making its folders.
+void writeNative(const QByteArray& root, const QByteArray& relative, const QByteArray& data)
+{
+    QByteArray folder = root;
+    const QList<QByteArray> parts = relative.split('/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += '/' + parts[i];
+        ::mkdir(folder.constData(), 0755);
+    }
+    const int fd =
+        ::open((root + '/' + relative).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, data.constData(), size_t(data.size())) != data.size())
+        qFatal("cannot write %s", (root + '/' + relative).constData());
+    ::close(fd);
+}
+
+/// Everything below `root` by the file system's bytes (folders end with "/"), with the
+/// contents of files.
+QMap<QByteArray, QByteArray> nativeTree(const QByteArray& root, const QByteArray& prefix = {})
+{
+    QMap<QByteArray, QByteArray> found;
+    DIR* dir = ::opendir(root.constData());
+    if (!dir)
+        return found;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        const QByteArray path = root + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            found.insert(prefix + name + '/', QByteArray());
+            found.insert(nativeTree(path, prefix + name + '/'));
+        } else {
+            found.insert(prefix + name, readNative(path));
+        }
+    }
+    return found;
 }
 
 QByteArray commandLog()
@@ -732,6 +777,82 @@ private Q_SLOTS:
         session.deleteItem(folder.remote(listed.value(raw)), false);
         QVERIFY(::access(rawPath.constData(), F_OK) != 0);
         QVERIFY(folder.exists(u"lit\\377x"_qs));
+    }
+
+    // Local names that are no UTF-8, uploaded from the panel: over SFTP the server's disk gets
+    // the same bytes (a name that reads alike once its odd byte is U+FFFD is another file, and
+    // neither is sent for the other); over FTP, which takes names as text, each such item is
+    // refused by name and nothing arrives under another name, while the rest arrives.
+    void uploadNamesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("sftp") << Server::sftpPassword;
+        QTest::newRow("ftp") << Server::ftp;
+        QTest::newRow("ftps") << Server::ftps;
+    }
+    void uploadNamesThatAreNotUtf8()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const bool sftp = config.proto == RemoteProtocol::sftp;
+        ServerFolder folder(config);
+
+        QTemporaryDir root;
+        const QByteArray local = QFile::encodeName(root.path());
+        // QDir cannot remove names that are no UTF-8.
+        const auto removeAll = qScopeGuard([&] {
+            QByteArray failed;
+            FileCopy::removeTree(local, &failed);
+            FileCopy::removeTree(QFile::encodeName(folder.local()), &failed);
+        });
+        // "ok/caf\xef\xbf\xbd" is "ok/caf\xe9" with its odd byte as U+FFFD.
+        const QMap<QByteArray, QByteArray> files{
+            {"top\xff", "top"},     {"dir\xfe/in\xe9.txt", "in"},    {"dir\xfe/plain.txt", "plain"},
+            {"ok/caf\xe9", "cafe"}, {"ok/caf\xef\xbf\xbd", "decoy"}, {"ok/fine.txt", "fine"},
+        };
+        for (auto it = files.begin(); it != files.end(); ++it)
+            writeNative(local, it.key(), it.value());
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        ScriptedPrompt prompt;
+        QList<QUrl> urls;
+        for (const char* name : {"top\xff", "dir\xfe", "ok"})
+            urls.append(NativePath::toUrl(local + '/' + name));
+        panel.uploadToRemote(urls, panel.remote(), folder.remote(), panel.remoteNames(), false, {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 120000));
+
+        const QMap<QByteArray, QByteArray> onServer = nativeTree(QFile::encodeName(folder.local()));
+        if (sftp) {
+            QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+            QMap<QByteArray, QByteArray> expected = files;
+            expected.insert("dir\xfe/", {});
+            expected.insert("ok/", {});
+            QCOMPARE(onServer, expected);
+            return;
+        }
+        QCOMPARE(onServer, (QMap<QByteArray, QByteArray>{
+                               {"ok/", {}}, {"ok/caf\xef\xbf\xbd", "decoy"}, {"ok/fine.txt", "fine"}}));
+        QCOMPARE(prompt.alerts.size(), 1);
+        const QString said = english()
+                                 ? u"can’t be uploaded to the FTP server: its name contains bytes that "
+                                   u"aren’t valid UTF-8"_qs
+                                 : u"nelze nahrát na server FTP: název obsahuje bajty, které nejsou platné "
+                                   u"UTF-8"_qs;
+        QStringList errors = prompt.alerts.first().details.split(u'\n');
+        for (const QString& error : errors)
+            QVERIFY2(error.contains(said), qPrintable(error));
+        // Each refused item by its path, its odd byte shown as U+FFFD.
+        QStringList shown;
+        for (const char* name : {"top\xff", "dir\xfe", "ok/caf\xe9"})
+            shown.append(NativePath::display(local + '/' + name));
+        for (QString& error : errors)
+            error = english() ? error.section(u'“', 1).section(u'”', 0, 0)
+                              : error.section(u'„', 1).section(u'“', 0, 0);
+        errors.sort();
+        shown.sort();
+        QCOMPARE(errors, shown);
     }
 
     // Another local user planted /tmp/tandro-<uid> as a link, and there is no runtime folder:
