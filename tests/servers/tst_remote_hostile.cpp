@@ -9,10 +9,12 @@
 #include "operations/JobControl.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Trash.h"
 #include "remote/engine/RemoteTransfer.h"
 #include "remote/engine/SftpNames.h"
+#include "support/LoopMount.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
@@ -485,6 +487,29 @@ private Q_SLOTS:
         QCOMPARE(messages(errors), QString());
         const QString file = QStringList(levels, top).join(u'/') + u"/file.txt"_qs;
         QCOMPARE(readLocal(local.filePath(file)), QByteArray("hostile data"));
+    }
+
+    // A mounted share whose server holds "self -> ." shows a new folder at every level, as
+    // GVfs does: an upload of it walks no deeper than any real tree, and says so.
+    void uploadOfAShareThatLoops()
+    {
+        LoopMount share;
+        if (!share.mounted())
+            QSKIP(qPrintable(share.why));
+        const RemoteSession session(hostileConfig());
+        const std::optional<QList<Error>> errors = within<QList<Error>>(300, [&] {
+            ProgressTracker tracker;
+            return RemoteTransfer::upload(
+                {RemoteTransfer::UploadEntry{QUrl::fromLocalFile(share.path()), u"share"_qs, false}}, session,
+                QString(), tracker);
+        });
+        QVERIFY2(errors, "the upload never ended");
+        const QString said = english() ? u"is nested too deeply (more than 256 levels); skipped."_qs
+                                       : u"je vnořená příliš hluboko (víc než 256 úrovní); přeskočeno."_qs;
+        QCOMPARE(errors->size(), 1);
+        QVERIFY2(errors->first().message.contains(said), qPrintable(errors->first().message));
+        QVERIFY2(share.foldersSeen() <= FileIdentity::WalkChain::maxDepth + 1,
+                 qPrintable(QString::number(share.foldersSeen())));
     }
 
     // Two files of 2^63 − 1 bytes: the total stays at the largest value, never wraps.

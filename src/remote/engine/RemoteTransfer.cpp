@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <dirent.h>
@@ -433,17 +434,11 @@ struct Send
     QString target() const { return hidden.isEmpty() ? remote : hidden; }
 };
 
-struct FolderId
-{
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FolderId&) const = default;
-};
-
 // Local paths are read as the file system's bytes (held as text the way SftpNames holds a
 // server's): a name that is no UTF-8 is found again, never sent as U+FFFD or as another file.
 void collectUpload(const QString& local, const QString& remote, bool replaces, bool textNames,
-                   QList<FolderId>& ancestors, QStringList& folders, QList<Send>& files, QList<Error>& errors)
+                   FileIdentity::WalkChain& ancestors, QStringList& folders, QList<Send>& files,
+                   QList<Error>& errors)
 {
     // FTP takes names as text: such a name would arrive as another one.
     if (textNames && SftpNames::holdsBytes(remote)) {
@@ -459,13 +454,22 @@ void collectUpload(const QString& local, const QString& remote, bool replaces, b
                           replaces, QString()});
         return;
     }
-    const FolderId id{st.st_dev, st.st_ino};
-    if (ancestors.contains(id)) {
-        // A link back up the tree would be followed forever.
+    // A link back up the tree would be followed forever, and a share's link shown as a new
+    // folder at every level (GVfs) too.
+    switch (ancestors.enter(st)) {
+    case FileIdentity::WalkChain::Step::entered:
+        break;
+    case FileIdentity::WalkChain::Step::loop:
         errors.append(
             Error::withMessage(L(u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", shown(local))));
         return;
+    case FileIdentity::WalkChain::Step::tooDeep:
+        errors.append(
+            Error::withMessage(L(u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.",
+                                 shown(local), FileIdentity::WalkChain::maxDepth)));
+        return;
     }
+    const auto left = qScopeGuard([&] { ancestors.leave(); });
     folders.append(remote);
     DIR* dir = ::opendir(path.constData());
     if (!dir) {
@@ -478,13 +482,11 @@ void collectUpload(const QString& local, const QString& remote, bool replaces, b
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.append(QByteArray(entry->d_name));
     ::closedir(dir);
-    ancestors.append(id);
     for (const QByteArray& name : names) {
         const QString held = fromNative(name);
         collectUpload(local + u'/' + held, remote + u'/' + held, replaces, textNames, ancestors, folders,
                       files, errors);
     }
-    ancestors.removeLast();
 }
 
 void createFolders(const RemoteSession& session, const QStringList& folders)
@@ -912,7 +914,7 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     QStringList folders;
     QList<Send> files;
     for (const UploadEntry& entry : entries) {
-        QList<FolderId> ancestors;
+        FileIdentity::WalkChain ancestors;
         collectUpload(fromNative(NativePath::fromUrl(entry.local)), childPath(to, entry.remoteName),
                       entry.replaces, session.config.proto != RemoteProtocol::sftp, ancestors, folders, files,
                       errors);
