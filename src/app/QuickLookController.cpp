@@ -3,6 +3,7 @@
 
 #include "core/Error.h"
 #include "core/LocalName.h"
+#include "core/ServerName.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "platform/Prompt.h"
@@ -141,7 +142,9 @@ QList<QUrl> QuickLookController::remoteItems(const QList<FileItemPtr>& selection
         return ready;
     for (const FileItemPtr& item : selection.mid(0, remoteLimit)) {
         // An empty path is the login folder itself, never a file.
-        if (item->isDirectory || !item->remotePath || item->remotePath->isEmpty())
+        // "../x", or an FTP name that is no UTF-8, would fetch another file than the row's.
+        if (item->isDirectory || !item->remotePath || item->remotePath->isEmpty() ||
+            ServerName::refusal(*item))
             continue;
         const QString key = remoteKey(*session, *item->remotePath);
         if (const auto cached = cache.constFind(key); cached != cache.constEnd())

@@ -161,6 +161,11 @@ const EnglishPair ownStrings[] = {
     {u"Nová položka: %@", u"New item: %@"},
     {u"Položku „%@“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8.",
      u"“%@” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."},
+    {u"S položkou „%@“ nelze na serveru FTP pracovat: její název obsahuje bajty, které nejsou platné UTF-8, "
+     u"a "
+     u"server by dostal jiný název.",
+     u"“%@” can’t be used on the FTP server: its name contains bytes that aren’t valid UTF-8, and the server "
+     u"would get a different name."},
     {u"„%@“ nelze nahrát na server FTP: název obsahuje bajty, které nejsou platné UTF-8, a server by dostal "
      u"jiný název.",
      u"“%@” can’t be uploaded to the FTP server: its name contains bytes that aren’t valid UTF-8, and the "

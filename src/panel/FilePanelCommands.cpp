@@ -316,7 +316,9 @@ void FilePanelView::open(const FileItemPtr& item)
     if (!item)
         return;
     if (isRemote()) {
-        // A server folder is entered; a file is downloaded and opened.
+        // A server folder is entered; a file is downloaded and opened. "../x" is neither.
+        if (usableOnServer({item}).isEmpty())
+            return;
         if (item->isFolderLike && item->remotePath)
             loadRemote(*item->remotePath, QSet<QString>());
         else

@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "core/Localization.h"
+#include "core/ServerName.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
 #include "operations/UndoHistory.h"
@@ -90,7 +91,9 @@ FilePanelView::DropProposal FilePanelView::validateDrop(const QMimeData* data, i
         // A server panel takes uploads, always as copies: into a folder row or the folder shown.
         if (!(allowed & Qt::CopyAction))
             return {};
-        if (const FileItemPtr target = fileItem(row); target && target->isDirectory && target->remotePath)
+        // A folder named "../x" is no place to drop on: what lands goes into the folder shown.
+        if (const FileItemPtr target = fileItem(row);
+            target && target->isDirectory && target->remotePath && !ServerName::refusal(*target))
             proposal.row = row;
         proposal.action = Qt::CopyAction;
         return proposal;

@@ -5,6 +5,7 @@
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
+#include "core/LocalName.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
 #include "operations/UndoHistory.h"
@@ -80,7 +81,12 @@ void FilePanelView::renameSelected()
     if (!mayRun(Command::renameSelected))
         return;
     const QList<int> selected = rowsModel->selectedRows();
-    if (selected.size() == 1 && confirmTouchingJobs({fileItem(selected.first())}))
+    if (selected.size() != 1)
+        return;
+    // A server entry named "../x" would be renamed outside the folder shown.
+    if (isRemote() && usableOnServer({fileItem(selected.first())}).isEmpty())
+        return;
+    if (confirmTouchingJobs({fileItem(selected.first())}))
         beginRename(selected.first());
 }
 
@@ -179,6 +185,13 @@ void FilePanelView::renameDidEnd(const QString& text)
     if (isRemote()) {
         pendingReload = false;
         table->setFocus(Qt::OtherFocusReason);
+        // Neither the entry nor its new name may name a place outside the folder shown.
+        if (usableOnServer({item}).isEmpty())
+            return;
+        if (const std::optional<Error> refused = LocalName::check(entered)) {
+            FileOperations::showErrors({*refused}, window());
+            return;
+        }
         if (!renameOnRemote(previous, entered))
             renameAgain(previous, entered);
         return;

@@ -197,6 +197,10 @@ public:
     void downloadAndOpen(const FileItemPtr& item);
     /// Asks, then deletes the selected items on the server, counting items.
     void deleteOnRemote(const RemoteSessionPtr& session);
+    /// The server entries of `items` a command may act on: one whose name is no plain name
+    /// (ServerName) would act on another item than its row shows. Such entries are left out
+    /// and said in one alert, each by name; the others go on.
+    QList<FileItemPtr> usableOnServer(const QList<FileItemPtr>& items);
     /// Uploads local items into a server folder of this panel (a drop on the panel or on one
     /// of its folder rows). A folder the panel has not listed is listed first, so that its
     /// items, hidden ones too, are asked about before any is replaced.

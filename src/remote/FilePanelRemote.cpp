@@ -7,6 +7,7 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/ServerName.h"
 #include "operations/ConflictPlanner.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
@@ -515,16 +516,11 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
     job->move = move;
     ConflictPlanner conflicts(window());
     QStringList names;
-    QList<Error> refused;
     // Nothing local changes while planning: a replaced item goes to the Trash only once its
-    // replacement has arrived whole.
-    for (const FileItemPtr& item : items) {
-        if (!item || !item->remotePath)
+    // replacement has arrived whole. A name that is no plain name never becomes a local path.
+    for (const FileItemPtr& item : usableOnServer(items)) {
+        if (!item->remotePath)
             continue;
-        if (const std::optional<Error> error = LocalName::check(item->name)) {
-            refused.append(*error);
-            continue;
-        }
         // A server name that is no UTF-8 keeps its bytes (SFTP).
         QByteArray target = NativePath::child(job->destination, SftpNames::encode(item->name));
         bool replaces = false;
@@ -549,8 +545,6 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         job->replaces.append(replaces);
         names.append(NativePath::display(NativePath::fileName(target)));
     }
-    if (!refused.isEmpty())
-        FileOperations::showErrors(refused, window());
     if (job->plan.isEmpty())
         return;
     job->incomplete = QList<bool>(job->plan.size(), false);
@@ -632,10 +626,8 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
     if (!remoteSession || !item || !item->remotePath)
         return;
     // The name becomes a local path: "/../../x" would be written anywhere and opened.
-    if (const std::optional<Error> refused = LocalName::check(item->name)) {
-        FileOperations::showErrors({*refused}, window());
+    if (usableOnServer({item}).isEmpty())
         return;
-    }
     const RemoteSessionPtr session = remoteSession;
     const QString remotePath = *item->remotePath;
     const QString name = item->name;
@@ -673,6 +665,22 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
         });
 }
 
+QList<FileItemPtr> FilePanelView::usableOnServer(const QList<FileItemPtr>& items)
+{
+    QList<FileItemPtr> usable;
+    QList<Error> refused;
+    for (const FileItemPtr& item : items) {
+        if (!item)
+            continue;
+        if (std::optional<Error> error = ServerName::refusal(*item))
+            refused.append(*error);
+        else
+            usable.append(item);
+    }
+    FileOperations::showErrors(refused, window());
+    return usable;
+}
+
 void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
 {
     if (!session)
@@ -681,6 +689,8 @@ void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
     for (const FileItemPtr& item : selectedItems())
         if (item->remotePath)
             targets.append(item);
+    // "../x" would delete outside the folder shown.
+    targets = usableOnServer(targets);
     if (targets.isEmpty())
         return;
 

@@ -23,6 +23,8 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -595,6 +597,110 @@ private Q_SLOTS:
         QCOMPARE(tree(local.path()), (QMap<QString, QByteArray>()));
     }
 
+    // In the folder "unix", which lists "../../escape-unix" and "../escape-unix.txt" beside two
+    // plain files: every command refuses the two by name and goes on with the rest of the
+    // selection; nothing reaches the server for a path outside the folder shown.
+    void namesThatPointElsewhere_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QByteArray>("restGot"); // what the server got for the plain items
+        const QStringList all{u"../../escape-unix"_qs, u"../escape-unix.txt"_qs, u"ok.txt"_qs,
+                              u"private.txt"_qs};
+        QTest::newRow("delete") << u"delete"_qs << all << QByteArray("DELE unix/ok.txt");
+        QTest::newRow("move") << u"move"_qs << all << QByteArray("DELE unix/private.txt");
+        QTest::newRow("download") << u"download"_qs << all << QByteArray("RETR ok.txt");
+        QTest::newRow("rename") << u"rename"_qs << QStringList{u"../escape-unix.txt"_qs} << QByteArray();
+        QTest::newRow("open a file") << u"open"_qs << QStringList{u"../escape-unix.txt"_qs} << QByteArray();
+        QTest::newRow("open a folder") << u"open"_qs << QStringList{u"../../escape-unix"_qs} << QByteArray();
+        QTest::newRow("drop onto a folder")
+            << u"drop"_qs << QStringList{u"../../escape-unix"_qs} << QByteArray("STOR dropped.txt");
+    }
+    void namesThatPointElsewhere()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, selected);
+        QFETCH(QByteArray, restGot);
+        // A log of this client's sessions alone: the other language's run talks to the server too.
+        RemoteConfig config = hostileConfig();
+        config.user =
+            u"log-%1x%2"_qs.arg(::getpid()).arg(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        const QString ownLog =
+            ServerEnvironment::instance().value(u"HOSTILE_FTP_LOG"_qs) + u'.' + config.user;
+        QFile::remove(ownLog);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(600, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.setShowHidden(true); // "../x" starts with "."
+        panel.loadRemote(u"unix"_qs, QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        ScriptedPrompt prompt;
+        prompt.answers = {Prompt::Answer{0, false}}; // "Delete" for the rest
+        QTemporaryDir local;
+        QTemporaryDir dropFolder;
+        writeLocal(dropFolder.filePath(u"dropped.txt"_qs), "dropped");
+        if (selected.size() == 1)
+            panel.tableView()->setCurrentIndex(
+                panel.tableView()->model()->index(panel.rowIndexes({selected.first()}).value(0, -1), 0));
+        select(panel, selected);
+        QCOMPARE(panel.selectedItems().size(), selected.size());
+        panel.tableView()->setFocus();
+
+        if (command == u"delete") {
+            QTest::keyClick(panel.tableView(), Qt::Key_Delete);
+        } else if (command == u"move" || command == u"download") {
+            panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()),
+                                     command == u"move", {&panel});
+        } else if (command == u"rename") {
+            QTest::keyClick(panel.tableView(), Qt::Key_F2);
+            // Were it opened, the new name would be sent for the path the server gave.
+            if (QTest::qWaitFor([&] { return panel.renameEditor() != nullptr; }, 1000)) {
+                panel.renameEditor()->setText(u"renamed.txt"_qs);
+                QTest::keyClick(panel.renameEditor(), Qt::Key_Return);
+            }
+        } else if (command == u"open") {
+            QTest::keyClick(panel.tableView(), Qt::Key_Return);
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(dropFolder.filePath(u"dropped.txt"_qs))});
+            QVERIFY(panel.acceptDrop(&data, panel.rowIndexes({selected.first()}).value(0, -1), Qt::CopyAction,
+                                     Qt::NoModifier));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0 && !panel.isRenaming(); },
+                                60000));
+
+        const QByteArray sent = readLocal(ownLog);
+        QVERIFY2(!sent.contains("escape"), sent.constData());
+        if (!restGot.isEmpty())
+            QVERIFY2(sent.split('\n').contains(restGot), sent.constData());
+        if (command == u"drop") {
+            // The row is no place to drop on: the file goes into the folder shown.
+            QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+            QVERIFY(sent.split('\n').contains("CWD unix"));
+            return;
+        }
+        // Told once, each refused item by name; nothing asked about the refused ones.
+        QCOMPARE(prompt.alerts.size(), 1);
+        const Prompt::Message& told = prompt.alerts.first();
+        for (const QString& name : selected) {
+            if (LocalName::isPlain(name))
+                continue;
+            const QString why = LocalName::check(name)->message;
+            QVERIFY2(told.title == why || told.details.split(u'\n').contains(why), qPrintable(told.title));
+        }
+        if (command == u"delete") {
+            QCOMPARE(prompt.questions.size(), 1);
+            QCOMPARE(prompt.questions.first().title, english()
+                                                         ? u"Permanently delete 2 items from the server?"_qs
+                                                         : u"Opravdu trvale smazat 2 položky ze serveru?"_qs);
+        }
+        if (command == u"move" || command == u"download")
+            QCOMPARE(tree(local.path()),
+                     (QMap<QString, QByteArray>{{u"ok.txt"_qs, "ok\n"}, {u"private.txt"_qs, "secret"}}));
+    }
+
     // curl reads "{x,y}" and "[a-z]" as sets of names: the file "{x,y}" would send "y", and
     // the folder "{..}/{..}" the file two levels up. Every name arrives as itself, byte for
     // byte, and comes back the same.
@@ -878,6 +984,78 @@ private Q_SLOTS:
         errors.sort();
         shown.sort();
         QCOMPARE(errors, shown);
+    }
+
+    // FTP names are read as text: "caf\xe9" is listed as "caf\uFFFD", which is also the name of
+    // another file ("caf\xef\xbf\xbd"). Deleting, fetching or opening the row would reach that
+    // other file: each is refused, with the reason on the greyed row, and both files stay.
+    void ftpNamesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("ftp, delete") << Server::ftp << u"delete"_qs;
+        QTest::newRow("ftp, download") << Server::ftp << u"download"_qs;
+        QTest::newRow("ftps, open") << Server::ftps << u"open"_qs;
+    }
+    void ftpNamesThatAreNotUtf8()
+    {
+        QFETCH(Server, server);
+        QFETCH(QString, command);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        const QByteArray onDisk = QFile::encodeName(folder.local());
+        const auto removeAll = qScopeGuard([&] {
+            QByteArray failed;
+            FileCopy::removeTree(onDisk, &failed);
+        });
+        writeNative(onDisk, "caf\xe9", "selected");
+        writeNative(onDisk, "caf\xef\xbf\xbd", "stranger"); // as long as "selected"
+        const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
+        QVERIFY(pw);
+        for (const char* name : {"/caf\xe9", "/caf\xef\xbf\xbd"})
+            QVERIFY(::chown((onDisk + name).constData(), pw->pw_uid, pw->pw_gid) == 0);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        const QString shown = u"caf\uFFFD"_qs;
+        QCOMPARE(itemNames(panel), (QStringList{shown, shown}));
+        const QString said =
+            english()
+                ? u"“%1” can’t be used on the FTP server: its name contains bytes that aren’t valid UTF-8, "
+                  u"and the server would get a different name."_qs.arg(shown)
+                : u"S položkou „%1“ nelze na serveru FTP pracovat: její název obsahuje bajty, které nejsou "
+                  u"platné UTF-8, a server by dostal jiný název."_qs.arg(shown);
+        const QModelIndex index =
+            panel.tableView()->model()->index(panel.rowIndexes({shown}).value(0, -1), 0);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), said);
+        QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(),
+                 QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+
+        ScriptedPrompt prompt;
+        prompt.answers = {Prompt::Answer{0, false}};
+        testsupport::OpenedUrls desktop;
+        QTemporaryDir local;
+        panel.tableView()->setCurrentIndex(index);
+        panel.tableView()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+        QCOMPARE(panel.selectedItems().size(), 1);
+        if (command == u"delete")
+            QTest::keyClick(panel.tableView(), Qt::Key_Delete);
+        else if (command == u"open")
+            QTest::keyClick(panel.tableView(), Qt::Key_Return);
+        else
+            panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()),
+                                     false, {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
+
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.alerts.first().title, said);
+        QVERIFY(prompt.questions.isEmpty());
+        QCOMPARE(nativeTree(onDisk),
+                 (QMap<QByteArray, QByteArray>{{"caf\xe9", "selected"}, {"caf\xef\xbf\xbd", "stranger"}}));
+        QCOMPARE(nativeTree(QFile::encodeName(local.path())), (QMap<QByteArray, QByteArray>()));
+        QVERIFY(desktop.urls.isEmpty());
     }
 
     // Another local user planted /tmp/tandro-<uid> as a link, and there is no runtime folder:
