@@ -602,24 +602,36 @@ private Q_SLOTS:
     // selection; nothing reaches the server for a path outside the folder shown.
     void namesThatPointElsewhere_data()
     {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("refused");
         QTest::addColumn<QByteArray>("restGot"); // what the server got for the plain items
         const QStringList all{u"../../escape-unix"_qs, u"../escape-unix.txt"_qs, u"ok.txt"_qs,
                               u"private.txt"_qs};
-        QTest::newRow("delete") << u"delete"_qs << all << QByteArray("DELE unix/ok.txt");
-        QTest::newRow("move") << u"move"_qs << all << QByteArray("DELE unix/private.txt");
-        QTest::newRow("download") << u"download"_qs << all << QByteArray("RETR ok.txt");
-        QTest::newRow("rename") << u"rename"_qs << QStringList{u"../escape-unix.txt"_qs} << QByteArray();
-        QTest::newRow("open a file") << u"open"_qs << QStringList{u"../escape-unix.txt"_qs} << QByteArray();
-        QTest::newRow("open a folder") << u"open"_qs << QStringList{u"../../escape-unix"_qs} << QByteArray();
-        QTest::newRow("drop onto a folder")
-            << u"drop"_qs << QStringList{u"../../escape-unix"_qs} << QByteArray("STOR dropped.txt");
+        const QString unix = u"unix"_qs;
+        QTest::newRow("delete") << unix << u"delete"_qs << all << 2 << QByteArray("DELE unix/ok.txt");
+        QTest::newRow("move") << unix << u"move"_qs << all << 2 << QByteArray("DELE unix/private.txt");
+        QTest::newRow("download") << unix << u"download"_qs << all << 2 << QByteArray("RETR ok.txt");
+        QTest::newRow("rename") << unix << u"rename"_qs << QStringList{u"../escape-unix.txt"_qs} << 1
+                                << QByteArray();
+        QTest::newRow("open a file") << unix << u"open"_qs << QStringList{u"../escape-unix.txt"_qs} << 1
+                                     << QByteArray();
+        QTest::newRow("open a folder")
+            << unix << u"open"_qs << QStringList{u"../../escape-unix"_qs} << 1 << QByteArray();
+        QTest::newRow("drop onto a folder") << unix << u"drop"_qs << QStringList{u"../../escape-unix"_qs} << 1
+                                            << QByteArray("STOR dropped.txt");
+        // "target" with a NUL: DELE would cut it to "names/target".
+        QTest::newRow("a NUL, delete")
+            << u"names"_qs << u"delete"_qs << QStringList{QStringLiteral("target") + QChar(0) + u"junk"_qs}
+            << 1 << QByteArray();
     }
     void namesThatPointElsewhere()
     {
+        QFETCH(QString, folder);
         QFETCH(QString, command);
         QFETCH(QStringList, selected);
+        QFETCH(int, refused);
         QFETCH(QByteArray, restGot);
         // A log of this client's sessions alone: the other language's run talks to the server too.
         RemoteConfig config = hostileConfig();
@@ -634,7 +646,7 @@ private Q_SLOTS:
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.setShowHidden(true); // "../x" starts with "."
-        panel.loadRemote(u"unix"_qs, QSet<QString>(), std::make_shared<RemoteSession>(config));
+        panel.loadRemote(folder, QSet<QString>(), std::make_shared<RemoteSession>(config));
         QVERIFY(listed(panel, 60000));
         ScriptedPrompt prompt;
         prompt.answers = {Prompt::Answer{0, false}}; // "Delete" for the rest
@@ -681,16 +693,24 @@ private Q_SLOTS:
             QVERIFY(sent.split('\n').contains("CWD unix"));
             return;
         }
-        // Told once, each refused item by name; nothing asked about the refused ones.
+        // Told once, each refused item by name, as its greyed row's tool tip says; nothing asked
+        // about the refused ones.
         QCOMPARE(prompt.alerts.size(), 1);
         const Prompt::Message& told = prompt.alerts.first();
+        const QStringList said = told.details.isEmpty() ? QStringList{told.title} : told.details.split(u'\n');
+        QStringList greyed;
         for (const QString& name : selected) {
-            if (LocalName::isPlain(name))
-                continue;
-            const QString why = LocalName::check(name)->message;
-            QVERIFY2(told.title == why || told.details.split(u'\n').contains(why), qPrintable(told.title));
+            const QModelIndex index =
+                panel.tableView()->model()->index(panel.rowIndexes({name}).value(0, -1), 0);
+            if (index.data(Qt::ForegroundRole).value<QColor>() ==
+                QApplication::palette().color(QPalette::Disabled, QPalette::Text))
+                greyed.append(index.data(Qt::ToolTipRole).toString());
         }
-        if (command == u"delete") {
+        QCOMPARE(greyed.size(), refused);
+        QCOMPARE(said, greyed);
+        if (command == u"delete" && refused == selected.size()) {
+            QVERIFY(prompt.questions.isEmpty());
+        } else if (command == u"delete") {
             QCOMPARE(prompt.questions.size(), 1);
             QCOMPARE(prompt.questions.first().title, english()
                                                          ? u"Permanently delete 2 items from the server?"_qs
