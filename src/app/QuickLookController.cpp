@@ -6,9 +6,11 @@
 #include "core/ServerName.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/RemoteSession.h"
+#include "remote/engine/SftpNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,7 +184,7 @@ void QuickLookController::download(const QString& key, const QString& remotePath
             qApp,
             [self, key, local, ok] {
                 if (self)
-                    self->downloadFinished(key, QUrl::fromLocalFile(local), ok);
+                    self->downloadFinished(key, NativePath::toUrl(SftpNames::encode(local)), ok);
             },
             Qt::QueuedConnection);
     });

@@ -660,8 +660,8 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
             setBusy(std::nullopt);
             if (result.first)
                 FileOperations::showErrors({*result.first}, window());
-            else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(result.second));
+            else // by its bytes: a server name that is no UTF-8 has no text of its own
+                QDesktopServices::openUrl(NativePath::toUrl(SftpNames::encode(result.second)));
         });
 }
 

@@ -4,6 +4,7 @@
 // ones: names that climb out of their folder, a folder inside itself, endless depth, sizes of
 // 2^63 − 1, names with NUL, names with glob characters, a planted private temporary folder.
 // Everything is checked on disk: nothing is ever written outside the place it belongs.
+#include "app/QuickLookController.h"
 #include "core/LocalName.h"
 #include "operations/FileCopy.h"
 #include "operations/JobControl.h"
@@ -1004,6 +1005,50 @@ private Q_SLOTS:
         errors.sort();
         shown.sort();
         QCOMPARE(errors, shown);
+    }
+
+    // An SFTP file whose name is no UTF-8, opened (Return) and previewed: the local copy has
+    // the server's bytes for its name, and what the application or the preview is handed
+    // leads to it.
+    void sftpNameThatIsNotUtf8OpensAndPreviews()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpPassword);
+        ServerFolder folder(config);
+        const QByteArray onDisk = QFile::encodeName(folder.local());
+        const auto removeAll = qScopeGuard([&] {
+            QByteArray failed;
+            FileCopy::removeTree(onDisk, &failed);
+        });
+        writeNative(onDisk, "bad\xff name.txt", "raw bytes");
+        const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
+        QVERIFY(pw && ::chown((onDisk + "/bad\xff name.txt").constData(), pw->pw_uid, pw->pw_gid) == 0);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        QCOMPARE(panel.items().size(), 1);
+        const FileItemPtr item = panel.items().first();
+        QCOMPARE(SftpNames::encode(item->name), QByteArray("bad\xff name.txt"));
+
+        testsupport::OpenedUrls desktop;
+        ScriptedPrompt prompt;
+        panel.tableView()->setCurrentIndex(panel.tableView()->model()->index(0, 0));
+        select(panel, {item->name});
+        QTest::keyClick(panel.tableView(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 60000);
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        const QByteArray opened = NativePath::fromUrl(desktop.urls.first());
+        QCOMPARE(NativePath::fileName(opened), QByteArray("bad\xff name.txt"));
+        QCOMPARE(readNative(opened), QByteArray("raw bytes"));
+
+        QuickLookController& preview = QuickLookController::shared();
+        QVERIFY(preview.remoteItems({item}, panel.remote()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(preview.pendingRemote().isEmpty(), 60000);
+        const QList<QUrl> previewed = preview.remoteItems({item}, panel.remote());
+        QCOMPARE(previewed.size(), 1);
+        QCOMPARE(NativePath::fileName(NativePath::fromUrl(previewed.first())),
+                 QByteArray("bad\xff name.txt"));
+        QCOMPARE(readNative(NativePath::fromUrl(previewed.first())), QByteArray("raw bytes"));
     }
 
     // FTP names are read as text: "caf\xe9" is listed as "caf\uFFFD", which is also the name of
