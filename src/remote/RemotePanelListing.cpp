@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A server folder as a panel listing: run on a pool thread, like a local folder's.
 #include "panel/PanelListing.h"
+#include "remote/engine/RemoteFolder.h"
 
 namespace PanelListing {
 
@@ -17,7 +18,7 @@ ListingWork remote(const RemoteSessionPtr& session, const QString& path, bool sh
                     result.hiddenNames.insert(entry.name);
                     continue;
                 }
-                result.items.append(FileItem::remote(entry, path, *session));
+                result.items.append(RemoteFolder::item(entry, path, *session));
             }
         } catch (const Error& error) {
             result.outcome = ListingResult::Outcome::failed;

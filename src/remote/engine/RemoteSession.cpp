@@ -141,7 +141,7 @@ QString RemoteSession::sshPath()
     return QStringLiteral("/usr/bin/ssh");
 }
 
-QString RemoteSession::displayURL(const QString& path) const
+QString RemoteSession::displayURL(const RemoteConfig& config, const QString& path)
 {
     QString url = RemoteProtocols::rawValue(config.proto) + QStringLiteral("://");
     if (!config.anonymous && !config.user.isEmpty())
@@ -318,7 +318,8 @@ std::optional<QString> RemoteSession::askpassScript()
         return std::nullopt;
     // ssh hands over the prompt: only a password prompt gets the password, never a key's
     // passphrase prompt or a question about the server's key.
-    file.write("#!/bin/sh\ncase \"$1\" in\n*[Pp]assword:*) printf '%s\\n' \"$TANDRO_REMOTE_SECRET\" ;;\n*) exit 1 ;;\nesac\n");
+    file.write("#!/bin/sh\ncase \"$1\" in\n*[Pp]assword:*) printf '%s\\n' \"$TANDRO_REMOTE_SECRET\" ;;\n*) "
+               "exit 1 ;;\nesac\n");
     if (!file.flush() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return std::nullopt;
@@ -666,7 +667,8 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
     // asked what is still there.
     QStringList args{QStringLiteral("-l")};
     for (const DeleteTarget& t : order)
-        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+        args << QStringLiteral("-Q")
+             << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
     try {
         curl(ftpURL(QString(), true), args);
         deleted(order.size());

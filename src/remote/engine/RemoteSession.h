@@ -40,7 +40,8 @@ public:
     const RemoteConfig config;
 
     // What users see: "sftp://u@h:2222/pub/docs", the path not encoded.
-    QString displayURL(const QString& path) const;
+    QString displayURL(const QString& path) const { return displayURL(config, path); }
+    static QString displayURL(const RemoteConfig& server, const QString& path);
     QString ftpURL(const QString& path, bool directory) const;
 
     // The six operations.
