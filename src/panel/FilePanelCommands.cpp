@@ -32,8 +32,8 @@ PanelState FilePanelView::state() const
 {
     PanelState s;
     s.busyCount = busyLevel;
-    s.isComputerView = computerView;
-    s.isRemote = isRemote();
+    s.place = here->capabilities();
+    s.canGoUp = here->parent().has_value();
     s.selectedRows = selectedRowCount();
     s.clipboardHasFiles = FilesClipboard::hasFiles();
     s.canUndo = UndoHistory::shared().undoKind().has_value();
@@ -45,8 +45,7 @@ PanelState FilePanelView::state() const
     if (FilePanelDelegate* d = delegate()) {
         if (FilePanelView* other = d->otherPanel(const_cast<FilePanelView*>(this))) {
             s.hasOtherPanel = true;
-            s.otherIsComputerView = other->isComputerView();
-            s.otherIsRemote = other->isRemote();
+            s.otherPlace = other->location()->capabilities();
         }
     }
     return s;
@@ -274,24 +273,22 @@ void FilePanelView::open(const FileItemPtr& item)
 {
     if (!item)
         return;
-    if (isRemote()) {
-        // A server folder is entered; a file is downloaded and opened.
-        if (item->isFolderLike && item->remotePath)
-            loadRemote(*item->remotePath, QSet<QString>());
-        else
-            downloadAndOpen(item);
+    // A folder is entered, a link to one as the folder it leads to.
+    if (const std::optional<Location> inside = here->opened(*item)) {
+        listPlace(*inside, QSet<QString>(), {}, item->isSymlink);
         return;
     }
-    if (!item->isFolderLike) {
-        openInApplications({item});
-        return;
-    }
-    // A link is entered as the folder it leads to.
-    listFolder(NativePath::absolute(item->nativePath()), QSet<QString>(), nullptr, item->isSymlink);
+    openInApplications({item});
 }
 
 void FilePanelView::openInApplications(const QList<FileItemPtr>& files)
 {
+    // A file that is not on this computer is fetched first, one at a time.
+    if (!here->capabilities().localFiles) {
+        if (files.size() == 1)
+            fetchAndOpen(files.first());
+        return;
+    }
     // The desktop's launcher starts the application; without one nothing would happen.
     QList<Error> errors;
     for (const FileItemPtr& file : files)
@@ -311,7 +308,7 @@ void FilePanelView::openSelected()
         return;
     }
     QList<FileItemPtr> files;
-    if (selection.size() > 1 && !isRemote())
+    if (selection.size() > 1 && here->capabilities().localFiles)
         for (const FileItemPtr& item : selection)
             if (!item->isFolderLike)
                 files.append(item);
@@ -334,14 +331,9 @@ void FilePanelView::copyPath()
     if (!mayRun(Command::copyPath))
         return;
     QStringList paths;
-    for (const FileItemPtr& item : selectedItems()) {
-        if (isRemote()) {
-            if (item->remotePath)
-                paths.append(remote()->displayURL(*item->remotePath));
-        } else {
-            paths.append(item->path());
-        }
-    }
+    for (const FileItemPtr& item : selectedItems())
+        if (const QString address = here->itemAddress(*item); !address.isEmpty())
+            paths.append(address);
     if (paths.isEmpty())
         paths.append(posixPath());
     QGuiApplication::clipboard()->clear();
@@ -355,8 +347,10 @@ void FilePanelView::revealInFinder()
     QList<QByteArray> paths;
     for (const FileItemPtr& item : selectedItems())
         paths.append(item->nativePath());
-    if (paths.isEmpty())
+    if (paths.isEmpty() && !currentPath().isEmpty())
         paths.append(currentPath());
+    if (paths.isEmpty())
+        return;
     QPointer<QWidget> window = this->window();
     Workspace::reveal(paths, [window] {
         Prompt::instance().alert(
@@ -370,7 +364,9 @@ void FilePanelView::shareSelected()
 {
     if (!mayRun(Command::shareSelected))
         return;
-    if (selectedItems().isEmpty() || computerView || isRemote())
+    // Only this computer's files are handed on, and never whole volumes.
+    const Capabilities can = here->capabilities();
+    if (selectedItems().isEmpty() || !can.localFiles || !can.copiesOut)
         return;
     showShareMenu();
 }

@@ -12,6 +12,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
+#include "remote/engine/RemoteFolder.h"
 
 #include <QMimeData>
 
@@ -56,7 +57,9 @@ QList<QUrl> urlsOf(const QList<QByteArray>& paths)
 
 QMimeData* FilePanelView::dragData(const QList<int>& dragged) const
 {
-    if (computerView || isRemote())
+    // Only this computer's files leave by drag, and never whole volumes.
+    const Capabilities can = here->capabilities();
+    if (!can.localFiles || !can.copiesOut)
         return nullptr;
     QList<QByteArray> paths;
     for (int row : dragged)
@@ -85,11 +88,13 @@ FilePanelView::DropProposal FilePanelView::validateDrop(const QMimeData* data, i
         return {};
 
     DropProposal proposal;
-    if (isRemote()) {
-        // A server panel takes uploads, always as copies: into a folder row or the folder shown.
-        if (!(allowed & Qt::CopyAction))
+    const Capabilities can = here->capabilities();
+    if (!can.localFiles) {
+        // A place away from this computer (a server) takes uploads, always as copies: into a
+        // folder row or the folder shown.
+        if (!can.writable || !(allowed & Qt::CopyAction))
             return {};
-        if (const FileItemPtr target = fileItem(row); target && target->isDirectory && target->remotePath)
+        if (const FileItemPtr target = fileItem(row); target && target->isDirectory && here->opened(*target))
             proposal.row = row;
         proposal.action = Qt::CopyAction;
         return proposal;
@@ -104,7 +109,7 @@ FilePanelView::DropProposal FilePanelView::validateDrop(const QMimeData* data, i
         proposal.row = row;
         proposal.destination = target->isSymlink ? resolved(target->nativePath()) : target->nativePath();
     } else {
-        if (computerView)
+        if (!can.writable)
             return {};
         proposal.destination = currentPath();
     }
@@ -140,9 +145,10 @@ bool FilePanelView::acceptDrop(const QMimeData* data, int row, Qt::DropActions a
     const DropProposal proposal = validateDrop(data, row, allowed, modifiers);
     if (proposal.action == Qt::IgnoreAction)
         return false;
-    if (isRemote()) {
+    if (const RemoteFolder* server = here.as<RemoteFolder>()) {
         const FileItemPtr target = fileItem(proposal.row);
-        uploadIntoRemoteFolder(urlsOf(droppedPaths(data)), target ? *target->remotePath : remotePath());
+        uploadIntoRemoteFolder(urlsOf(droppedPaths(data)),
+                               target && target->remotePath ? *target->remotePath : server->path());
         return true;
     }
     transferHere(droppedPaths(data), proposal.destination,
@@ -182,7 +188,7 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
                 paths, destination, operation, this, nullptr,
                 [this, destination, names, done](const QList<Error>& errors) {
                     FileOperations::showErrors(errors, window());
-                    if (!computerView && currentPath() == destination)
+                    if (currentPath() == destination)
                         reloadInPlace(names);
                     else
                         reloadInPlace(QSet<QString>());
@@ -192,7 +198,7 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
                         done();
                 },
                 options);
-            showJob(job, !computerView && currentPath() == destination);
+            showJob(job, currentPath() == destination);
         },
         Qt::QueuedConnection);
 }

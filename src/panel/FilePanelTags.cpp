@@ -53,7 +53,9 @@ QIcon tagIcon(const FinderTag& tag, TagState state)
 
 QList<FileItemPtr> FilePanelView::tagTargets() const
 {
-    if (computerView || isRemote())
+    // Tags are written into this computer's items, where they can be changed.
+    const Capabilities can = here->capabilities();
+    if (!can.localFiles || !can.writable)
         return {};
     return selectedItems();
 }

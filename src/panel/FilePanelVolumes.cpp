@@ -14,7 +14,7 @@
 
 std::optional<QString> FilePanelView::selectedVolume() const
 {
-    if (isRemote())
+    if (!here->capabilities().localFiles)
         return std::nullopt;
     const QList<FileItemPtr> selection = selectedItems();
     if (selection.size() != 1)
@@ -72,8 +72,7 @@ void FilePanelView::unmountSelected(bool eject)
                                                              *failure));
             return;
         }
-        // The computer view follows the mount table by itself; a folder listing is read again.
-        if (!self->isComputerView())
-            self->reloadInPlace();
+        // What the volume's row shows now (the computer view would follow the mount table anyway).
+        self->reloadInPlace();
     });
 }

@@ -8,8 +8,7 @@
 
 ListingRunner::ListingRunner(QObject* parent) : QObject(parent) {}
 
-void ListingRunner::start(ListingWork work, const PanelLocation& shown, const RowArrangement& arrangement,
-                          Apply apply)
+void ListingRunner::start(Work work, const Location& shown, const RowArrangement& arrangement, Apply apply)
 {
     const quint64 ticket = ++latest;
     running = true;
@@ -27,16 +26,16 @@ void ListingRunner::start(ListingWork work, const PanelLocation& shown, const Ro
             Prepared prepared{work(), {}, {}, arrangement, false};
             // Ranking and sorting 100 000 names and building their rows is work the GUI thread
             // should not wait for.
-            if (prepared.result.outcome == ListingResult::Outcome::listed) {
-                const PanelLocation& location = prepared.result.location;
+            if (prepared.result.outcome == Listing::Outcome::listed) {
+                const Location& location = prepared.result.location;
                 prepared.newLocation = !(location == shown);
                 if (prepared.newLocation)
                     prepared.arrangement.expanded.clear();
                 prepared.sorted.assign(std::move(prepared.result.items));
                 prepared.sorted.sort(arrangement.column, arrangement.ascending);
-                prepared.rows = prepared.sorted.buildRows(
-                    arrangement.grouping, location.kind == PanelLocation::Kind::computer,
-                    prepared.arrangement.expanded, QDateTime::currentDateTime());
+                prepared.rows =
+                    prepared.sorted.buildRows(arrangement.grouping, !location->capabilities().groups,
+                                              prepared.arrangement.expanded, QDateTime::currentDateTime());
             }
             return prepared;
         }));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "location/Location.h"
 #include "panel/PanelItems.h"
-#include "panel/PanelListing.h"
 
 #include <QObject>
 
@@ -19,9 +19,12 @@ public:
     /// What arrives: the listing's result, its items sorted and its rows built as the panel
     /// showed them when the listing started (empty unless listed), and whether the listing
     /// is of another place than the one shown then (its groups all start collapsed).
+    /// The work of one listing, run on a pool thread: everything it needs is captured when it
+    /// is made, on the GUI thread, as it may wait on a mount that stopped answering.
+    using Work = std::function<Listing()>;
     struct Prepared
     {
-        ListingResult result;
+        Listing result;
         PanelItems sorted;
         QList<PanelRow> rows;
         RowArrangement arrangement;
@@ -34,7 +37,7 @@ public:
     /// Runs `work`, then sorts and arranges what it found as the panel showing `shown`
     /// arranges its rows; `apply` gets it on the GUI thread unless a newer listing started
     /// meanwhile.
-    void start(ListingWork work, const PanelLocation& shown, const RowArrangement& arrangement, Apply apply);
+    void start(Work work, const Location& shown, const RowArrangement& arrangement, Apply apply);
     /// A listing has been started and its result has not arrived yet.
     bool isRunning() const { return running; }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A panel's remote mode: connecting, the server folder's path bar and navigation, and the
-// remote jobs (uploads, downloads, opening a server file, deleting on the server) with their
+// A panel on a server: connecting, and the jobs between a server folder and this computer
+// (uploads, downloads, opening a file of a place whose files are not local) with their
 // progress on every panel of the job. Server work runs on pool threads; every change of a
 // panel happens on the GUI thread, and a panel that is gone by then is left alone.
 #include "panel/FilePanelView.h"
@@ -25,6 +25,7 @@
 #include "platform/Volumes.h"
 #include "remote/RemoteConnectDialog.h"
 #include "remote/engine/HostKeys.h"
+#include "remote/engine/RemoteFolder.h"
 #include "remote/engine/RemoteTransfer.h"
 
 #include <QApplication>
@@ -40,28 +41,6 @@ namespace {
 QString objectText(const QStringList& names)
 {
     return names.size() == 1 ? quotedName(names.first()) : itemsPhrase(names.size());
-}
-
-/// `name` inside the server folder `folder` ("" is the login folder).
-QString childPath(const QString& folder, const QString& name)
-{
-    return folder.isEmpty() ? name : folder + u'/' + name;
-}
-
-/// The work of a job of one server call, counted as one item.
-FilePanelView::RemoteWork oneItem(std::function<void()> call)
-{
-    return [call = std::move(call)](ProgressTracker& tracker) {
-        tracker.setTotal(1);
-        QList<Error> errors;
-        try {
-            call();
-        } catch (const Error& error) {
-            errors.append(error);
-        }
-        tracker.addDone(1);
-        return errors;
-    };
 }
 
 QList<QPointer<FilePanelView>> held(const QList<FilePanelView*>& panels)
@@ -140,60 +119,16 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
         });
 }
 
-void FilePanelView::loadRemote(const QString& path, const std::optional<QSet<QString>>& selecting,
-                               RemoteSessionPtr session, std::function<void()> then)
-{
-    RemoteSessionPtr s = session ? std::move(session) : remoteSession;
-    if (!s)
-        return;
-    list(PanelLocation::remote(s, path), PanelListing::remote(s, path, hiddenShown), selecting,
-         std::move(then));
-}
-
-QString FilePanelView::listingMessage(const PanelLocation& location) const
-{
-    switch (location.kind) {
-    case PanelLocation::Kind::computer:
-        return L(u"Načítám %@…", L(u"Počítač"));
-    case PanelLocation::Kind::folder:
-        return L(u"Načítám %@…", Volumes::displayPath(NativePath::display(location.path)));
-    case PanelLocation::Kind::remote:
-        break;
-    }
-    const QString address = location.session->displayURL(location.remotePath);
-    return location.session != remoteSession ? L(u"Připojuji k %@…", address) : L(u"Načítám %@…", address);
-}
-
-void FilePanelView::updateRemotePathControl()
-{
-    if (!remoteSession)
-        return;
-    QList<PathBar::Item> items{
-        {remoteSession->displayURL(QString()), QString(), themeIcon(QStringLiteral("network-workgroup"))}};
-    const QIcon folder = themeIcon(QStringLiteral("folder"));
-    QString walked;
-    for (const QString& part : remoteFolder.split(u'/', Qt::SkipEmptyParts)) {
-        walked = walked.isEmpty() ? part : walked + u'/' + part;
-        items.append({part, walked, folder});
-    }
-    pathBar()->setItems(items);
-}
-
 // ---- Jobs ------------------------------------------------------------------------------------------
 
-Job* FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
-                                 FileOperations::ProgressUnit unit, RemoteWork work,
-                                 std::function<bool()> then)
+Job* FilePanelView::startJob(const QString& title, const QList<FilePanelView*>& panels,
+                             FileOperations::ProgressUnit unit, RemoteWork work)
 {
-    const QList<QPointer<FilePanelView>> jobPanels = held(panels);
-    // The server and the local devices the job works on: another job there waits.
+    // The places the job works on (a server, the local devices): another job there waits.
     QStringList places;
-    for (const QPointer<FilePanelView>& panel : jobPanels) {
-        if (panel->isRemote() && panel->remote())
-            places << u"server:"_qs + panel->remote()->displayURL(QString());
-        else if (!panel->isComputerView())
-            places << Job::localPlace(NativePath::fromUrl(panel->currentURL()));
-    }
+    for (FilePanelView* panel : panels)
+        if (panel)
+            places += panel->location()->jobPlaces();
     places.removeDuplicates();
 
     // A server that stops answering holds a pool thread, never the window; Cancel ends the tool.
@@ -204,6 +139,19 @@ Job* FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
                         job->complete(job->cancelRequested() ? QList<Error>() : errors);
                     });
     });
+    JobQueue::shared().add(job, std::exchange(queuePaused, false));
+    for (FilePanelView* panel : panels)
+        if (panel)
+            panel->showJob(job, true);
+    return job;
+}
+
+Job* FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView*>& panels,
+                                 FileOperations::ProgressUnit unit, RemoteWork work,
+                                 std::function<bool()> then)
+{
+    const QList<QPointer<FilePanelView>> jobPanels = held(panels);
+    Job* job = startJob(title, panels, unit, std::move(work));
     const QPointer<FilePanelView> starter(this);
     connect(job, &Job::finished, qApp, [job, jobPanels, starter, then](const QList<Error>& errors) {
         if (!starter)
@@ -217,9 +165,6 @@ Job* FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
         if (FilePanelDelegate* d = starter->delegate())
             d->filePanelDidModifyFiles(starter);
     });
-    JobQueue::shared().add(job, std::exchange(queuePaused, false));
-    for (const QPointer<FilePanelView>& panel : jobPanels)
-        panel->showJob(job, true);
     return job;
 }
 
@@ -240,7 +185,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
             // The server's item, when a panel lists the folder it is in.
             FileItemPtr existing;
             for (const FilePanelView* panel : panels)
-                if (panel && panel->isRemote() && panel->remote() == session && panel->remotePath() == folder)
+                if (panel && panel->location() == RemoteFolder::at(session, folder))
                     for (const FileItemPtr& item : panel->items())
                         if (item->name == name)
                             existing = item;
@@ -539,23 +484,22 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
     };
 }
 
-void FilePanelView::downloadAndOpen(const FileItemPtr& item)
+void FilePanelView::fetchAndOpen(const FileItemPtr& item)
 {
-    if (!remoteSession || !item || !item->remotePath)
+    if (!item)
         return;
     // The name becomes a local path: "/../../x" would be written anywhere and opened.
     if (const std::optional<Error> refused = LocalName::check(item->name)) {
         FileOperations::showErrors({*refused}, window());
         return;
     }
-    const RemoteSessionPtr session = remoteSession;
-    const QString remotePath = *item->remotePath;
+    const Place::FetchWork fetch = here->fetch(*item);
     const QString name = item->name;
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     setBusy(L(u"Stahuji „%@“…", name));
     BackgroundPool::run(
         this,
-        [session, remotePath, name, uuid] {
+        [fetch, name, uuid] {
             std::pair<std::optional<Error>, QString> result;
             auto& [error, local] = result;
             const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));
@@ -570,7 +514,7 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
                 return result;
             }
             try {
-                session->download(remotePath, local);
+                fetch(local);
             } catch (const Error& e) {
                 error = e;
             }
@@ -585,56 +529,15 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
         });
 }
 
-void FilePanelView::deleteOnRemote(const RemoteSessionPtr& session)
-{
-    if (!session)
-        return;
-    QList<FileItemPtr> targets;
-    for (const FileItemPtr& item : selectedItems())
-        if (item->remotePath)
-            targets.append(item);
-    if (targets.isEmpty())
-        return;
-
-    Prompt::Message question;
-    question.style = Prompt::Style::warning;
-    question.title = targets.size() == 1
-                         ? L(u"Opravdu trvale smazat „%@“ ze serveru?", targets.first()->name)
-                         : L(u"Opravdu trvale smazat %@ ze serveru?", itemsPhrase(targets.size()));
-    question.text = L(u"Na serveru není koš, smazání nejde vrátit.");
-    question.buttons = {L(u"Smazat"), L(u"Zrušit")};
-    // Nothing on a server can be undone: Return must not delete.
-    question.defaultButton = 1;
-    if (Prompt::instance().ask(this, question).button != 0)
-        return;
-
-    QList<RemoteSession::DeleteTarget> work;
-    for (const FileItemPtr& item : targets)
-        work.append({*item->remotePath, item->isFolderLike});
-    runRemoteJob(L(u"Mažu ze serveru…"), {this}, FileOperations::ProgressUnit::items,
-                 [session, work](ProgressTracker& tracker) {
-                     // Counted in items deleted, the contents of folders included.
-                     auto counted = std::make_shared<qint64>(0);
-                     return session->deleteItems(
-                         work, [&tracker](qint64 total) { tracker.setTotal(total); },
-                         [&tracker, counted](qint64 done) {
-                             if (done > *counted) {
-                                 tracker.addDone(done - *counted);
-                                 *counted = done;
-                             }
-                         });
-                 });
-}
-
 void FilePanelView::uploadIntoRemoteFolder(const QList<QUrl>& urls, const QString& folder)
 {
-    if (!remoteSession || urls.isEmpty())
+    const RemoteSessionPtr session = remote();
+    if (!session || urls.isEmpty())
         return;
-    if (folder == remoteFolder) {
-        uploadToRemote(urls, remoteSession, folder, remoteFolderNames, false, {this});
+    if (folder == remotePath()) {
+        uploadToRemote(urls, session, folder, listedNames(), false, {this});
         return;
     }
-    const RemoteSessionPtr session = remoteSession;
     setBusy(L(u"Načítám %@…", session->displayURL(folder)));
     BackgroundPool::run(
         this,
@@ -655,39 +558,4 @@ void FilePanelView::uploadIntoRemoteFolder(const QList<QUrl>& urls, const QStrin
             else
                 uploadToRemote(urls, session, folder, result.second, false, {this});
         });
-}
-
-void FilePanelView::newFolderOnRemote()
-{
-    if (!remoteSession)
-        return;
-    const QString name = FileOperations::uniqueName(L(u"Nová složka"), remoteFolderNames);
-    const QString path = childPath(remoteFolder, name);
-    runRemoteJob(L(u"Vytvářím složku „%@“…", name), {this}, FileOperations::ProgressUnit::items,
-                 oneItem([session = remoteSession, path] { session->makeDirectory(path); }));
-}
-
-bool FilePanelView::renameOnRemote(const QString& previous, const QString& entered)
-{
-    if (!remoteSession)
-        return true;
-    if (entered != previous && remoteFolderNames.contains(entered)) {
-        FileOperations::showErrors(
-            {Error{EEXIST, L(u"Název „%@“ je již použit. Zvolte jiný název.", entered)}}, window());
-        return false;
-    }
-    // The listing turned bytes that are no valid UTF-8 into U+FFFD: the server would be asked
-    // for an item that is not there, or the new name would lose those bytes.
-    if (previous.contains(QChar::ReplacementCharacter)) {
-        FileOperations::showErrors({Error::withMessage(L(u"Položku „%@“ nelze na serveru přejmenovat: její "
-                                                         u"název obsahuje bajty, které nejsou platné UTF-8.",
-                                                         previous))},
-                                   window());
-        return true;
-    }
-    const QString from = childPath(remoteFolder, previous);
-    const QString to = childPath(remoteFolder, entered);
-    runRemoteJob(L(u"Přejmenovávám…"), {this}, FileOperations::ProgressUnit::items,
-                 oneItem([session = remoteSession, from, to] { session->rename(from, to); }));
-    return true;
 }
