@@ -25,6 +25,7 @@ public:
 
     QString displayPath() const override;
     QString title() const override;
+    QString shortTitle() const override { return title(); }
     QList<Crumb> crumbs() const override;
     QString storedForm() const override { return storedName(); }
     QString itemAddress(const FileItem& item) const override { return item.path(); }

@@ -24,6 +24,7 @@ public:
 
     QString displayPath() const override;
     QString title() const override;
+    QString shortTitle() const override { return shownName(folder); }
     QList<Crumb> crumbs() const override;
     QString storedForm() const override { return displayPath(); }
     QString itemAddress(const FileItem& item) const override { return item.path(); }

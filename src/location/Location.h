@@ -147,6 +147,8 @@ public:
     virtual QString displayPath() const = 0;
     /// Its title in menus (recent places): a share's folder by the share's name.
     virtual QString title() const = 0;
+    /// Its name on a tab: a folder's own name, a server's for a server folder.
+    virtual QString shortTitle() const = 0;
     /// The path bar's components, the outermost first.
     virtual QList<Crumb> crumbs() const = 0;
     /// The busy text while it lists, coming from `shown`: "Načítám …", "Připojuji k …".

@@ -70,6 +70,11 @@ constexpr Entry table[] = {
     {Command::showJobs, u"showJobs", u"Operace", Target::window, true},
     {Command::goBack, u"goBack", u"Dozadu", Target::panel, true, true},
     {Command::goForward, u"goForward", u"Dopředu", Target::panel, true, true},
+    {Command::newTab, u"newTab", u"Nová karta", Target::window, true},
+    {Command::closeTab, u"closeTab", u"Zavřít kartu", Target::window, true},
+    {Command::nextTab, u"nextTab", u"Další karta", Target::window, true},
+    {Command::previousTab, u"previousTab", u"Předchozí karta", Target::window, true},
+    {Command::selectTab, u"selectTab", u"Přejít na kartu", Target::window, true},
 };
 
 constexpr bool inEnumerationOrder()
@@ -80,7 +85,7 @@ constexpr bool inEnumerationOrder()
     return true;
 }
 static_assert(inEnumerationOrder(), "the command table follows the enumeration");
-static_assert(std::size(table) == static_cast<size_t>(Command::goForward) + 1,
+static_assert(std::size(table) == static_cast<size_t>(Command::selectTab) + 1,
               "every command is in the table");
 
 const Entry& entry(Command command)

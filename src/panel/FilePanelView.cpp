@@ -33,6 +33,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QByteArray homeFolder()
@@ -43,6 +45,27 @@ QByteArray homeFolder()
 } // namespace
 
 FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(parent), panelKey(key)
+{
+    setup();
+    // The start: the stored place when the panel reopens where it was, else the home folder.
+    // A stored folder that is gone gives way to the home folder.
+    const std::optional<QString> stored = Preferences::panelPath(key);
+    const bool reopenLast = StartupFolders::current() == StartupFolder::last;
+    ListOptions options;
+    options.showHidden = hiddenShown;
+    options.missing = ListOptions::Missing::home;
+    list(reopenLast && stored ? Location::restored(*stored) : LocalFolder::at(homeFolder()), options,
+         std::nullopt);
+}
+
+FilePanelView::FilePanelView(const QString& key, const PanelHistory::Entry& start, QWidget* parent)
+    : QWidget(parent), panelKey(key)
+{
+    setup();
+    listPlace(start.location(), start.selected);
+}
+
+void FilePanelView::setup()
 {
     ensureIconTheme();
     ComputerView::setNetworkIcon(themeIcon(QStringLiteral("network-workgroup")));
@@ -59,23 +82,14 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     connect(&revealTimer, &QTimer::timeout, this, &FilePanelView::revealOverlay);
     setupUI();
     // Restoring the mode is not a grouping change: nothing is stored or collapsed.
-    rowsModel->restoreGrouping(Groupings::fromRaw(Preferences::panelGrouping(key)).value_or(Grouping::none));
+    rowsModel->restoreGrouping(
+        Groupings::fromRaw(Preferences::panelGrouping(panelKey)).value_or(Grouping::none));
     setupMenus();
     connect(folderWatcher, &DirectoryWatcher::changed, this, &FilePanelView::folderDidChange);
     // The first listing already shows what the setting asks for: turning it on afterwards
     // would list the home folder again over the restored one.
     hiddenShown = Preferences::showHidden();
-
-    // The start: the stored place when the panel reopens where it was, else the home folder.
-    // A stored folder that is gone gives way to the home folder.
-    const std::optional<QString> stored = Preferences::panelPath(key);
-    storedPath = stored.value_or(QString());
-    const bool reopenLast = StartupFolders::current() == StartupFolder::last;
-    ListOptions options;
-    options.showHidden = hiddenShown;
-    options.missing = ListOptions::Missing::home;
-    list(reopenLast && stored ? Location::restored(*stored) : LocalFolder::at(homeFolder()), options,
-         std::nullopt);
+    storedPath = Preferences::panelPath(panelKey).value_or(QString());
 }
 
 FilePanelView::~FilePanelView()
@@ -237,7 +251,29 @@ void FilePanelView::loadRemote(const QString& path, const std::optional<QSet<QSt
 
 void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
 {
+    if (dormant) {
+        // Listed once it is shown again, with what the requests meanwhile asked for.
+        stale = true;
+        if (selecting)
+            staleSelecting = selecting;
+        if (then)
+            staleThen = [before = std::move(staleThen), then = std::move(then)] {
+                if (before)
+                    before();
+                then();
+            };
+        return;
+    }
     listPlace(here, selecting, std::move(then));
+}
+
+void FilePanelView::setDormant(bool isDormant)
+{
+    dormant = isDormant;
+    if (dormant || !stale)
+        return;
+    stale = false;
+    reloadInPlace(std::exchange(staleSelecting, std::nullopt), std::exchange(staleThen, {}));
 }
 
 bool FilePanelView::isListing() const

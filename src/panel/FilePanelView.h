@@ -59,6 +59,9 @@ class FilePanelView : public QWidget
     Q_OBJECT
 public:
     explicit FilePanelView(const QString& key, QWidget* parent = nullptr);
+    /// A panel that starts at `start` (a new tab on another tab's place) instead of its
+    /// stored folder.
+    FilePanelView(const QString& key, const PanelHistory::Entry& start, QWidget* parent = nullptr);
     ~FilePanelView() override;
 
     // ---- The main window's link -------------------------------------------------------------
@@ -90,6 +93,8 @@ public:
     QList<PanelHistory::Entry> recentPlaces() const { return history.recent(15, here); }
     /// Goes to a place the panel was, selecting what was selected there (a recent place).
     void goTo(const PanelHistory::Entry& place);
+    /// Where the panel is now, with the names selected there.
+    PanelHistory::Entry currentPlace() const { return {here, selectedNames()}; }
     /// The place's title in menus: a folder's path, a server address, the computer view.
     QString placeTitle(const Location& location) const
     {
@@ -109,6 +114,12 @@ public:
     /// Setting a different value lists the panel again in its mode.
     bool showHidden() const { return hiddenShown; }
     void setShowHidden(bool show);
+
+    /// A tab that is not shown: it keeps its rows, and its folder's changes and every request
+    /// to list it again only mark it stale. Waking it lists it once when it is stale.
+    bool isDormant() const { return dormant; }
+    void setDormant(bool isDormant);
+    bool isStale() const { return stale; }
 
     /// An in-place rename is being edited: folder changes only set reloadPending.
     bool isRenaming() const { return renaming; }
@@ -325,6 +336,8 @@ protected:
 private:
     // FilePanelView.cpp
     void setupUI();
+    /// What both constructors share, before the first listing.
+    void setup();
     void step(PanelHistory::Step direction);
     /// Notes a listing's result in the history: a move to another place, or a step that failed.
     void recordInHistory(const Listing& result);
@@ -422,6 +435,11 @@ private:
     bool otherOnRight = true;
     bool renaming = false;
     bool pendingReload = false;
+    bool dormant = false;
+    bool stale = false;
+    /// What the listings asked for while dormant want: a selection and what runs after.
+    std::optional<QSet<QString>> staleSelecting;
+    std::function<void()> staleThen;
     QString renamingOriginal;
     FileItemPtr renamingItem;
     QPersistentModelIndex renamingIndex;

@@ -9,6 +9,7 @@
 #include "operations/UndoHistory.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "panel/PanelTabs.h"
 #include "platform/FilesClipboard.h"
 #include "platform/Trash.h"
 #include "remote/RemoteConnectDialog.h"
@@ -135,7 +136,7 @@ private Q_SLOTS:
                    pick(u"quickLook|Rychlý náhled|Space", u"quickLook|Quick Look|Space"),
                    pick(u"copyPath|Kopírovat cestu|Ctrl+Alt+C", u"copyPath|Copy Path|Ctrl+Alt+C"),
                    u"-"_qs,
-                   pick(u"performClose|Zavřít okno|Ctrl+W", u"performClose|Close Window|Ctrl+W"),
+                   pick(u"performClose|Zavřít okno|Ctrl+Shift+W", u"performClose|Close Window|Ctrl+Shift+W"),
                };
         QTest::newRow("edit") << 2 << pick(u"Úpravy", u"Edit")
                               << QStringList{
@@ -157,6 +158,8 @@ private Q_SLOTS:
                                      pick(u"toggleHiddenFiles|Zobrazit skryté soubory|Ctrl+H",
                                           u"toggleHiddenFiles|Show Hidden Files|Ctrl+H"),
                                      pick(u"refresh|Obnovit|Ctrl+R", u"refresh|Refresh|Ctrl+R"),
+                                     u"-"_qs,
+                                     pick(u"tabs|Karty|", u"tabs|Tabs|"),
                                  };
         QTest::newRow("go")
             << 4 << pick(u"Přejít", u"Go")
@@ -282,7 +285,9 @@ private Q_SLOTS:
         QTest::newRow("F8 to the Trash too") << Command::moveSelectedToTrash << int(Qt::Key_F8) << 0;
         QTest::newRow("Ctrl+Alt+R") << Command::revealInFinder << int(Qt::Key_R) << (ctrl | alt);
         QTest::newRow("Ctrl+Y") << Command::quickLook << int(Qt::Key_Y) << ctrl;
-        QTest::newRow("Ctrl+W") << Command::performClose << int(Qt::Key_W) << ctrl;
+        QTest::newRow("Ctrl+W with one tab") << Command::closeTab << int(Qt::Key_W) << ctrl;
+        QTest::newRow("Ctrl+Shift+W") << Command::performClose << int(Qt::Key_W) << (ctrl | shift);
+        QTest::newRow("Ctrl+T") << Command::newTab << int(Qt::Key_T) << ctrl;
         QTest::newRow("Ctrl+Z") << Command::undo << int(Qt::Key_Z) << ctrl;
         QTest::newRow("Ctrl+Shift+Z") << Command::redo << int(Qt::Key_Z) << (ctrl | shift);
         QTest::newRow("Ctrl+X") << Command::cut << int(Qt::Key_X) << ctrl;
@@ -430,7 +435,14 @@ private Q_SLOTS:
             QCOMPARE(localPath(*panel), left);
             break;
         case Command::performClose:
+        case Command::closeTab: // the last tab
             QVERIFY(!window->isVisible());
+            break;
+        case Command::newTab:
+            QCOMPARE(window->tabsA->count(), 2);
+            QCOMPARE(window->tabsA->currentIndex(), 1);
+            QTRY_COMPARE(localPath(*window->panelA), left);
+            QVERIFY(window->panelA->tableView()->hasFocus());
             break;
         case Command::quickLook:
             QTRY_VERIFY(QuickLookController::shared().isShown());

@@ -40,6 +40,7 @@ public:
 
     QString displayPath() const override;
     QString title() const override { return displayPath(); }
+    QString shortTitle() const override { return server.host; }
     QList<Crumb> crumbs() const override;
     QString listingMessage(const Location& shown) const override;
     QString itemAddress(const FileItem& item) const override;
