@@ -5,7 +5,7 @@
 // batch, one curl run) in the same run; plus the cost of one login per file, and the listing
 // of a folder of 10 000 entries against the tools printing it.
 #include "BenchSupport.h"
-#include "remote/engine/RemoteTransfer.h"
+#include "remote/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 
 #include <QCoreApplication>
@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 using bench::median;
 using bench::timed;
@@ -100,10 +100,18 @@ int main(int argc, char* argv[])
         QString text;
         for (int i = 0; i < bigFolder; ++i) {
             switch (i % 4) {
-            case 0: text += u"-rw-r--r--    1 jana     users       4096 Mar  3  2021 report %1.pdf\r\n"_qs.arg(i); break;
-            case 1: text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i); break;
-            case 2: text += u"-rw-r--r--    ? jana jana  5 May 31 23:59 pub/sftp %1.txt\n"_qs.arg(i); break;
-            default: text += u"03-15-2023  12:41PM  10485760 windows %1.iso\r\n"_qs.arg(i); break;
+            case 0:
+                text += u"-rw-r--r--    1 jana     users       4096 Mar  3  2021 report %1.pdf\r\n"_qs.arg(i);
+                break;
+            case 1:
+                text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i);
+                break;
+            case 2:
+                text += u"-rw-r--r--    ? jana jana  5 May 31 23:59 pub/sftp %1.txt\n"_qs.arg(i);
+                break;
+            default:
+                text += u"03-15-2023  12:41PM  10485760 windows %1.iso\r\n"_qs.arg(i);
+                break;
             }
         }
         QList<double> parses;
@@ -247,7 +255,8 @@ int main(int argc, char* argv[])
     const QString ftpBig = ftpFolder.remote(u"big"_qs);
     const QByteArray ls = "ls -la \"" + sftpBig.toUtf8() + "\"\n";
     const QByteArray ftpListing = RemoteSession(ftp).curlCredentials() + "url = \"" +
-                                  RemoteSession(ftp).ftpURL(ftpBig, true).toUtf8() + "\"\noutput = \"/dev/null\"\n";
+                                  RemoteSession(ftp).ftpURL(ftpBig, true).toUtf8() +
+                                  "\"\noutput = \"/dev/null\"\n";
     const QList<Peer> peers{
         {"remote-list-10k", "sftp batch", sftp, sftpBig,
          [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), ls, askpass); }},

@@ -7,7 +7,7 @@
 #include "panel/PanelTableView.h"
 #include "platform/Prompt.h"
 #include "platform/TempFolder.h"
-#include "remote/engine/RemoteFolder.h"
+#include "remote/RemoteFolder.h"
 
 #include <QApplication>
 #include <QDir>

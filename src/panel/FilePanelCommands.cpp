@@ -6,6 +6,7 @@
 
 #include "operations/UndoHistory.h"
 
+#include "connect/SMBConnector.h"
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
@@ -18,7 +19,6 @@
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/Workspace.h"
-#include "smb/SMBConnector.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

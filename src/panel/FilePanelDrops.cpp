@@ -12,7 +12,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
-#include "remote/engine/RemoteFolder.h"
+#include "remote/RemoteFolder.h"
 
 #include <QMimeData>
 

@@ -15,7 +15,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
-#include "remote/engine/RemoteFolder.h"
+#include "remote/RemoteFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,7 +8,6 @@
 #include "location/LocalFolder.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
-#include "panel/BusyOverlayView.h"
 #include "panel/JobStrip.h"
 #include "panel/ListingRunner.h"
 #include "panel/PanelColumns.h"
@@ -16,14 +15,15 @@
 #include "panel/PanelItemDelegate.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
-#include "panel/PathBar.h"
 #include "panel/PreviewLink.h"
-#include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
-#include "remote/engine/RemoteFolder.h"
+#include "remote/RemoteFolder.h"
+#include "widgets/BusyOverlayView.h"
+#include "widgets/PathBar.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QDir>
 #include <QEvent>

@@ -10,7 +10,7 @@
 #include "panel/PanelHistory.h"
 #include "panel/PanelRow.h"
 #include "platform/FilesClipboard.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>

@@ -6,7 +6,6 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "core/SettingsNotifier.h"
-#include "panel/BusyOverlayView.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelTableView.h"
@@ -14,6 +13,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
+#include "widgets/BusyOverlayView.h"
 
 using windowtest::rawPreferences;
 

@@ -3,12 +3,12 @@
 // A panel on real folders: listing, navigation, start-up rules, failures and the status line.
 #include "core/Localization.h"
 #include "core/Preferences.h"
-#include "panel/BusyOverlayView.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/Volumes.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QScrollBar>
 

@@ -8,7 +8,6 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "operations/FileOperations.h"
-#include "panel/BusyOverlayView.h"
 #include "panel/PanelModel.h"
 #include "platform/BackgroundPool.h"
 #include "platform/DirectoryWatcher.h"
@@ -16,6 +15,7 @@
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -2,9 +2,9 @@
 // tandro-test: bilingual
 #include "core/FileItem.h"
 #include "core/FileKinds.h"
-#include "remote/engine/RemoteFolder.h"
-#include "remote/engine/RemoteListingParser.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteFolder.h"
+#include "remote/RemoteListingParser.h"
+#include "remote/RemoteSession.h"
 #include "support/TestMain.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 #include "platform/TempFolder.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -211,9 +211,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answered");
         QTest::newRow("password") << u"anna@127.0.0.1's password: "_qs << true;
         QTest::newRow("keyboard-interactive") << u"(anna@127.0.0.1) Password: "_qs << true;
-        QTest::newRow("key passphrase") << u"Enter passphrase for key '/home/a/.ssh/id_ed25519': "_qs << false;
+        QTest::newRow("key passphrase")
+            << u"Enter passphrase for key '/home/a/.ssh/id_ed25519': "_qs << false;
         QTest::newRow("host key question")
-            << u"The authenticity of host '[127.0.0.1]:2222' can't be established.\nED25519 key fingerprint is "
+            << u"The authenticity of host '[127.0.0.1]:2222' can't be established.\nED25519 key fingerprint "
+               u"is "
                u"SHA256:abc.\nAre you sure you want to continue connecting (yes/no/[fingerprint])? "_qs
             << false;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A folder on the loopback FTP and SFTP servers through the operations every kind of place
 // has (tst_locations runs the same on a local folder and the computer view).
-#include "remote/engine/RemoteFolder.h"
+#include "remote/RemoteFolder.h"
 #include "support/PlaceChecks.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"

@@ -4,17 +4,17 @@
 // leaves the panel alone), browsing, the path bar, hidden entries, copying and moving both
 // ways with the conflict questions, and opening and deleting server files. What arrived is
 // checked on the servers' disks.
+#include "connect/RemoteConnectDialog.h"
 #include "core/Preferences.h"
-#include "panel/BusyOverlayView.h"
 #include "platform/TempFolder.h"
 #include "platform/Trash.h"
-#include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -5,7 +5,7 @@
 #include "panel/FilePanelView.h"
 #include "panel/JobStrip.h"
 #include "panel/PanelTableView.h"
-#include "panel/PathBar.h"
+#include "widgets/PathBar.h"
 
 #include <QDir>
 #include <QFile>

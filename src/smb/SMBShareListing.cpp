@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "smb/engine/SMBShareListing.h"
+#include "smb/SMBShareListing.h"
 
 #include "core/Collation.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "remote/engine/RemoteConfig.h"
-#include "remote/engine/RemoteListingParser.h"
-#include "remote/engine/RemoteProcess.h"
+#include "remote/RemoteConfig.h"
+#include "remote/RemoteListingParser.h"
+#include "remote/RemoteProcess.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>

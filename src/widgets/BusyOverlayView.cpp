@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panel/BusyOverlayView.h"
+#include "widgets/BusyOverlayView.h"
 
 #include "platform/Prompt.h"
 

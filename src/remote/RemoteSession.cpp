@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 
-#include "remote/engine/HostKeys.h"
+#include "remote/HostKeys.h"
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "platform/TempFolder.h"
-#include "remote/engine/HostKeys.h"
-#include "remote/engine/SftpNames.h"
+#include "remote/HostKeys.h"
+#include "remote/SftpNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>

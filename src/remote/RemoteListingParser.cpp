@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/RemoteListingParser.h"
+#include "remote/RemoteListingParser.h"
 
 #include <QDate>
 #include <QHash>

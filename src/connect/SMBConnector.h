@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/SMBKeychain.h"
-#include "smb/engine/SMBAddress.h"
+#include "smb/SMBAddress.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/RemoteTransfer.h"
+#include "remote/RemoteTransfer.h"
 
 #include "core/LocalName.h"
 #include "core/Localization.h"

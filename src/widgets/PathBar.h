@@ -8,28 +8,24 @@
 class QHBoxLayout;
 class QToolButton;
 
-/// The breadcrumb above a panel's table: one flat button per path component; a click gives
-/// that component's path. When space is short the leading components give way.
+/// A breadcrumb bar: one flat button per path component; a click gives that component's path.
+/// When space is short the leading components give way.
 class PathBar : public QWidget
 {
     Q_OBJECT
 public:
     explicit PathBar(QWidget* parent = nullptr);
 
-    /// Shows a local folder's components.
-    void setPath(const QString& path);
-    /// Shows one item without a path (the computer view).
-    void setSingleItem(const QString& title, const QIcon& icon);
     struct Item
     {
         QString title;
         QString path; ///< what a click gives
         QIcon icon;
     };
-    /// Shows the given components (a server folder).
+    /// Shows the given components, the outermost first.
     void setItems(const QList<Item>& items);
 
-    /// The path of each shown component, in order (empty for a single item).
+    /// The path of each shown component, in order.
     QStringList componentPaths() const;
     /// The titles of the components, in order.
     QStringList componentTitles() const;
@@ -37,7 +33,7 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    /// A component was clicked; empty for the single item.
+    /// A component was clicked, with its path.
     void clicked(const QString& path);
 
 protected:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "location/Location.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 
 /// A folder on an FTP, FTPS or SFTP server, reached through a session. Every listing and
 /// change is a run of the server's tool, so changes are jobs; a server has no Trash, so

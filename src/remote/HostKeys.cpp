@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/HostKeys.h"
+#include "remote/HostKeys.h"
 
 #include "core/Error.h"
 #include "core/Localization.h"
-#include "remote/engine/RemoteProcess.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteProcess.h"
+#include "remote/RemoteSession.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/RemoteConnectDialog.h"
+#include "connect/RemoteConnectDialog.h"
 
 #include "core/Localization.h"
 #include "core/Preferences.h"

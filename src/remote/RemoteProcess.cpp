@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/RemoteProcess.h"
+#include "remote/RemoteProcess.h"
 
 #include "core/Error.h"
 #include "operations/JobControl.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "remote/engine/RemoteConfig.h"
+#include "remote/RemoteConfig.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panel/PathBar.h"
+#include "widgets/PathBar.h"
 
-#include "panel/ThemeIcon.h"
-#include "platform/Volumes.h"
-
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -64,34 +60,6 @@ QToolButton* PathBar::addButton(const QString& title, const QString& path, const
     layout->insertWidget(layout->count() - 1, button);
     buttons.append(button);
     return button;
-}
-
-void PathBar::setPath(const QString& path)
-{
-    clear();
-    const QString clean = QDir::cleanPath(path);
-    QString walked;
-    QString below = clean;
-    // A mounted share starts at its own name, not at the folders GVfs keeps it in.
-    if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(clean)) {
-        addButton(share->title, share->root, themeIcon(QStringLiteral("network-workgroup")));
-        walked = share->root;
-        below = clean.mid(share->root.size());
-    } else {
-        addButton(QStringLiteral("/"), QStringLiteral("/"), QIcon());
-    }
-    for (const QString& part : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        walked += QLatin1Char('/') + part;
-        addButton(part, walked, QIcon());
-    }
-    fit();
-}
-
-void PathBar::setSingleItem(const QString& title, const QIcon& icon)
-{
-    clear();
-    addButton(title, QString(), icon);
-    fit();
 }
 
 void PathBar::setItems(const QList<Item>& items)

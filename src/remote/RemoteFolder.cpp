@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/RemoteFolder.h"
+#include "remote/RemoteFolder.h"
 
 #include "core/FileKinds.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
-#include "remote/engine/RemoteListingParser.h"
+#include "remote/RemoteListingParser.h"
 
 #include <cerrno>
 

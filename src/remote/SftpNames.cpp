@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/SftpNames.h"
+#include "remote/SftpNames.h"
 
 #include <QStringDecoder>
 

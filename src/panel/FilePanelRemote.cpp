@@ -14,8 +14,8 @@
 #include "operations/Leftovers.h"
 #include "operations/Replacement.h"
 #include "panel/PanelTableView.h"
-#include "panel/PathBar.h"
-#include "panel/ThemeIcon.h"
+#include "widgets/PathBar.h"
+#include "widgets/ThemeIcon.h"
 #include "platform/BackgroundPool.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
@@ -23,10 +23,10 @@
 #include "platform/TempFolder.h"
 #include "platform/Trash.h"
 #include "platform/Volumes.h"
-#include "remote/RemoteConnectDialog.h"
-#include "remote/engine/HostKeys.h"
-#include "remote/engine/RemoteFolder.h"
-#include "remote/engine/RemoteTransfer.h"
+#include "connect/RemoteConnectDialog.h"
+#include "remote/HostKeys.h"
+#include "remote/RemoteFolder.h"
+#include "remote/RemoteTransfer.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "remote/engine/RemoteConfig.h"
+#include "remote/RemoteConfig.h"
 
 namespace RemoteProtocols {
 

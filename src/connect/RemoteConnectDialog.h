@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/SMBKeychain.h"
-#include "remote/engine/RemoteConfig.h"
-#include "smb/SMBDialogs.h"
+#include "remote/RemoteConfig.h"
+#include "connect/SMBDialogs.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 
 #include "core/Error.h"
 #include "operations/ProgressTracker.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 
 #include <QList>
 #include <QString>

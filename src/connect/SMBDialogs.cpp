@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "smb/SMBDialogs.h"
+#include "connect/SMBDialogs.h"
 
 #include "core/Localization.h"
-#include "panel/ThemeIcon.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

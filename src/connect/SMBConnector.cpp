@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "smb/SMBConnector.h"
+#include "connect/SMBConnector.h"
 
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Prompt.h"
-#include "smb/SMBDialogs.h"
-#include "smb/engine/SMBMountService.h"
-#include "smb/engine/SMBShareListing.h"
+#include "connect/SMBDialogs.h"
+#include "smb/SMBMountService.h"
+#include "smb/SMBShareListing.h"
 
 #include <QCoreApplication>
 #include <QDir>

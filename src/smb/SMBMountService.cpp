@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "smb/engine/SMBMountService.h"
+#include "smb/SMBMountService.h"
 
 #include "core/Localization.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panel/ThemeIcon.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QDir>
 #include <QFile>
