@@ -248,6 +248,14 @@ QMenuBar* AppDelegate::buildMainMenu()
     QMenu* recent = go->addMenu(L(u"Nedávné složky"));
     recent->setObjectName(u"recentPlaces"_qs);
     recent->menuAction()->setObjectName(u"recentPlaces"_qs);
+    go->addSeparator();
+    addItem(go, Command::editPath, QKeySequence(ctrl | Qt::Key_L));
+    // Filled from the hotlist as it opens; its entries open in the command panel.
+    QMenu* hotlist = go->addMenu(L(u"Oblíbené složky"));
+    hotlist->setObjectName(u"hotlist"_qs);
+    hotlist->menuAction()->setObjectName(u"hotlist"_qs);
+    addItem(go, Command::addToHotlist, QKeySequence(ctrl | Qt::Key_D));
+    addItem(go, Command::manageHotlist, QKeySequence(ctrl | shift | Qt::Key_D));
 
     QMenu* window = addMenu(bar, L(u"Okno"));
     addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));

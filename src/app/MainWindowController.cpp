@@ -446,6 +446,9 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
         showHiddenItem->setChecked(Preferences::showHidden());
     if (auto* recent = menuBar->findChild<QMenu*>(u"recentPlaces"_qs))
         connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentPlaces(recent); });
+    if (auto* hotlist = menuBar->findChild<QMenu*>(u"hotlist"_qs))
+        connect(hotlist, &QMenu::aboutToShow, this,
+                [this, hotlist] { commandPanel()->fillHotlistMenu(hotlist); });
     if (auto* tabs = menuBar->findChild<QMenu*>(u"tabs"_qs)) {
         connect(tabs, &QMenu::aboutToShow, this, [this, tabs] { fillTabsMenu(tabs); });
         // Hidden items have no shortcut: Alt+5 must work once there are five tabs.

@@ -187,6 +187,41 @@ bool smbWithoutLogin() { return read<bool>(u"smbWithoutLogin"_qs).value_or(true)
 void setSmbWithoutLogin(bool without) { write(u"smbWithoutLogin"_qs, without); }
 std::optional<QVariantMap> remoteLastConnection() { return read<QVariantMap>(u"remoteLastConnection"_qs); }
 void setRemoteLastConnection(const QVariantMap& connection) { write(u"remoteLastConnection"_qs, connection); }
+QVariantList remoteRecentConnections() { return store().value(u"remoteRecentConnections"_qs).toList(); }
+void setRemoteRecentConnections(const QVariantList& connections)
+{
+    write(u"remoteRecentConnections"_qs, connections);
+}
+
+QList<QVariantMap> hotlist()
+{
+    // An array, not one value: the entries stay readable lines in the file.
+    QSettings settings = store();
+    QList<QVariantMap> entries;
+    const int count = settings.beginReadArray(u"hotlist"_qs);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        QVariantMap entry;
+        for (const QString& key : settings.childKeys())
+            entry.insert(key, settings.value(key));
+        entries.append(entry);
+    }
+    settings.endArray();
+    return entries;
+}
+void setHotlist(const QList<QVariantMap>& entries)
+{
+    QSettings settings = store();
+    keepPrivate(settings);
+    settings.remove(u"hotlist"_qs);
+    settings.beginWriteArray(u"hotlist"_qs, int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        settings.setArrayIndex(i);
+        for (auto it = entries.at(i).cbegin(); it != entries.at(i).cend(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    settings.endArray();
+}
 
 void sync() { store().sync(); }
 

@@ -67,6 +67,11 @@ bool smbWithoutLogin();                // "smbWithoutLogin", true
 void setSmbWithoutLogin(bool without);
 std::optional<QVariantMap> remoteLastConnection(); // "remoteLastConnection"
 void setRemoteLastConnection(const QVariantMap& connection);
+QVariantList remoteRecentConnections(); // "remoteRecentConnections", empty; the latest first, no passwords
+void setRemoteRecentConnections(const QVariantList& connections);
+// "hotlist": the folder hotlist, an array of entries (core/Hotlist.h reads and writes them)
+QList<QVariantMap> hotlist();
+void setHotlist(const QList<QVariantMap>& entries);
 
 /// Writes pending changes to disk (tests read the file through another QSettings).
 void sync();

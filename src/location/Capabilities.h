@@ -21,6 +21,9 @@ struct Capabilities
     bool copiesOut = false;
     /// Its rows can be grouped.
     bool groups = false;
+    /// It has an address that names it again: the folder hotlist keeps it, the path bar's text
+    /// field starts with it.
+    bool hasAddress = false;
     /// Each change is a round trip to a server: new folders, renames and removals run as jobs,
     /// off the GUI thread, instead of at once.
     bool changesAreJobs = false;

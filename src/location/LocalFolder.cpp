@@ -63,6 +63,7 @@ Capabilities LocalFolder::capabilities() const
     can.localFiles = true;
     can.copiesOut = true;
     can.groups = true;
+    can.hasAddress = true;
     return can;
 }
 
@@ -98,6 +99,22 @@ QList<Crumb> LocalFolder::crumbs() const
         crumbs.append({NativePath::display(part), QString(), NativePath::display(walked), at(walked)});
     }
     return crumbs;
+}
+
+std::optional<HotlistEntry> LocalFolder::hotlistEntry() const
+{
+    HotlistEntry entry;
+    // A share's folder under GVfs lasts only as long as the mount: its address mounts it again.
+    if (const std::optional<QUrl> share = Volumes::shareAddress(displayPath())) {
+        entry.address = *share;
+        const QString name = share->path().section(u'/', -1, -1, QString::SectionSkipEmpty);
+        entry.title = name.isEmpty() ? share->host() : name;
+        return entry;
+    }
+    entry.folder = folder;
+    const QString name = NativePath::display(NativePath::fileName(folder));
+    entry.title = name.isEmpty() ? QStringLiteral("/") : name;
+    return entry;
 }
 
 std::optional<QPair<Location, QString>> LocalFolder::parent() const

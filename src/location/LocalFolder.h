@@ -27,6 +27,8 @@ public:
     QString shortTitle() const override { return shownName(folder); }
     QList<Crumb> crumbs() const override;
     QString storedForm() const override { return displayPath(); }
+    /// The folder; a folder of a mounted SMB share as its smb:// address, which mounts it again.
+    std::optional<HotlistEntry> hotlistEntry() const override;
     QString itemAddress(const FileItem& item) const override { return item.path(); }
 
     std::optional<QPair<Location, QString>> parent() const override;

@@ -3,6 +3,7 @@
 
 #include "core/Error.h"
 #include "core/FileItem.h"
+#include "core/Hotlist.h"
 #include "location/Capabilities.h"
 #include "operations/UndoHistory.h"
 #include "platform/Prompt.h"
@@ -155,6 +156,9 @@ public:
     virtual QString listingMessage(const Location& shown) const;
     /// The text under which the panel stores it as its start place; empty when it is none.
     virtual QString storedForm() const { return {}; }
+    /// It as an entry of the folder hotlist (Capabilities::hasAddress); none when it has no
+    /// address to keep.
+    virtual std::optional<HotlistEntry> hotlistEntry() const { return std::nullopt; }
     /// Where Copy Path takes an item from.
     virtual QString itemAddress(const FileItem& item) const = 0;
     /// The status bar's count of the listing: "3 složky, 12 souborů (4,2 MB) · vybráno: 2".

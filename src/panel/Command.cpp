@@ -75,6 +75,9 @@ constexpr Entry table[] = {
     {Command::nextTab, u"nextTab", u"Další karta", Target::window, true},
     {Command::previousTab, u"previousTab", u"Předchozí karta", Target::window, true},
     {Command::selectTab, u"selectTab", u"Přejít na kartu", Target::window, true},
+    {Command::editPath, u"editPath", u"Přejít na cestu…", Target::panel, true},
+    {Command::addToHotlist, u"addToHotlist", u"Přidat do oblíbených složek", Target::panel, true, true},
+    {Command::manageHotlist, u"manageHotlist", u"Spravovat oblíbené složky…", Target::panel, true},
 };
 
 constexpr bool inEnumerationOrder()
@@ -85,7 +88,7 @@ constexpr bool inEnumerationOrder()
     return true;
 }
 static_assert(inEnumerationOrder(), "the command table follows the enumeration");
-static_assert(std::size(table) == static_cast<size_t>(Command::selectTab) + 1,
+static_assert(std::size(table) == static_cast<size_t>(Command::manageHotlist) + 1,
               "every command is in the table");
 
 const Entry& entry(Command command)
@@ -195,6 +198,9 @@ bool isEnabled(Command command, const PanelState& s)
         return s.canGoBack;
     case Command::goForward:
         return s.canGoForward;
+    case Command::addToHotlist:
+        // The computer view is one keystroke away anyway, and has no address to keep.
+        return s.place.hasAddress;
     default:
         return true;
     }
@@ -223,6 +229,8 @@ Guard guard(Command command, const PanelState& s)
         return s.place.writable ? Guard::run : Guard::ignore;
     case Command::newFolder:
         return s.place.writable ? Guard::run : Guard::beep;
+    case Command::addToHotlist:
+        return s.place.hasAddress ? Guard::run : Guard::beep;
     case Command::cut:
     case Command::copy:
     case Command::paste:

@@ -72,6 +72,10 @@ enum class Command
     nextTab,
     previousTab,
     selectTab, ///< with the tab's index
+    // Go: typed paths and the folder hotlist
+    editPath,
+    addToHotlist,
+    manageHotlist,
 };
 
 /// The state of a panel that decides its commands, taken when a menu opens, a button is

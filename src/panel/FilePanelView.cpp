@@ -23,6 +23,7 @@
 #include "remote/RemoteFolder.h"
 #include "widgets/BusyOverlayView.h"
 #include "widgets/PathBar.h"
+#include "widgets/PathEditor.h"
 #include "widgets/ThemeIcon.h"
 
 #include <QDir>
@@ -110,6 +111,14 @@ void FilePanelView::setupUI()
     header = new PanelHeaderBar(this);
     connect(header, &PanelHeaderBar::commandRequested, this, [this](Command command) { perform(command); });
     connect(header->pathBar(), &PathBar::clicked, this, &FilePanelView::pathClicked);
+    connect(header->pathBar(), &PathBar::editRequested, this, [this] { perform(Command::editPath); });
+    connect(header->pathBar()->editor(), &PathEditor::entered, this, &FilePanelView::openTypedPath);
+    connect(header->pathBar()->editor(), &PathEditor::cancelled, this, [this] {
+        const bool focused = header->pathBar()->editor()->hasFocus();
+        header->pathBar()->endEditing();
+        if (focused)
+            table->setFocus(Qt::OtherFocusReason);
+    });
     outer->addWidget(header);
 
     auto* separator = new QFrame(this);

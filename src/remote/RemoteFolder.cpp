@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
+#include "remote/RemoteAddress.h"
 #include "remote/RemoteListingParser.h"
 
 #include <cerrno>
@@ -98,6 +99,7 @@ Capabilities RemoteFolder::capabilities() const
     can.canOpen = true;
     can.copiesOut = true;
     can.groups = true;
+    can.hasAddress = true;
     can.changesAreJobs = true;
     return can;
 }
@@ -143,6 +145,19 @@ QString RemoteFolder::listingMessage(const Location& shown) const
 QString RemoteFolder::itemAddress(const FileItem& item) const
 {
     return item.remotePath ? RemoteSession::displayURL(server, *item.remotePath) : QString();
+}
+
+std::optional<HotlistEntry> RemoteFolder::hotlistEntry() const
+{
+    HotlistEntry entry;
+    entry.address = RemoteAddress::address(server, folder);
+    entry.keyPath = server.keyPath;
+    entry.anonymous = server.anonymous;
+    entry.ignoreCertificate = server.ignoreCertificate;
+    entry.activeMode = server.activeMode;
+    const QString name = folder.section(u'/', -1);
+    entry.title = name.isEmpty() ? server.host : name;
+    return entry;
 }
 
 std::optional<QPair<Location, QString>> RemoteFolder::parent() const

@@ -44,6 +44,8 @@ public:
     QList<Crumb> crumbs() const override;
     QString listingMessage(const Location& shown) const override;
     QString itemAddress(const FileItem& item) const override;
+    /// Its address with what the address cannot say of the login; never the password.
+    std::optional<HotlistEntry> hotlistEntry() const override;
 
     std::optional<QPair<Location, QString>> parent() const override;
     std::optional<Location> opened(const FileItem& item) const override;

@@ -5,12 +5,16 @@
 #include "app/PanelSplitView.h"
 #include "app/QuickLookController.h"
 #include "connect/RemoteConnectDialog.h"
+#include "core/Hotlist.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "operations/UndoHistory.h"
 #include "panel/FilePanelView.h"
+#include "panel/HotlistDialog.h"
 #include "panel/PanelTableView.h"
 #include "panel/PanelTabs.h"
+#include "widgets/PathBar.h"
+#include "widgets/PathEditor.h"
 #include "platform/FilesClipboard.h"
 #include "platform/Trash.h"
 #include "settings/SettingsWindowController.h"
@@ -178,6 +182,13 @@ private Q_SLOTS:
                    pick(u"goBack|Dozadu|Alt+Left", u"goBack|Back|Alt+Left"),
                    pick(u"goForward|Dopředu|Alt+Right", u"goForward|Forward|Alt+Right"),
                    pick(u"recentPlaces|Nedávné složky|", u"recentPlaces|Recent Folders|"),
+                   u"-"_qs,
+                   pick(u"editPath|Přejít na cestu…|Ctrl+L", u"editPath|Go to Path…|Ctrl+L"),
+                   pick(u"hotlist|Oblíbené složky|", u"hotlist|Hotlist|"),
+                   pick(u"addToHotlist|Přidat do oblíbených složek|Ctrl+D",
+                        u"addToHotlist|Add to Hotlist|Ctrl+D"),
+                   pick(u"manageHotlist|Spravovat oblíbené složky…|Ctrl+Shift+D",
+                        u"manageHotlist|Manage Hotlist…|Ctrl+Shift+D"),
                };
         QTest::newRow("window") << 5 << pick(u"Okno", u"Window")
                                 << QStringList{
@@ -306,6 +317,10 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+,") << Command::showSettings << int(Qt::Key_Comma) << ctrl;
         QTest::newRow("Ctrl+M") << Command::performMiniaturize << int(Qt::Key_M) << ctrl;
         QTest::newRow("Ctrl+Q") << Command::terminate << int(Qt::Key_Q) << ctrl;
+        QTest::newRow("Ctrl+L types a path") << Command::editPath << int(Qt::Key_L) << ctrl;
+        QTest::newRow("Ctrl+D adds to the hotlist") << Command::addToHotlist << int(Qt::Key_D) << ctrl;
+        QTest::newRow("Ctrl+Shift+D the hotlist")
+            << Command::manageHotlist << int(Qt::Key_D) << (ctrl | shift);
     }
 
     void shortcutsReachTheirCommands()
@@ -352,6 +367,14 @@ private Q_SLOTS:
                     dialogParent = d->parentWidget();
                     d->reject();
                 })};
+        }
+        std::optional<testsupport::ModalScript> hotlistDialogs;
+        if (command == Command::manageHotlist) {
+            hotlistDialogs.emplace();
+            hotlistDialogs->steps = {testsupport::ModalScript::on<HotlistDialog>([&](HotlistDialog* d) {
+                dialogParent = d->parentWidget();
+                d->reject();
+            })};
         }
         // Typed into the focused table, as the user would.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -462,6 +485,21 @@ private Q_SLOTS:
             break;
         case Command::performMiniaturize:
             QTRY_VERIFY(window->isMinimized());
+            break;
+        case Command::editPath:
+            QVERIFY(panel->pathBar()->isEditing());
+            QVERIFY(panel->pathBar()->editor()->hasFocus());
+            QCOMPARE(panel->pathBar()->editor()->text(), left);
+            break;
+        case Command::addToHotlist:
+            QCOMPARE(Hotlist::entries().size(), 1);
+            QCOMPARE(Hotlist::entries().first().folder, QFile::encodeName(left));
+            QCOMPARE(Hotlist::entries().first().title, u"left"_qs);
+            break;
+        case Command::manageHotlist:
+            QVERIFY(hotlistDialogs->steps.isEmpty() && hotlistDialogs->unexpected.isEmpty());
+            QCOMPARE(dialogParent, static_cast<QWidget*>(window));
+            QCOMPARE(localPath(*panel), left);
             break;
         default:
             // Commands whose work is not part of the program yet, the edit commands a table

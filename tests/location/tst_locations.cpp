@@ -40,7 +40,7 @@ public:
     {
         Capabilities can;
         can.writable = can.hasTrash = can.canPreview = can.canOpen = can.canWatch = can.localFiles =
-            can.copiesOut = can.groups = true;
+            can.copiesOut = can.groups = can.hasAddress = true;
         return can;
     }
     QString displayPath() const override { return folder.path(); }

@@ -39,7 +39,8 @@ public:
     Capabilities expected() const override
     {
         Capabilities can;
-        can.writable = can.canPreview = can.canOpen = can.copiesOut = can.groups = can.changesAreJobs = true;
+        can.writable = can.canPreview = can.canOpen = can.copiesOut = can.groups = can.hasAddress =
+            can.changesAreJobs = true;
         return can;
     }
     QString displayPath() const override { return session->displayURL(folder.remote()); }
