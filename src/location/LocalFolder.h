@@ -27,6 +27,7 @@ public:
     QString shortTitle() const override { return shownName(folder); }
     QList<Crumb> crumbs() const override;
     QString storedForm() const override { return displayPath(); }
+    QByteArray localFolder() const override { return folder; }
     /// The folder; a folder of a mounted SMB share as its smb:// address, which mounts it again.
     std::optional<HotlistEntry> hotlistEntry() const override;
     QString itemAddress(const FileItem& item) const override { return item.path(); }

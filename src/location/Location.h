@@ -159,6 +159,8 @@ public:
     /// It as an entry of the folder hotlist (Capabilities::hasAddress); none when it has no
     /// address to keep.
     virtual std::optional<HotlistEntry> hotlistEntry() const { return std::nullopt; }
+    /// The folder of this computer that items put here go into; empty when there is none.
+    virtual QByteArray localFolder() const { return {}; }
     /// Where Copy Path takes an item from.
     virtual QString itemAddress(const FileItem& item) const = 0;
     /// The status bar's count of the listing: "3 složky, 12 souborů (4,2 MB) · vybráno: 2".

@@ -31,7 +31,7 @@
 PanelState FilePanelView::state() const
 {
     PanelState s;
-    s.busyCount = busyLevel;
+    s.busyCount = busyCount();
     s.place = here->capabilities();
     s.canGoUp = here->parent().has_value();
     s.selectedRows = selectedRowCount();
@@ -79,7 +79,7 @@ void FilePanelView::perform(Command command, const QVariant& argument)
     // A key given while a quick listing runs (often the reload a change caused: Ctrl+Z, or
     // F5 as a job's refresh lists) acts once it ends, on what it listed, as typed keys do.
     if (holdsKeys() && Commands::guard(command, state()) == Commands::Guard::ignore) {
-        heldCommands.push_back([this, command, argument] { perform(command, argument); });
+        busy->hold([this, command, argument] { perform(command, argument); });
         return;
     }
     switch (command) {
@@ -164,112 +164,6 @@ void FilePanelView::perform(Command command, const QVariant& argument)
     default:
         // Not a panel's command: the main window or the application carries it out.
         return;
-    }
-}
-
-// ---- Menus -----------------------------------------------------------------------------------------
-
-void FilePanelView::setupMenus()
-{
-    columnMenu = new QMenu(L(u"Sloupce"), this);
-    connect(columnMenu, &QMenu::aboutToShow, this, &FilePanelView::buildColumnsMenu);
-    groupingMenu = new QMenu(L(u"Seskupit"), this);
-    connect(groupingMenu, &QMenu::aboutToShow, this, &FilePanelView::buildGroupMenu);
-    tagMenu = new QMenu(L(u"Značky"), this);
-    connect(tagMenu, &QMenu::aboutToShow, this, &FilePanelView::buildTagsMenu);
-
-    headerContextMenu = new QMenu(this);
-    headerContextMenu->addMenu(columnMenu);
-    headerContextMenu->addSeparator();
-    QAction* reset = headerContextMenu->addAction(Commands::title(Command::resetColumns));
-    connect(reset, &QAction::triggered, this, [this] { perform(Command::resetColumns); });
-    QHeaderView* tableHeader = table->horizontalHeader();
-    tableHeader->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tableHeader, &QWidget::customContextMenuRequested, this, [this, tableHeader](const QPoint& pos) {
-        headerContextMenu->popup(tableHeader->mapToGlobal(pos));
-    });
-
-    rowContextMenu = new QMenu(this);
-    // std::nullopt marks a separator; the two submenus are placed where they stand.
-    const std::optional<Command> entries[] = {
-        Command::openSelected,
-        Command::quickLook,
-        Command::revealInFinder,
-        std::nullopt,
-        Command::renameSelected,
-        Command::moveSelectedToTrash,
-        std::nullopt,
-        Command::setGrouping,
-        Command::toggleTag,
-        std::nullopt,
-        Command::copyToOtherPanel,
-        Command::moveToOtherPanel,
-        Command::shareSelected,
-        std::nullopt,
-        Command::copyPath,
-        std::nullopt,
-        Command::newFolder,
-        Command::refresh,
-    };
-    for (const std::optional<Command>& command : entries) {
-        if (!command) {
-            rowContextMenu->addSeparator();
-            continue;
-        }
-        QAction* action = nullptr;
-        if (*command == Command::setGrouping) {
-            action = rowContextMenu->addMenu(groupingMenu);
-        } else if (*command == Command::toggleTag) {
-            action = rowContextMenu->addMenu(tagMenu);
-        } else {
-            action = rowContextMenu->addAction(Commands::title(*command));
-            connect(action, &QAction::triggered, this, [this, c = *command] { perform(c); });
-            // Shown for the user to learn; the table's keys carry it out.
-            if (*command == Command::copyPath) {
-                action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-                action->setShortcutContext(Qt::WidgetShortcut);
-            }
-        }
-        action->setObjectName(Commands::name(*command));
-        action->setData(QVariant::fromValue(static_cast<int>(*command)));
-    }
-    connect(rowContextMenu, &QMenu::aboutToShow, this, [this] {
-        const PanelState now = state();
-        for (QAction* action : rowContextMenu->actions())
-            if (!action->isSeparator())
-                action->setEnabled(Commands::isEnabled(static_cast<Command>(action->data().toInt()), now));
-    });
-    addVolumeMenuItems();
-}
-
-void FilePanelView::buildColumnsMenu()
-{
-    columnMenu->clear();
-    for (ColumnID column : Columns::all()) {
-        QAction* action = columnMenu->addAction(PanelColumns::title(column));
-        action->setCheckable(true);
-        action->setChecked(!isColumnHidden(column));
-        action->setEnabled(column != ColumnID::name);
-        action->setData(Columns::rawValue(column));
-        connect(action, &QAction::triggered, this,
-                [this, column] { perform(Command::toggleColumn, Columns::rawValue(column)); });
-    }
-}
-
-void FilePanelView::buildGroupMenu()
-{
-    groupingMenu->clear();
-    const bool enabled = isEnabled(Command::setGrouping);
-    for (Grouping mode : Groupings::all()) {
-        QAction* action = groupingMenu->addAction(Groupings::title(mode));
-        action->setCheckable(true);
-        action->setChecked(mode == grouping());
-        action->setEnabled(enabled);
-        action->setData(Groupings::rawValue(mode));
-        connect(action, &QAction::triggered, this,
-                [this, mode] { perform(Command::setGrouping, Groupings::rawValue(mode)); });
-        if (mode == Grouping::none)
-            groupingMenu->addSeparator();
     }
 }
 

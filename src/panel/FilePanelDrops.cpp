@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files arriving from elsewhere and leaving by drag: drags out of the table, drops onto it
-// (from the other panel or from another application) and the files clipboard. A drop or a
-// paste becomes a copy or move job of this panel alone, with the conflict questions and
-// progress of F5 and F6; a drop on a server panel becomes an upload.
+// (from the other panel or from another application) and the files clipboard. PanelDrops
+// decides what a drop would do; here a drop or a paste becomes a copy or move job of this
+// panel alone, with the conflict questions and progress of F5 and F6, and a drop on a server
+// panel an upload.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
+#include "panel/PanelDrops.h"
 #include "platform/FileIdentity.h"
 #include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
@@ -20,31 +22,6 @@
 
 namespace {
 
-QByteArray resolved(const QByteArray& path)
-{
-    QByteArray result = path;
-    if (char* real = ::realpath(path.constData(), nullptr)) {
-        result = real;
-        ::free(real);
-    }
-    return result;
-}
-
-// Every item already lies directly in the folder: moving them there would do nothing.
-bool allDirectlyIn(const QList<QByteArray>& paths, const QByteArray& folder)
-{
-    return std::all_of(paths.begin(), paths.end(), [&](const QByteArray& path) {
-        const QByteArray parent = FileIdentity::folderOf(path);
-        return parent == folder || FileIdentity::sameFolder(parent, folder);
-    });
-}
-
-QList<QByteArray> droppedPaths(const QMimeData* data)
-{
-    const std::optional<FilesClipboard::Contents> contents = FilesClipboard::read(data);
-    return contents ? contents->paths : QList<QByteArray>();
-}
-
 QList<QUrl> urlsOf(const QList<QByteArray>& paths)
 {
     QList<QUrl> urls;
@@ -55,19 +32,15 @@ QList<QUrl> urlsOf(const QList<QByteArray>& paths)
 
 } // namespace
 
+using PanelDrops::allDirectlyIn;
+using PanelDrops::droppedPaths;
+
 QMimeData* FilePanelView::dragData(const QList<int>& dragged) const
 {
-    // Only this computer's files leave by drag, and never whole volumes.
-    const Capabilities can = here->capabilities();
-    if (!can.localFiles || !can.copiesOut)
-        return nullptr;
-    QList<QByteArray> paths;
+    QList<FileItemPtr> items;
     for (int row : dragged)
-        if (const FileItemPtr item = fileItem(row))
-            paths.append(item->nativePath());
-    if (paths.isEmpty())
-        return nullptr;
-    return FilesClipboard::dragData(paths);
+        items.append(fileItem(row));
+    return PanelDrops::dragData(here, items);
 }
 
 void FilePanelView::dragEnded(Qt::DropAction action)
@@ -81,62 +54,14 @@ FilePanelView::DropProposal FilePanelView::validateDrop(const QMimeData* data, i
                                                         Qt::KeyboardModifiers modifiers) const
 {
     // The overlay refuses drags over a busy panel; nothing that slips past it starts work.
-    if (busyLevel > 0)
+    if (busyCount() > 0)
         return {};
-    const QList<QByteArray> paths = droppedPaths(data);
-    if (paths.isEmpty())
-        return {};
-
-    DropProposal proposal;
-    const Capabilities can = here->capabilities();
-    if (!can.localFiles) {
-        // A place away from this computer (a server) takes uploads, always as copies: into a
-        // folder row or the folder shown.
-        if (!can.writable || !(allowed & Qt::CopyAction))
-            return {};
-        if (const FileItemPtr target = fileItem(row); target && target->isDirectory && here->opened(*target))
-            proposal.row = row;
-        proposal.action = Qt::CopyAction;
-        return proposal;
-    }
-    const FileItemPtr target = fileItem(row);
-    const bool ontoFolder =
-        target && target->isFolderLike &&
-        std::none_of(paths.begin(), paths.end(), [&](const QByteArray& path) {
-            return path == target->nativePath() || FileIdentity::sameItem(path, target->nativePath());
-        });
-    if (ontoFolder) {
-        proposal.row = row;
-        proposal.destination = target->isSymlink ? resolved(target->nativePath()) : target->nativePath();
-    } else {
-        if (!can.writable)
-            return {};
-        proposal.destination = currentPath();
-    }
-
-    // Ctrl asks for a copy, as on every Linux desktop; a source that cannot move gets a copy.
-    Qt::DropAction action = Qt::IgnoreAction;
-    if ((modifiers & Qt::ControlModifier) && (allowed & Qt::CopyAction))
-        action = Qt::CopyAction;
-    else if (allowed & Qt::MoveAction)
-        action = Qt::MoveAction;
-    else if (allowed & Qt::CopyAction)
-        action = Qt::CopyAction;
-    if (action == Qt::IgnoreAction)
-        return {};
-
-    for (const QByteArray& path : paths)
-        if (FileIdentity::landsInsideItself(path, proposal.destination))
-            return {};
-    if (action == Qt::MoveAction && allDirectlyIn(paths, proposal.destination))
-        return {};
-    proposal.action = action;
-    return proposal;
+    return PanelDrops::validate(here, data, row, fileItem(row), allowed, modifiers);
 }
 
 bool FilePanelView::takesDropsOf(const QMimeData* data) const
 {
-    return busyLevel == 0 && !droppedPaths(data).isEmpty();
+    return busyCount() == 0 && !droppedPaths(data).isEmpty();
 }
 
 bool FilePanelView::acceptDrop(const QMimeData* data, int row, Qt::DropActions allowed,

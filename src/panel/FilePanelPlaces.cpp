@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "panel/HotlistDialog.h"
+#include "panel/PanelMenus.h"
 #include "panel/PanelTableView.h"
 #include "platform/BackgroundPool.h"
 #include "platform/FileIdentity.h"
@@ -223,21 +224,7 @@ void FilePanelView::manageHotlist()
 
 void FilePanelView::fillHotlistMenu(QMenu* menu)
 {
-    menu->clear();
-    menu->setToolTipsVisible(true);
-    const QList<HotlistEntry> entries = Hotlist::entries();
-    const QPointer<FilePanelView> target(this);
-    for (const HotlistEntry& entry : entries) {
-        QString title = entry.title;
-        QAction* item = menu->addAction(title.replace(u'&', QStringLiteral("&&")));
-        item->setToolTip(entry.placeText());
-        connect(item, &QAction::triggered, this, [target, entry] {
-            if (target)
-                target->openHotlistEntry(entry);
-        });
-    }
-    if (entries.isEmpty())
-        menu->addAction(L(u"Žádné oblíbené složky"))->setEnabled(false);
+    PanelMenus::fillHotlist(menu, this);
 }
 
 void FilePanelView::openHotlistEntry(const HotlistEntry& entry)

@@ -91,7 +91,8 @@ constexpr int signInRounds = 3;
 void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
 {
     auto session = std::make_shared<RemoteSession>(config);
-    enterBusy(L(u"Připojuji k %@…", session->displayURL(config.initialPath)), BusyOverlay::afterDelay);
+    busy->enter(L(u"Připojuji k %@…", session->displayURL(config.initialPath)),
+                PanelBusy::Overlay::afterDelay);
     checkingHostKey = true;
     BackgroundPool::run(
         this,
@@ -165,8 +166,8 @@ void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
 void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<void()> then)
 {
     // The check talks to the server: off the GUI thread, the panel busy meanwhile.
-    enterBusy(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
-              BusyOverlay::afterDelay);
+    busy->enter(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
+                PanelBusy::Overlay::afterDelay);
     checkingHostKey = true;
     BackgroundPool::run(
         this, [config] { return HostKeys::check(config); },

@@ -78,14 +78,11 @@ void FilePanelView::setup()
     jobRefresh.setInterval(500);
     connect(&jobRefresh, &QTimer::timeout, this, &FilePanelView::folderDidChange);
     lister = new ListingRunner(this);
-    revealTimer.setSingleShot(true);
-    revealTimer.setInterval(overlayDelayMs);
-    connect(&revealTimer, &QTimer::timeout, this, &FilePanelView::revealOverlay);
     setupUI();
     // Restoring the mode is not a grouping change: nothing is stored or collapsed.
     rowsModel->restoreGrouping(
         Groupings::fromRaw(Preferences::panelGrouping(panelKey)).value_or(Grouping::none));
-    setupMenus();
+    menus = new PanelMenus(this);
     connect(folderWatcher, &DirectoryWatcher::changed, this, &FilePanelView::folderDidChange);
     // The first listing already shows what the setting asks for: turning it on afterwards
     // would list the home folder again over the restored one.
@@ -128,12 +125,15 @@ void FilePanelView::setupUI()
 
     rowsModel = new PanelModel(this);
     table = new PanelTableView(this);
+    // Asked for by every state change, the first ones while the table is set up.
+    overlay = new BusyOverlayView(this);
+    busy = new PanelBusy(this, overlay, table);
     table->setModel(rowsModel);
     table->setSelectionModel(rowsModel->selectionModel());
     auto* cells = new PanelItemDelegate(table);
     connect(cells, &PanelItemDelegate::toggleRequested, this, [this](int row) {
         // The toggle button waits while the panel is busy; a double-click (below) does not ask.
-        if (busyLevel == 0)
+        if (busyCount() == 0)
             toggleGroup(row);
     });
     table->setItemDelegate(cells);
@@ -178,7 +178,6 @@ void FilePanelView::setupUI()
     // Sorting follows the header's indicator, the restored one included.
     table->setSortingEnabled(true);
 
-    overlay = new BusyOverlayView(this);
     overlay->setGeometry(rect());
 
     updateArrowImages();
@@ -297,9 +296,9 @@ void FilePanelView::list(const Location& place, const ListOptions& options,
     // The panel is busy from the request to the result; a quick listing never shows it.
     const QString message = place->listingMessage(here);
     if (lister->isRunning())
-        overlay->setMessage(message);
+        busy->setMessage(message);
     else
-        enterBusy(message, BusyOverlay::afterDelay);
+        busy->enter(message, PanelBusy::Overlay::afterDelay);
     lister->start(
         [place, options] { return place->list(options); }, here, rowsModel->arrangement(),
         [this, selecting = std::move(selecting), then = std::move(then)](ListingRunner::Prepared prepared) {
@@ -472,7 +471,7 @@ void FilePanelView::step(PanelHistory::Step direction)
 
 void FilePanelView::goTo(const PanelHistory::Entry& place)
 {
-    if (busyLevel > 0)
+    if (busyCount() > 0)
         return;
     historyStep.reset();
     listPlace(place.location(), place.selected);
@@ -624,14 +623,13 @@ QString FilePanelView::posixPath() const
 
 QByteArray FilePanelView::currentPath() const
 {
-    const LocalFolder* folder = here.as<LocalFolder>();
-    return folder ? folder->path() : QByteArray();
+    return here->localFolder();
 }
 
 QUrl FilePanelView::currentURL() const
 {
-    const LocalFolder* folder = here.as<LocalFolder>();
-    return folder ? NativePath::toUrl(folder->path()) : QUrl();
+    const QByteArray folder = here->localFolder();
+    return folder.isEmpty() ? QUrl() : NativePath::toUrl(folder);
 }
 
 bool FilePanelView::isComputerView() const
@@ -735,69 +733,23 @@ void FilePanelView::updateArrowImages()
 
 void FilePanelView::setBusy(const std::optional<QString>& message)
 {
-    if (message) {
-        enterBusy(*message, BusyOverlay::now);
-        return;
-    }
-    if (busyLevel < 1)
-        return;
-    if (--busyLevel > 0)
-        return;
-    revealTimer.stop();
-    if (!overlay->isHidden()) {
-        overlay->stopSpinner();
-        // Give the focus back before hiding, or Qt would pass it to the next widget in the chain.
-        if (window()->focusWidget() == overlay)
-            table->setFocus(Qt::OtherFocusReason);
-        overlay->hide();
-    }
-    // Keys typed while a quick listing ran act now, on what it listed.
-    table->replayHeldKeys();
-    for (std::function<void()>& command : heldCommands)
-        QMetaObject::invokeMethod(this, std::move(command), Qt::QueuedConnection);
-    heldCommands.clear();
+    if (message)
+        busy->enter(*message, PanelBusy::Overlay::now);
+    else
+        busy->leave();
 }
 
-void FilePanelView::enterBusy(const QString& message, BusyOverlay overlayShows)
+int FilePanelView::busyCount() const
 {
-    overlay->setMessage(message);
-    ++busyLevel;
-    if (!overlay->isHidden())
-        return;
-    if (overlayShows == BusyOverlay::now)
-        revealOverlay();
-    else if (!revealTimer.isActive())
-        revealTimer.start();
-}
-
-void FilePanelView::revealOverlay()
-{
-    revealTimer.stop();
-    if (busyLevel == 0 || !overlay->isHidden())
-        return;
-    overlay->setGeometry(rect());
-    overlay->raise();
-    overlay->show();
-    overlay->startSpinner();
-    overlay->resetProgress();
-    // Keys typed on the busy panel must reach the overlay, which beeps.
-    QWidget* focus = window()->focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus)))
-        overlay->setFocus(Qt::OtherFocusReason);
-    // Shown before the caller goes on with its work.
-    if (isVisible())
-        repaint();
+    return busy->level();
 }
 
 bool FilePanelView::holdsKeys() const
 {
-    return busyLevel > 0 && overlay->isHidden();
+    return busy->holdsKeys();
 }
 
 void FilePanelView::setProgress(std::optional<double> fraction, const QString& detail)
 {
-    if (busyLevel == 0)
-        return;
-    overlay->setFraction(fraction);
-    overlay->setDetail(detail);
+    busy->setProgress(fraction, detail);
 }

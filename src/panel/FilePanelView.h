@@ -8,7 +8,10 @@
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
 #include "panel/ListingRunner.h"
+#include "panel/PanelBusy.h"
+#include "panel/PanelDrops.h"
 #include "panel/PanelHistory.h"
+#include "panel/PanelMenus.h"
 #include "panel/PanelRow.h"
 #include "platform/FilesClipboard.h"
 #include "remote/RemoteSession.h"
@@ -133,14 +136,8 @@ public:
     QLineEdit* renameEditor() const;
 
     // ---- Drag and drop ----------------------------------------------------------------------
-    /// What a drop would do: the operation (IgnoreAction when refused), the row it targets
-    /// (-1 for the panel as a whole) and the folder the items would go to.
-    struct DropProposal
-    {
-        Qt::DropAction action = Qt::IgnoreAction;
-        int row = -1;
-        QByteArray destination;
-    };
+    /// What a drop would do (PanelDrops::Proposal).
+    using DropProposal = PanelDrops::Proposal;
     /// A drop of `data` onto `row` (-1: between rows or below them), the source allowing
     /// `allowed`, with `modifiers` held (Ctrl asks for a copy).
     DropProposal validateDrop(const QMimeData* data, int row, Qt::DropActions allowed,
@@ -212,6 +209,10 @@ public:
     void uploadIntoRemoteFolder(const QList<QUrl>& urls, const QString& folder);
 
     // ---- Queries ----------------------------------------------------------------------------
+    /// The items the Tags submenu edits: the selected ones of a writable local place.
+    QList<FileItemPtr> tagTargets() const;
+    /// The mount point of the one selected row when it is a mounted volume GIO can remove.
+    std::optional<QString> selectedVolume() const;
     /// Items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
     /// Item rows whose name is in `names` (exact), ascending.
@@ -283,9 +284,9 @@ public:
     /// one level; the last leave hides the overlay and gives focus back to the table if the
     /// overlay had it.
     void setBusy(const std::optional<QString>& message);
-    int busyCount() const { return busyLevel; }
+    int busyCount() const;
     /// How long a listing runs before the busy overlay shows.
-    static constexpr int overlayDelayMs = 150;
+    static constexpr int overlayDelayMs = PanelBusy::overlayDelayMs;
     /// Busy, with the overlay not shown yet: the table keeps the keys typed meanwhile and
     /// replays them when the panel is idle again, as if the listing had been instant.
     bool holdsKeys() const;
@@ -307,11 +308,11 @@ public:
     PathBar* pathBar() const;
     BusyOverlayView* busyOverlay() const { return overlay; }
     DirectoryWatcher* watcher() const { return folderWatcher; }
-    QMenu* rowMenu() const { return rowContextMenu; }
-    QMenu* headerMenu() const { return headerContextMenu; }
-    QMenu* groupMenu() const { return groupingMenu; }
-    QMenu* columnsMenu() const { return columnMenu; }
-    QMenu* tagsMenu() const { return tagMenu; }
+    QMenu* rowMenu() const { return menus->rowMenu(); }
+    QMenu* headerMenu() const { return menus->headerMenu(); }
+    QMenu* groupMenu() const { return menus->groupMenu(); }
+    QMenu* columnsMenu() const { return menus->columnsMenu(); }
+    QMenu* tagsMenu() const { return menus->tagsMenu(); }
 
 public Q_SLOTS:
     void goUp();
@@ -387,13 +388,6 @@ private:
     /// same places); its end is the caller's.
     Job* startJob(const QString& title, const QList<FilePanelView*>& panels,
                   FileOperations::ProgressUnit unit, RemoteWork work);
-    enum class BusyOverlay
-    {
-        now,
-        afterDelay, ///< a listing: quick ones finish before the overlay would show
-    };
-    void enterBusy(const QString& message, BusyOverlay overlayShows);
-    void revealOverlay();
     /// Remembers the folder shown (or the computer view) for the next start.
     void storePath(const QString& path);
     void folderDidChange();
@@ -404,14 +398,6 @@ private:
     QSet<QString> selectedNames() const;
 
     // FilePanelCommands.cpp
-    void setupMenus();
-    // FilePanelVolumes.cpp
-    void addVolumeMenuItems();
-    /// The mount point of the one selected row when it is a mounted volume GIO can remove.
-    std::optional<QString> selectedVolume() const;
-    void buildColumnsMenu();
-    void buildGroupMenu();
-    void buildTagsMenu();
     /// Asks the command table whether `command` may run now; beeps when it says so.
     bool mayRun(Command command) const;
     void open(const FileItemPtr& item);
@@ -432,7 +418,6 @@ private:
     void renameDidEnd(const QString& text);
 
     // FilePanelTags.cpp
-    QList<FileItemPtr> tagTargets() const;
     FinderTag knownTag(const QString& name) const;
     void modifyTags(const std::function<void(QList<FinderTag>&)>& change);
 
@@ -440,10 +425,10 @@ private:
     /// Copies or moves items into a folder as a job of this panel alone, selecting them after.
     void transferHere(const QList<QByteArray>& paths, const QByteArray& destination,
                       TransferOperation operation, std::function<void()> done = {});
-    /// A folder would be put into itself: the alert, and true.
     /// When a running job reads or writes one of `items` (or inside it), asks whether to go
     /// on anyway (Cancel the default); true when nothing runs there or the user agreed.
     bool confirmTouchingJobs(const QList<FileItemPtr>& items);
+    /// A folder would be put into itself: the alert, and true.
     bool refusesIntoItself(const QList<QByteArray>& paths, const QByteArray& destination);
 
     // FilePanelTransfers.cpp
@@ -453,8 +438,6 @@ private:
     void didRecycle(const QList<Error>& errors, int nextRow);
 
     QString panelKey;
-    /// Commands that came while a quick listing ran, carried out once it is shown.
-    std::vector<std::function<void()>> heldCommands;
     QPointer<QObject> delegateObject; // notices the delegate's destruction when it is a QObject
     FilePanelDelegate* panelDelegate = nullptr;
     bool delegateIsObject = false;
@@ -471,9 +454,7 @@ private:
     QString renamingOriginal;
     FileItemPtr renamingItem;
     QPersistentModelIndex renamingIndex;
-    int busyLevel = 0;
     int keptScroll = 0;
-    QTimer revealTimer;
     QString storedPath;
     bool applying = false;
     bool checkingHostKey = false; ///< a new SFTP server's key is being checked: part of its listing
@@ -492,14 +473,11 @@ private:
     PanelColumns* columns = nullptr;
     ListingRunner* lister = nullptr;
     BusyOverlayView* overlay = nullptr;
+    PanelBusy* busy = nullptr;
     JobStrip* jobStrip = nullptr;
     QTimer jobRefresh; ///< the next listing while jobs write into the folder shown
     int jobsWritingHere = 0;
     bool queuePaused = false; ///< the next job this panel starts waits, paused
     DirectoryWatcher* folderWatcher = nullptr;
-    QMenu* rowContextMenu = nullptr;
-    QMenu* headerContextMenu = nullptr;
-    QMenu* groupingMenu = nullptr;
-    QMenu* columnMenu = nullptr;
-    QMenu* tagMenu = nullptr;
+    PanelMenus* menus = nullptr;
 };

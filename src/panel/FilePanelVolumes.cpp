@@ -33,31 +33,10 @@ std::optional<QString> FilePanelView::selectedVolume() const
     return path;
 }
 
-void FilePanelView::addVolumeMenuItems()
-{
-    QAction* separator = rowContextMenu->addSeparator();
-    QAction* unmount = rowContextMenu->addAction(L(u"Odpojit"));
-    unmount->setObjectName(QStringLiteral("unmountVolume"));
-    connect(unmount, &QAction::triggered, this, [this] { unmountSelected(false); });
-    QAction* eject = rowContextMenu->addAction(L(u"Vysunout"));
-    eject->setObjectName(QStringLiteral("ejectVolume"));
-    connect(eject, &QAction::triggered, this, [this] { unmountSelected(true); });
-    // Shown for a volume's row only; decided after the command entries are.
-    connect(rowContextMenu, &QMenu::aboutToShow, this, [this, separator, unmount, eject] {
-        const std::optional<QString> volume = busyLevel == 0 ? selectedVolume() : std::nullopt;
-        const bool ejectable = volume && Volumes::removal(*volume).canEject;
-        separator->setVisible(volume.has_value());
-        unmount->setVisible(volume.has_value());
-        unmount->setEnabled(volume.has_value());
-        eject->setVisible(ejectable);
-        eject->setEnabled(ejectable);
-    });
-}
-
 void FilePanelView::unmountSelected(bool eject)
 {
     const std::optional<QString> volume = selectedVolume();
-    if (!volume || busyLevel > 0)
+    if (!volume || busyCount() > 0)
         return;
     const QString name = selectedItems().first()->name;
     QPointer<FilePanelView> self(this);
