@@ -78,6 +78,13 @@ void FilePanelView::setup()
     jobRefresh.setInterval(500);
     connect(&jobRefresh, &QTimer::timeout, this, &FilePanelView::folderDidChange);
     lister = new ListingRunner(this);
+    // A listing that takes a while says how far it has got, as its items arrive.
+    listingCount.setInterval(250);
+    connect(&listingCount, &QTimer::timeout, this, [this] {
+        if (const qint64 read = lister->itemsRead(); read > 0 && lister->isRunning())
+            setProgress(std::nullopt, czechPlural(read, QStringLiteral("položka"), QStringLiteral("položky"),
+                                                  QStringLiteral("položek")));
+    });
     setupUI();
     // Restoring the mode is not a grouping change: nothing is stored or collapsed.
     rowsModel->restoreGrouping(
@@ -299,9 +306,13 @@ void FilePanelView::list(const Location& place, const ListOptions& options,
         busy->setMessage(message);
     else
         busy->enter(message, PanelBusy::Overlay::afterDelay);
+    if (!listingCount.isActive())
+        listingCount.start();
     lister->start(
-        [place, options] { return place->list(options); }, here, rowsModel->arrangement(),
+        [place, options](const BatchSink& batches) { return place->list(options, batches); }, here,
+        rowsModel->arrangement(),
         [this, selecting = std::move(selecting), then = std::move(then)](ListingRunner::Prepared prepared) {
+            listingCount.stop();
             setBusy(std::nullopt);
             const bool listedOk = prepared.result.outcome == Listing::Outcome::listed;
             applyListing(std::move(prepared), selecting);

@@ -472,6 +472,7 @@ private:
     PanelHeaderBar* header = nullptr;
     PanelColumns* columns = nullptr;
     ListingRunner* lister = nullptr;
+    QTimer listingCount; ///< the count of items read, on the overlay while a listing runs
     BusyOverlayView* overlay = nullptr;
     PanelBusy* busy = nullptr;
     JobStrip* jobStrip = nullptr;

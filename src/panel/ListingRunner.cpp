@@ -12,6 +12,7 @@ void ListingRunner::start(Work work, const Location& shown, const RowArrangement
 {
     const quint64 ticket = ++latest;
     running = true;
+    read = std::make_shared<std::atomic<qint64>>(0);
     // The watcher belongs to the runner: once the panel is gone, nothing arrives.
     auto* watcher = new QFutureWatcher<Prepared>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, apply = std::move(apply)] {
@@ -21,9 +22,18 @@ void ListingRunner::start(Work work, const Location& shown, const RowArrangement
         running = false;
         apply(watcher->future().takeResult());
     });
-    watcher->setFuture(
-        QtConcurrent::run(BackgroundPool::instance(), [work = std::move(work), shown, arrangement] {
-            Prepared prepared{work(), {}, {}, arrangement, false};
+    watcher->setFuture(QtConcurrent::run(
+        BackgroundPool::instance(), [work = std::move(work), shown, arrangement, read = read] {
+            QList<FileItemPtr> items;
+            Prepared prepared{work([&](QList<FileItemPtr>&& batch) {
+                                  *read += batch.size();
+                                  items.append(std::move(batch));
+                              }),
+                              {},
+                              {},
+                              arrangement,
+                              false};
+            prepared.result.items = std::move(items);
             // Ranking and sorting 100 000 names and building their rows is work the GUI thread
             // should not wait for.
             if (prepared.result.outcome == Listing::Outcome::listed) {

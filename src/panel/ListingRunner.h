@@ -6,7 +6,9 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 /// Runs a panel's listings on a background thread and hands each result to the GUI thread,
 /// already sorted. A listing started while another runs supersedes it: the older result is
@@ -20,8 +22,9 @@ public:
     /// showed them when the listing started (empty unless listed), and whether the listing
     /// is of another place than the one shown then (its groups all start collapsed).
     /// The work of one listing, run on a pool thread: everything it needs is captured when it
-    /// is made, on the GUI thread, as it may wait on a mount that stopped answering.
-    using Work = std::function<Listing()>;
+    /// is made, on the GUI thread, as it may wait on a mount that stopped answering. It hands
+    /// the items it reads to the sink, in batches (Place::list).
+    using Work = std::function<Listing(const BatchSink& batches)>;
     struct Prepared
     {
         Listing result;
@@ -40,8 +43,11 @@ public:
     void start(Work work, const Location& shown, const RowArrangement& arrangement, Apply apply);
     /// A listing has been started and its result has not arrived yet.
     bool isRunning() const { return running; }
+    /// How many items the latest listing has read so far.
+    qint64 itemsRead() const { return read ? read->load() : 0; }
 
 private:
     quint64 latest = 0;
     bool running = false;
+    std::shared_ptr<std::atomic<qint64>> read;
 };
