@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "connect/SMBConnector.h"
 
+#include "connect/SMBDialogs.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Prompt.h"
-#include "connect/SMBDialogs.h"
+#include "platform/Volumes.h"
 #include "smb/SMBMountService.h"
 #include "smb/SMBShareListing.h"
 
@@ -189,6 +190,7 @@ void SMBConnector::sharesListed(int status, const QString& output, const std::op
             return;
         }
         address.share = *chosen;
+        shareListed = true;
         address.makeMountURL();
         attempts = 0;
         mount(user, password);
@@ -301,6 +303,9 @@ std::optional<SMBConnector::Credentials> SMBConnector::askCredentials(bool faile
 
 void SMBConnector::done(const QString& mountPoint)
 {
+    // The server's own spelling: the mount keeps the name in lower case.
+    if (shareListed)
+        Volumes::nameShare(mountPoint, address.share);
     QString folder = mountPoint;
     for (const QString& component : address.subpath)
         folder += u'/' + component;

@@ -213,6 +213,16 @@ public:
     QList<FileItemPtr> tagTargets() const;
     /// The mount point of the one selected row when it is a mounted volume GIO can remove.
     std::optional<QString> selectedVolume() const;
+    /// The root of the volume whose folder the panel shows, when GIO can remove it.
+    std::optional<QString> shownVolume() const;
+    /// What Unmount and Eject act on: the selected volume, else the one the panel shows.
+    struct RemovableVolume
+    {
+        QString root;
+        QString name;          ///< a share's title, else the volume's label or folder name
+        bool selected = false; ///< the selected row's, not the panel's own
+    };
+    std::optional<RemovableVolume> removableVolume() const;
     /// Items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
     /// Item rows whose name is in `names` (exact), ascending.
@@ -327,7 +337,8 @@ public Q_SLOTS:
     void doubleClicked(int row);
     void quickLook();
     void revealInFinder();
-    /// Unmounts, or ejects, the selected volume (FilePanelVolumes.cpp).
+    /// Unmounts, or ejects, the selected volume, else the one the panel shows a folder of
+    /// (FilePanelVolumes.cpp).
     void unmountSelected(bool eject);
     void copyPath();
     void shareSelected();

@@ -8,6 +8,7 @@
 #include "panel/PanelColumns.h"
 #include "panel/PanelTableView.h"
 #include "platform/Volumes.h"
+#include "widgets/MenuText.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -18,6 +19,35 @@
 #include <algorithm>
 
 namespace {
+
+// The keys of the row menu's commands, as the main menu shows them.
+QList<QKeySequence> rowMenuKeys(Command command)
+{
+    switch (command) {
+    case Command::openSelected:
+        return {QKeySequence(Qt::Key_Return)};
+    case Command::quickLook:
+        return {QKeySequence(Qt::Key_Space)};
+    case Command::revealInFinder:
+        return {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)};
+    case Command::renameSelected:
+        return {QKeySequence(Qt::Key_F2)};
+    case Command::moveSelectedToTrash:
+        return {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Delete)};
+    case Command::copyToOtherPanel:
+        return {QKeySequence(Qt::Key_F5)};
+    case Command::moveToOtherPanel:
+        return {QKeySequence(Qt::Key_F6)};
+    case Command::copyPath:
+        return {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)};
+    case Command::newFolder:
+        return {QKeySequence(Qt::Key_F7)};
+    case Command::refresh:
+        return {QKeySequence(Qt::CTRL | Qt::Key_R)};
+    default:
+        return {};
+    }
+}
 
 enum class TagState
 {
@@ -63,6 +93,7 @@ PanelMenus::PanelMenus(FilePanelView* panel) : QObject(panel), panel(panel)
 
     buildRowMenu();
     addVolumeItems();
+    MenuText::assignMnemonics(row->actions());
 }
 
 void PanelMenus::buildRowMenu()
@@ -102,11 +133,10 @@ void PanelMenus::buildRowMenu()
         } else {
             action = row->addAction(Commands::title(*command));
             connect(action, &QAction::triggered, this, [this, c = *command] { panel->perform(c); });
-            // Shown for the user to learn; the table's keys carry it out.
-            if (*command == Command::copyPath) {
-                action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-                action->setShortcutContext(Qt::WidgetShortcut);
-            }
+            // Shown for the user to learn, as the main menu shows them; the table's keys and
+            // the main menu's shortcuts carry them out.
+            if (const QList<QKeySequence> keys = rowMenuKeys(*command); !keys.isEmpty())
+                MenuText::showKeys(action, keys);
         }
         action->setObjectName(Commands::name(*command));
         action->setData(QVariant::fromValue(static_cast<int>(*command)));
@@ -128,11 +158,21 @@ void PanelMenus::addVolumeItems()
     QAction* eject = row->addAction(L(u"Vysunout"));
     eject->setObjectName(QStringLiteral("ejectVolume"));
     connect(eject, &QAction::triggered, this, [this] { panel->unmountSelected(true); });
-    // Shown for a volume's row only; decided after the command entries are.
+    // Shown for a volume's row, else for the volume the panel shows, named then; decided
+    // after the command entries are.
     connect(row, &QMenu::aboutToShow, this, [this, separator, unmount, eject] {
-        const std::optional<QString> volume =
-            panel->busyCount() == 0 ? panel->selectedVolume() : std::nullopt;
-        const bool ejectable = volume && Volumes::removal(*volume).canEject;
+        const std::optional<FilePanelView::RemovableVolume> volume =
+            panel->busyCount() == 0 ? panel->removableVolume() : std::nullopt;
+        const QString named = volume && !volume->selected
+                                  ? u' ' + quotedName(volume->name).replace(u'&', QStringLiteral("&&"))
+                                  : QString();
+        const bool ejectable = volume && Volumes::removal(volume->root).canEject;
+        for (QAction* item : {unmount, eject}) {
+            // The title with its mnemonic, as the menu got it.
+            if (!item->property("menuTitle").isValid())
+                item->setProperty("menuTitle", item->text());
+            item->setText(item->property("menuTitle").toString() + named);
+        }
         separator->setVisible(volume.has_value());
         unmount->setVisible(volume.has_value());
         unmount->setEnabled(volume.has_value());
@@ -170,6 +210,7 @@ void PanelMenus::buildGrouping()
         if (mode == Grouping::none)
             grouping->addSeparator();
     }
+    MenuText::assignMnemonics(grouping->actions());
 }
 
 void PanelMenus::buildTags()
@@ -223,6 +264,7 @@ void PanelMenus::buildTags()
         action->setEnabled(enabled && !busy);
         connect(action, &QAction::triggered, this, [this, command] { panel->perform(command); });
     }
+    MenuText::assignMnemonics(tags->actions());
 }
 
 void PanelMenus::fillHotlist(QMenu* menu, FilePanelView* panel)

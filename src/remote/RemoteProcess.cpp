@@ -2,9 +2,11 @@
 #include "remote/RemoteProcess.h"
 
 #include "core/Error.h"
+#include "core/Localization.h"
 #include "operations/JobControl.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -264,7 +266,8 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
     if (input.isEmpty())
         in.write.close();
     char buffer[65536];
-    while (out.read.fd >= 0 || err.read.fd >= 0) {
+    bool overLimit = false;
+    while (!overLimit && (out.read.fd >= 0 || err.read.fd >= 0)) {
         // A tool's own children may hold its pipes open after it ended: stop reading then.
         if (job.follow())
             break;
@@ -304,6 +307,12 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
                 sink.append(buffer, n);
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 source.close();
+            // A server can send a listing without end: what a tool prints never fills the memory.
+            if (options.outputLimit > 0 &&
+                outcome.output.size() + outcome.errors.size() > options.outputLimit) {
+                overLimit = true;
+                break;
+            }
         }
         if (options.tick && ready > 0) {
             // Busy output must not starve the progress poll.
@@ -318,6 +327,12 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
         }
     }
     in.write.close();
+    if (overLimit) {
+        ::kill(pid, SIGKILL);
+        reap(pid);
+        throw Error::withMessage(L(u"Program „%@“ vypsal víc než %@ MB, a proto byl ukončen.",
+                                   QFileInfo(executable).fileName(), options.outputLimit >> 20));
+    }
     outcome.status = reap(pid);
     return outcome;
 }

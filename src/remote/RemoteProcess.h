@@ -26,6 +26,8 @@ struct Options
     std::function<void(qint64 pid)> started;
     /// Called about ten times a second while the tool runs, with its output so far.
     std::function<void(const QByteArray& outputSoFar)> tick;
+    /// More output than this (both pipes) ends the tool and throws Error; 0 for no limit.
+    qint64 outputLimit = qint64(64) << 20;
 };
 
 struct Outcome

@@ -81,6 +81,7 @@ public:
                              const std::function<void(qint64)>& deleted) const;
     /// Writes into a hidden sibling and renames it into place once complete: a failure
     /// leaves the local file as it was (or absent), never a truncated copy under its name.
+    /// An item at `localPath` is never replaced: that fails with EEXIST.
     void download(const QString& path, const QString& localPath) const;
     void upload(const QString& localPath, const QString& path) const;
     void makeDirectory(const QString& path) const;
@@ -135,8 +136,9 @@ public:
     /// The same for a place where sftp expands patterns (ls, rm, the source of get and put):
     /// braces are protected too.
     static QString batchPattern(const QString& path);
-    /// Writes the askpass script into the private temporary folder; its path, or nothing.
-    static std::optional<QString> askpassScript();
+    /// Writes the askpass script into the private temporary folder and gives its path;
+    /// throws the folder's error, or why the script could not be written.
+    static QString askpassScript();
     /// Throws RemoteError when the path holds a line break or a NUL.
     static void requireSingleLine(const QString& path);
     /// Throws RemoteError when the user name or password holds a line break or a NUL, or
@@ -189,17 +191,29 @@ using RemoteSessionPtr = std::shared_ptr<RemoteSession>;
 
 /// The folders a recursive walk of a server tree is inside, outermost first. A server may
 /// show a link to a folder as a folder, or list a folder inside itself: such a walk would go
-/// deeper forever. A folder whose name and whole listing repeat one of the chain is taken
-/// for that folder again, and no walk goes deeper than `maxDepth`.
+/// deeper forever; a hostile one may branch into new names at every level. A folder whose
+/// name and whole listing repeat `loopRepeats` times on the chain is taken for a loop (a real
+/// tree may nest one name a few levels deep, listed alike to the minute), no walk goes deeper
+/// than `maxDepth`, and one walk lists at most `maxFolders` folders holding `maxEntries`.
 class RemoteWalk
 {
 public:
     static constexpr int maxDepth = 100;
+    static constexpr int loopRepeats = 8;
+    static constexpr qint64 maxEntries = 100000;
+    static constexpr qint64 maxFolders = 10000;
     /// Adds the folder `path` with its listing; throws RemoteError when it repeats a folder
-    /// of the chain or lies too deep. Call leave() after each enter() that returned.
+    /// of the chain, lies too deep or goes over the walk's limits. Call leave() after each
+    /// enter() that returned.
     void enter(const QString& path, const QList<RemoteEntry>& entries);
     void leave();
+    /// The walk went over its limits (reported once): nothing more is to be listed.
+    bool exhausted() const { return over; }
 
 private:
     QList<QByteArray> chain;
+    QString root;
+    qint64 folders = 0;
+    qint64 entriesSeen = 0;
+    bool over = false;
 };

@@ -7,6 +7,8 @@
 #include "operations/JobControl.h"
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
+#include "remote/SftpNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +39,29 @@ QString parentPath(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
+// Local paths are held as text in which the bytes of a server name that is no UTF-8 are
+// kept (SftpNames): the file system gets those bytes back, never U+FFFD, so two such names
+// never become one.
+QByteArray native(const QString& path)
+{
+    return SftpNames::encode(path);
+}
+
+QString fromNative(const QByteArray& path)
+{
+    return SftpNames::decode(path);
+}
+
+/// A local path for a message.
+QString shown(const QString& path)
+{
+    return NativePath::display(native(path));
+}
+
 std::optional<qint64> sizeOnDisk(const QString& path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(native(path).constData(), &st) != 0)
         return std::nullopt;
     return st.st_size;
 }
@@ -51,7 +72,7 @@ QByteArray configQuote(const QString& text)
     QString escaped = text;
     escaped.replace(u'\\', QStringLiteral("\\\\"));
     escaped.replace(u'"', QStringLiteral("\\\""));
-    return '"' + escaped.toUtf8() + '"';
+    return '"' + native(escaped) + '"';
 }
 
 const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t%{errormsg}\n");
@@ -169,6 +190,15 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
 
 // ---- download ----------------------------------------------------------------------------
 
+/// A local folder a download makes, with the mode its listing showed.
+struct Folder
+{
+    QString local;
+    QString permissions;
+    qsizetype entry = 0;
+    bool made = false; ///< made by this download, so its mode is ours to set
+};
+
 struct Fetch
 {
     QString remote;
@@ -181,14 +211,19 @@ struct Fetch
 };
 
 void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
-                     const RemoteEntry& listed, qsizetype index, RemoteWalk& walk, QStringList& folders,
+                     const RemoteEntry& listed, qsizetype index, RemoteWalk& walk, QList<Folder>& folders,
                      QList<Fetch>& files, QList<Error>& errors, DownloadOutcome& outcome)
 {
     if (!listed.isDirectory || listed.isLink) {
         files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString(), index});
         return;
     }
-    folders.append(local);
+    // A walk over its limits said so once; the rest of the tree is not listed.
+    if (walk.exhausted()) {
+        outcome.failed[index] = true;
+        return;
+    }
+    folders.append(Folder{local, listed.permissions, index});
     QList<RemoteEntry> entries;
     try {
         entries = session.list(remote);
@@ -204,11 +239,13 @@ void collectDownload(const RemoteSession& session, const QString& remote, const 
         try {
             childLocal = LocalName::child(local, entry.name);
         } catch (const Error& e) {
+            // The folder does not arrive whole: it never replaces an old one.
             errors.append(e);
+            outcome.failed[index] = true;
             continue;
         }
-        collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders, files,
-                        errors, outcome);
+        collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders,
+                        files, errors, outcome);
     }
     walk.leave();
 }
@@ -246,37 +283,40 @@ mode_t processUmask()
 
 QString partFileFor(const QString& localPath)
 {
-    return QFile::decodeName(Staging::partPath(QFile::encodeName(QFileInfo(localPath).path())));
+    return fromNative(Staging::partPath(FileIdentity::folderOf(native(localPath))));
 }
 
 /// Creates the hidden file a download is written into, readable by the user alone: the
 /// tools keep the mode of a file that exists, so nothing is ever wider than the server showed.
 void createPart(const QString& part)
 {
-    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(native(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw Error::fromErrno(errno, part);
+        throw Error::fromErrno(errno, shown(part));
     ::close(fd);
 }
 
 // Never over an item that appeared while the file arrived: that one waits for the user.
 void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
 {
-    if (!QFileInfo::exists(f.part)) {
-        QFile empty(f.part);
-        if (!empty.open(QIODevice::WriteOnly)) {
-            errors.append(Error::fromErrno(errno, f.local));
+    const QByteArray part = native(f.part);
+    const QByteArray local = native(f.local);
+    if (!FileIdentity::exists(part)) {
+        const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            errors.append(Error::fromErrno(errno, shown(f.local)));
             result.failed[f.entry] = true;
             return;
         }
+        ::close(fd);
     }
-    const int err = FileIdentity::renameNoReplace(QFile::encodeName(f.part), QFile::encodeName(f.local));
+    const int err = FileIdentity::renameNoReplace(part, local);
     if (err == EEXIST) {
-        result.taken.append(DownloadOutcome::Taken{f.part, f.local, f.entry});
+        result.taken.append(DownloadOutcome::Taken{part, local, f.entry});
     } else if (err != 0) {
-        errors.append(Error::fromErrno(err, f.local));
+        errors.append(Error::fromErrno(err, shown(f.local)));
         result.failed[f.entry] = true;
-        QFile::remove(f.part);
+        ::unlink(part.constData());
     }
 }
 
@@ -360,14 +400,20 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             failure = runFailure(outcome, false);
         } else if (r->code != 0) {
             failure = RemoteError(r->message);
+        } else if (const std::optional<qint64> got = sizeOnDisk(f.part);
+                   !f.isLink && f.size && got != f.size) {
+            // A server may end the transfer early and still report it done: the listing
+            // told the size, and what arrived must have it, as over SFTP.
+            failure = RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote));
         }
         if (failure) {
-            QFile::remove(f.part);
+            ::unlink(native(f.part).constData());
             errors.append(*failure);
             result.failed[f.entry] = true;
         } else {
-            const std::optional<mode_t> mode = listedMode(f.permissions);
-            ::chmod(QFile::encodeName(f.part).constData(), mode ? *mode & ~mask : 0600);
+            // A listed link shows the link's own "rwxrwxrwx", not the mode of what arrives.
+            const std::optional<mode_t> mode = f.isLink ? std::nullopt : listedMode(f.permissions);
+            ::chmod(native(f.part).constData(), mode ? *mode & ~mask : 0600);
             putInPlace(f, errors, result);
         }
     }
@@ -380,6 +426,9 @@ struct Send
     QString local;
     QString remote;
     qint64 size = 0;
+    bool replaces = false;
+    QString hidden; ///< where it is written until it arrived whole; empty: at its name
+    QString target() const { return hidden.isEmpty() ? remote : hidden; }
 };
 
 struct FolderId
@@ -389,12 +438,12 @@ struct FolderId
     bool operator==(const FolderId&) const = default;
 };
 
-void collectUpload(const QString& local, const QString& remote, QList<FolderId>& ancestors,
+void collectUpload(const QString& local, const QString& remote, bool replaces, QList<FolderId>& ancestors,
                    QStringList& folders, QList<Send>& files, QList<Error>& errors)
 {
     const QFileInfo info(local);
     if (!info.isDir()) { // follows links: a link to a folder is sent as the folder
-        files.append(Send{local, remote, info.exists() ? info.size() : 0});
+        files.append(Send{local, remote, info.exists() ? info.size() : 0, replaces, QString()});
         return;
     }
     struct stat st;
@@ -419,7 +468,7 @@ void collectUpload(const QString& local, const QString& remote, QList<FolderId>&
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names)
-        collectUpload(local + u'/' + name, remote + u'/' + name, ancestors, folders, files, errors);
+        collectUpload(local + u'/' + name, remote + u'/' + name, replaces, ancestors, folders, files, errors);
     ancestors.removeLast();
 }
 
@@ -466,6 +515,117 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     return found;
 }
 
+/// A hidden name beside `remote` for the file while it arrives.
+QString hiddenBeside(const QString& remote)
+{
+    quint32 random[2];
+    QRandomGenerator::system()->fillRange(random);
+    const QString hex = QStringLiteral("%1%2")
+                            .arg(random[0], 8, 16, QLatin1Char('0'))
+                            .arg(random[1], 8, 16, QLatin1Char('0'));
+    return childPath(parentPath(remote), QStringLiteral(".tandro-part-") + hex);
+}
+
+/// Removes files the server may hold under their hidden names; errors do not matter.
+void removeHidden(const RemoteSession& session, const QStringList& hidden)
+{
+    if (hidden.isEmpty())
+        return;
+    try {
+        if (session.config.proto == RemoteProtocol::sftp) {
+            QStringList lines;
+            for (const QString& h : hidden)
+                lines.append(QStringLiteral("-rm ") + RemoteSession::batchPattern(h));
+            session.sftpBatch(lines, {});
+        } else {
+            QStringList commands;
+            // "*": go on when a file was never made.
+            for (const QString& h : hidden)
+                commands.append(QStringLiteral("*DELE ") + h);
+            session.ftpCommands(commands);
+        }
+    } catch (const Error&) {
+    }
+}
+
+/// Gives files that arrived whole under their hidden names their own names, over what the
+/// server held there. A rename that does not replace (an SFTP server without posix-rename,
+/// an FTP server that refuses RNTO onto a file) is tried again after deleting the old file:
+/// the new one is complete by then. One that still fails keeps the new file, hidden, and
+/// says where it is.
+void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>& errors)
+{
+    arrived.removeIf([](const Send& s) { return s.hidden.isEmpty(); });
+    if (arrived.isEmpty())
+        return;
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    QList<Send> refused;
+    if (sftpSession) {
+        QStringList lines;
+        for (const Send& s : arrived)
+            lines.append(QStringLiteral("-rename ") + RemoteSession::batchQuote(s.hidden) + u' ' +
+                         RemoteSession::batchQuote(s.remote));
+        try {
+            const QStringList sections = sftpSections(session.sftpBatch(lines, {}).output);
+            for (qsizetype i = 0; i < arrived.size(); ++i)
+                if (i >= sections.size() || !sections[i].isEmpty())
+                    refused.append(arrived[i]);
+        } catch (const Error&) {
+            refused = arrived;
+        }
+    } else {
+        // One run; it stops at the first refused command, and the rest are tried one by one.
+        QStringList commands;
+        for (const Send& s : arrived)
+            commands << QStringLiteral("RNFR ") + s.hidden << QStringLiteral("RNTO ") + s.remote;
+        try {
+            session.ftpCommands(commands);
+        } catch (const Error&) {
+            for (const Send& s : arrived) {
+                if (arrived.size() == 1) {
+                    refused = arrived;
+                    break;
+                }
+                try {
+                    session.ftpCommands(
+                        {QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
+                } catch (const Error&) {
+                    refused.append(s);
+                }
+            }
+        }
+    }
+    // The old file goes only while the new one is still there under its hidden name (a
+    // rename reported refused may have happened after all, on a connection that broke): the
+    // first command checks that, and a failed one ends the run.
+    for (const Send& s : refused) {
+        try {
+            if (sftpSession) {
+                const QStringList sections = sftpSections(
+                    session
+                        .sftpBatch({QStringLiteral("ls ") + RemoteSession::batchPattern(s.hidden),
+                                    QStringLiteral("-rm ") + RemoteSession::batchPattern(s.remote),
+                                    QStringLiteral("rename ") + RemoteSession::batchQuote(s.hidden) + u' ' +
+                                        RemoteSession::batchQuote(s.remote)},
+                                   {})
+                        .output);
+                if (sections.size() < 3 || !sections[2].isEmpty())
+                    throw RemoteError(sections.value(2));
+            } else {
+                session.ftpCommands({QStringLiteral("SIZE ") + s.hidden, QStringLiteral("*DELE ") + s.remote,
+                                     QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
+            }
+        } catch (const Error&) {
+            errors.append(
+                RemoteError(L(u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam "
+                              u"pod skrytým názvem „%@“.",
+                              s.remote, s.hidden)));
+        }
+    }
+}
+
+// A file that replaces one goes to a hidden name beside it and takes the name only once it
+// arrived whole: a cancelled or failed upload never leaves a cut file where the old one was.
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
                QList<Error>& errors)
 {
@@ -480,6 +640,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 throw Error::fromErrno(errno, s.local);
             ::close(fd);
             batch.append(s);
+            if (s.replaces)
+                batch.last().hidden = hiddenBeside(s.remote);
         } catch (const Error& e) {
             errors.append(e);
             tracker.addDone(s.size);
@@ -504,10 +666,10 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     for (const Send& s : batch) {
         if (sftpSession)
             lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
-                         RemoteSession::batchQuote(s.remote));
+                         RemoteSession::batchQuote(s.target()));
         else
             config += "upload-file = " + configQuote(s.local) +
-                      "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
+                      "\nurl = " + configQuote(session.ftpURL(s.target(), false)) + '\n';
     }
     const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options);
     const RemoteProcess::Outcome& outcome = run.outcome;
@@ -515,24 +677,53 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     countTo(batch.size());
 
     if (JobControl::isCancelled()) {
-        // The file the ended run was writing is incomplete on the server: it goes.
-        const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
+        // What arrived whole takes its name; the file the ended run was writing goes.
+        const QStringList sections = sftpSections(outcome.output);
         const QHash<QString, CurlResult> results =
             sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
         JobControl::Scope cleanup(nullptr);
+        QList<Send> arrived;
+        QStringList cut;
         // curl runs up to four transfers at once, in order: the first four without a result.
         int unfinished = 0;
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            const bool started =
-                sftpSession ? i == sections.size() - 1
-                            : !results.contains(urlPath(session.ftpURL(batch[i].remote, false))) && unfinished++ < 4;
-            if (!started)
+            const Send& s = batch[i];
+            if (sftpSession) {
+                if (i < sections.size() - 1 && sections[i].isEmpty())
+                    arrived.append(s);
+                else if (i == sections.size() - 1)
+                    cut.append(s.target());
                 continue;
+            }
+            const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
+            if (r != results.constEnd() && r->code == 0)
+                arrived.append(s);
+            else if (r != results.constEnd() || unfinished++ < 4)
+                cut.append(s.target());
+        }
+        if (sftpSession && !arrived.isEmpty()) {
+            // What sftp finished is checked as after a whole run.
+            QStringList targets;
+            for (const Send& s : arrived)
+                if (!targets.contains(parentPath(s.remote)))
+                    targets.append(parentPath(s.remote));
+            std::optional<QHash<QString, RemoteEntry>> onServer;
             try {
-                session.deleteItem(batch[i].remote, false);
+                onServer = listFolders(session, targets);
             } catch (const Error&) {
             }
+            const QList<Send> finished = std::exchange(arrived, {});
+            for (const Send& s : finished) {
+                const auto found = onServer ? onServer->constFind(s.target())
+                                            : QHash<QString, RemoteEntry>::const_iterator();
+                if (onServer && found != onServer->constEnd() && !found->isDirectory && found->size == s.size)
+                    arrived.append(s);
+                else
+                    cut.append(s.target());
+            }
         }
+        removeHidden(session, cut);
+        placeHidden(session, arrived, errors);
         return;
     }
 
@@ -541,44 +732,52 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             errors.append(*runError);
         return;
     }
+    QList<Send> arrived;
+    QStringList failed;
     if (!sftpSession) {
         const QHash<QString, CurlResult> results = curlResults(outcome.output);
         for (const Send& s : batch) {
-            const auto r = results.constFind(urlPath(session.ftpURL(s.remote, false)));
-            if (r == results.constEnd())
-                errors.append(runFailure(outcome, false));
-            else if (r->code != 0)
-                errors.append(RemoteError(r->message));
+            const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
+            if (r != results.constEnd() && r->code == 0) {
+                arrived.append(s);
+                continue;
+            }
+            errors.append(r == results.constEnd() ? runFailure(outcome, false) : RemoteError(r->message));
+            failed.append(s.target());
         }
-        return;
-    }
-
-    // sftp goes on after a failed line; what arrived is checked against a listing.
-    const QStringList sections = sftpSections(outcome.output);
-    QStringList targets;
-    for (const Send& s : batch)
-        if (!targets.contains(parentPath(s.remote)))
-            targets.append(parentPath(s.remote));
-    std::optional<QHash<QString, RemoteEntry>> onServer;
-    try {
-        onServer = listFolders(session, targets);
-    } catch (const Error&) {
-    }
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        const Send& s = batch[i];
-        const QString said = i < sections.size() ? sections[i] : QString();
-        bool complete = said.isEmpty() && i < sections.size();
-        if (onServer) {
-            const auto found = onServer->constFind(s.remote);
-            complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
+    } else {
+        // sftp goes on after a failed line; what arrived is checked against a listing.
+        const QStringList sections = sftpSections(outcome.output);
+        QStringList targets;
+        for (const Send& s : batch)
+            if (!targets.contains(parentPath(s.remote)))
+                targets.append(parentPath(s.remote));
+        std::optional<QHash<QString, RemoteEntry>> onServer;
+        try {
+            onServer = listFolders(session, targets);
+        } catch (const Error&) {
         }
-        if (complete)
-            continue;
-        errors.append(!said.isEmpty() ? RemoteError(said)
-                      : i >= sections.size()
-                          ? runFailure(outcome, true)
-                          : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const Send& s = batch[i];
+            const QString said = i < sections.size() ? sections[i] : QString();
+            bool complete = said.isEmpty() && i < sections.size();
+            if (onServer) {
+                const auto found = onServer->constFind(s.target());
+                complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
+            }
+            if (complete) {
+                arrived.append(s);
+                continue;
+            }
+            errors.append(!said.isEmpty() ? RemoteError(said)
+                          : i >= sections.size()
+                              ? runFailure(outcome, true)
+                              : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+            failed.append(s.target());
+        }
     }
+    removeHidden(session, failed);
+    placeHidden(session, arrived, errors);
 }
 
 } // namespace
@@ -591,9 +790,9 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     outcome.failed = QList<bool>(entries.size(), false);
     outcome.taken.clear();
     QList<Error> errors;
-    QStringList folders;
+    QList<Folder> folders;
     QList<Fetch> files;
-    const QString destination = to.toLocalFile();
+    const QString destination = fromNative(NativePath::fromUrl(to));
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const DownloadEntry& entry = entries[i];
         RemoteEntry listed;
@@ -617,10 +816,45 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     tracker.setTotal(total);
 
     // Parents come before their children; mkdir, never mkpath: every folder is one level
-    // below one made or checked before it, so nothing is created anywhere else.
-    for (const QString& folder : folders)
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
-            errors.append(Error::fromErrno(errno, folder));
+    // below one made or checked before it, so nothing is created anywhere else. Private
+    // until its contents are in; its listed mode comes last.
+    QStringList refused;
+    const auto insideRefused = [&](const QString& path) {
+        return std::any_of(refused.cbegin(), refused.cend(),
+                           [&](const QString& r) { return path.startsWith(r + u'/'); });
+    };
+    for (Folder& folder : folders) {
+        if (insideRefused(folder.local)) {
+            outcome.failed[folder.entry] = true;
+            continue;
+        }
+        const QByteArray path = native(folder.local);
+        if (::mkdir(path.constData(), 0700) == 0) {
+            folder.made = true;
+            continue;
+        }
+        const int err = errno;
+        struct stat st;
+        // Only a real folder of the user's own is written into: in a shared folder such as
+        // /tmp another user may have put a link, or a folder of theirs, at the name first.
+        if (err == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            continue;
+        errors.append(err == EEXIST ? Error{err, L(u"Složku „%@“ nelze vytvořit: na jejím místě už je něco "
+                                                   u"jiného než vaše vlastní složka (například odkaz).",
+                                                   shown(folder.local))}
+                                    : Error::fromErrno(err, shown(folder.local)));
+        outcome.failed[folder.entry] = true;
+        refused.append(folder.local);
+    }
+    // Nothing goes into a folder that was not made or checked.
+    files.removeIf([&](const Fetch& f) {
+        if (!insideRefused(f.local))
+            return false;
+        outcome.failed[f.entry] = true;
+        tracker.addDone(f.size.value_or(0));
+        return true;
+    });
 
     for (qsizetype start = 0; start < files.size(); start += chunkSize) {
         // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
@@ -631,11 +865,22 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
         }
         fetchChunk(session, files.mid(start, chunkSize), tracker, errors, outcome);
     }
+    // Children before their folders, so a folder listed without "w" or "x" for its owner
+    // takes its mode after everything inside it did. What did not arrive whole stays
+    // private and removable.
+    const mode_t mask = processUmask();
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
+        if (!it->made || outcome.failed[it->entry])
+            continue;
+        const std::optional<mode_t> mode = listedMode(it->permissions);
+        if (mode && (*mode & ~mask) != 0700)
+            ::chmod(native(it->local).constData(), *mode & ~mask);
+    }
     // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
     if (!given) {
         for (const DownloadOutcome::Taken& t : outcome.taken) {
-            errors.append(Error::fromErrno(EEXIST, t.local));
-            QFile::remove(t.part);
+            errors.append(Error::fromErrno(EEXIST, NativePath::display(t.local)));
+            ::unlink(t.part.constData());
         }
     }
     return errors;
@@ -649,8 +894,8 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     QList<Send> files;
     for (const UploadEntry& entry : entries) {
         QList<FolderId> ancestors;
-        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), ancestors, folders, files,
-                      errors);
+        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), entry.replaces, ancestors,
+                      folders, files, errors);
     }
 
     qint64 total = 0;
