@@ -45,6 +45,15 @@ public:
 
     // The six operations.
     QList<RemoteEntry> list(const QString& path) const;
+    /// The listing of one of several folders, or why it could not be listed.
+    struct FolderListing
+    {
+        QList<RemoteEntry> entries;
+        std::optional<Error> error;
+    };
+    /// Lists several folders in one tool run: one curl run of many URLs over one login, one
+    /// sftp batch. One result per path, in order; throws only when no tool could run.
+    QList<FolderListing> listFolders(const QStringList& paths) const;
     void deleteItem(const QString& path, bool isDirectory) const;
     /// An item to delete and whether it is a folder.
     struct DeleteTarget
@@ -83,10 +92,15 @@ public:
     /// Runs sftp with a batch; for the batched transfers, which read the outcome per line.
     RemoteProcess::Outcome sftpBatch(const QStringList& batchLines,
                                      const RemoteProcess::Options& options) const;
+    /// A text for curl's configuration syntax: quoted, with its escapes.
+    static QByteArray configQuote(const QString& text);
     /// Runs curl with the given configuration text after the credentials line.
     RemoteProcess::Outcome curlBatch(const QStringList& arguments, const QByteArray& config,
                                      const RemoteProcess::Options& options) const;
 
+    /// Opens the shared SSH connection unless it is open (nothing for FTP, or when it cannot
+    /// be made: each run then logs in on its own); throws a refused login.
+    void ensureConnection() const;
     /// Closes the shared SSH connection, if one is open.
     void closeConnection() const;
     /// Whether the shared SSH connection is open (tests, benchmark).
@@ -112,16 +126,35 @@ public:
     void requireUsableCredentials() const;
     /// Turns a failed tool run into its RemoteError.
     static RemoteError failure(const RemoteProcess::Outcome& outcome);
+    /// The error of one transfer of a curl run, as curl reported it ("curl: (9) …").
+    static RemoteError curlFailure(int code, const QString& message);
+    /// A batch line that ends the part of sftp's output belonging to the lines before it: a
+    /// comment with a random mark, echoed by sftp but never sent to the server, so nothing a
+    /// server lists can pass for it.
+    static QString sectionEnd();
+    /// What sftp printed for each line followed by `end` (see sectionEnd), without its echo
+    /// of the line; as many parts as `end` lines were reached.
+    static QStringList batchSections(const QByteArray& output, const QString& end);
 
     static QString curlPath();
     static QString sftpPath();
     static QString sshPath();
 
 private:
-    void ensureConnection() const;
-    /// The paths below and at `path`, children before their folder (folders flagged).
-    void collectDeletion(const QString& path, bool isDirectory, class RemoteWalk& walk,
-                         QList<DeleteTarget>& order) const;
+    QList<FolderListing> listFtpFolders(const QStringList& paths) const;
+    QList<FolderListing> listSftpFolders(const QStringList& paths) const;
+    /// sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
+    /// same way: only asking for the name as printed tells the two apart. One batch for all.
+    void resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings) const;
+    /// The items of each target, children before their folder, from one walk of all their
+    /// trees; a target whose tree cannot be walked whole gets its error instead.
+    struct DeletionPlan
+    {
+        QList<DeleteTarget> order;
+        QList<DeleteTarget> walked; ///< the targets whose whole tree is in `order`
+        QList<Error> errors;
+    };
+    DeletionPlan planDeletion(const QList<DeleteTarget>& targets) const;
     QStringList sshOptions() const;
 
     const bool sharedConnection;
@@ -130,20 +163,3 @@ private:
 };
 
 using RemoteSessionPtr = std::shared_ptr<RemoteSession>;
-
-/// The folders a recursive walk of a server tree is inside, outermost first. A server may
-/// show a link to a folder as a folder, or list a folder inside itself: such a walk would go
-/// deeper forever. A folder whose name and whole listing repeat one of the chain is taken
-/// for that folder again, and no walk goes deeper than `maxDepth`.
-class RemoteWalk
-{
-public:
-    static constexpr int maxDepth = 100;
-    /// Adds the folder `path` with its listing; throws RemoteError when it repeats a folder
-    /// of the chain or lies too deep. Call leave() after each enter() that returned.
-    void enter(const QString& path, const QList<RemoteEntry>& entries);
-    void leave();
-
-private:
-    QList<QByteArray> chain;
-};

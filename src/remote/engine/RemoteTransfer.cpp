@@ -7,6 +7,7 @@
 #include "operations/JobControl.h"
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
+#include "remote/engine/RemoteTreeWalk.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace RemoteTransfer {
 
@@ -45,25 +50,73 @@ std::optional<qint64> sizeOnDisk(const QString& path)
     return st.st_size;
 }
 
-/// A text for curl's configuration syntax: quoted, with its escapes.
 QByteArray configQuote(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'"', QStringLiteral("\\\""));
-    return '"' + escaped.toUtf8() + '"';
+    return RemoteSession::configQuote(text);
 }
 
 const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t%{errormsg}\n");
 
 // curl 7.88 sometimes idles a second before opening a passive data connection when the
 // server answers quickly; with a few transfers under way at once the others wake it up.
-const QStringList curlBatchArguments{QStringLiteral("--no-progress-meter"),
-                                     QStringLiteral("-Z"),
-                                     QStringLiteral("--parallel-max"),
-                                     QStringLiteral("4"),
-                                     QStringLiteral("-w"),
-                                     curlResultFormat};
+QStringList curlBatchArguments(int streams)
+{
+    return {QStringLiteral("--no-progress-meter"), QStringLiteral("-Z"), QStringLiteral("--parallel-max"),
+            QString::number(streams), QStringLiteral("-w"), curlResultFormat};
+}
+
+/// Transfers under way at once: curl's side-by-side transfers (each its own FTP login), or
+/// sftp runs over the one shared SSH connection. Many servers allow few connections per
+/// address: while a walk lists beside the transfers, they take one less.
+constexpr int maxStreams = 4;
+
+/// Runs the pieces side by side, each on a thread of its own (the first on this one), all
+/// for this thread's job; returns once every piece has ended. The pieces never throw.
+void sideBySide(const std::vector<std::function<void()>>& pieces)
+{
+    JobControl* control = JobControl::current();
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < pieces.size(); ++i)
+        threads.emplace_back([control, &piece = pieces[i]] {
+            // The job outlives its pieces: the control is only borrowed.
+            JobControl::Scope scope(std::shared_ptr<JobControl>(std::shared_ptr<JobControl>(), control));
+            piece();
+        });
+    if (!pieces.empty())
+        pieces[0]();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+/// Splits files into up to `streams` groups of about equal work, each keeping their order;
+/// a file costs its size plus what a round trip for it costs in bytes.
+template <typename T>
+QList<QList<T>> spread(const QList<T>& files, int streams, const std::function<qint64(const T&)>& size)
+{
+    constexpr qint64 perFile = 64 * 1024;
+    constexpr qsizetype fewestPerStream = 8;
+    const int count = int(std::clamp<qsizetype>((files.size() + fewestPerStream - 1) / fewestPerStream, 1, streams));
+    QList<QList<T>> groups(count);
+    QList<qint64> load(count, 0);
+    for (const T& f : files) {
+        const qsizetype least = std::min_element(load.begin(), load.end()) - load.begin();
+        groups[least].append(f);
+        load[least] = saturatingAdd(load[least], saturatingAdd(std::max<qint64>(0, size(f)), perFile));
+    }
+    return groups;
+}
+
+/// How many sftp runs may share the job: side by side only over the shared connection, or
+/// each would log in on its own.
+int sftpStreams(const RemoteSession& session, int wanted)
+{
+    try {
+        session.ensureConnection();
+    } catch (const Error&) {
+        return 1; // the run itself reports the refused login
+    }
+    return session.hasSharedConnection() ? wanted : 1;
+}
 
 /// The path part of an FTP URL: curl reports the URL it used, without a default port.
 QString urlPath(const QString& url)
@@ -92,10 +145,8 @@ QHash<QString, CurlResult> curlResults(const QByteArray& output)
         if (!ok)
             continue;
         QString text = RemoteProcess::decode(fields.mid(2).join('\t')).trimmed();
-        // The same words curl itself prints for a failed transfer.
         if (code != 0)
-            text = text.isEmpty() ? L(u"Operace na serveru selhala (kód %@).", code)
-                                  : QStringLiteral("curl: (%1) %2").arg(code).arg(text);
+            text = RemoteSession::curlFailure(code, text).message;
         results.insert(urlPath(QString::fromUtf8(fields[1])), CurlResult{code, text});
     }
     return results;
@@ -152,13 +203,13 @@ struct BatchRun
 };
 
 BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, const QByteArray& curlConfig,
-                  const QStringList& curlArguments, const RemoteProcess::Options& options)
+                  const QStringList& curlArguments, const RemoteProcess::Options& options, int curlStreams)
 {
     BatchRun run;
     try {
         run.outcome = session.config.proto == RemoteProtocol::sftp
                           ? session.sftpBatch(sftpLines, options)
-                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options);
+                          : session.curlBatch(curlArguments + curlBatchArguments(curlStreams), curlConfig, options);
     } catch (const Error& e) {
         run.failure = e;
     }
@@ -178,38 +229,25 @@ struct Fetch
     qsizetype entry = 0;
 };
 
-void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
-                     const RemoteEntry& listed, qsizetype index, RemoteWalk& walk, QStringList& folders,
-                     QList<Fetch>& files, QList<Error>& errors, DownloadOutcome& outcome)
+/// What fetching some files did; merged into the download's outcome by its own thread.
+struct FetchResult
 {
-    if (!listed.isDirectory || listed.isLink) {
-        files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString(), index});
-        return;
-    }
-    folders.append(local);
-    QList<RemoteEntry> entries;
-    try {
-        entries = session.list(remote);
-        walk.enter(remote, entries);
-    } catch (const Error& e) {
+    QList<Error> errors;
+    QList<qsizetype> failed; ///< entries something of which did not arrive
+    QList<DownloadOutcome::Taken> taken;
+
+    void fail(const Fetch& f, const Error& e)
+    {
         errors.append(e);
-        outcome.failed[index] = true;
-        return;
+        failed.append(f.entry);
     }
-    for (const RemoteEntry& entry : entries) {
-        // Every local path is made from a plain name: a listed "../../x" stays on the server.
-        QString childLocal;
-        try {
-            childLocal = LocalName::child(local, entry.name);
-        } catch (const Error& e) {
-            errors.append(e);
-            continue;
-        }
-        collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders, files,
-                        errors, outcome);
+    void add(FetchResult&& other)
+    {
+        errors += std::move(other.errors);
+        failed += std::move(other.failed);
+        taken += std::move(other.taken);
     }
-    walk.leave();
-}
+};
 
 /// The mode bits of a listing's "-rw-r-----"; nothing when the listing did not tell them
 /// (the layout of Windows servers shows none).
@@ -258,13 +296,12 @@ void createPart(const QString& part)
 }
 
 // Never over an item that appeared while the file arrived: that one waits for the user.
-void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
+void putInPlace(const Fetch& f, FetchResult& result)
 {
     if (!QFileInfo::exists(f.part)) {
         QFile empty(f.part);
         if (!empty.open(QIODevice::WriteOnly)) {
-            errors.append(Error::fromErrno(errno, f.local));
-            result.failed[f.entry] = true;
+            result.fail(f, Error::fromErrno(errno, f.local));
             return;
         }
     }
@@ -272,45 +309,34 @@ void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
     if (err == EEXIST) {
         result.taken.append(DownloadOutcome::Taken{f.part, f.local, f.entry});
     } else if (err != 0) {
-        errors.append(Error::fromErrno(err, f.local));
-        result.failed[f.entry] = true;
+        result.fail(f, Error::fromErrno(err, f.local));
         QFile::remove(f.part);
     }
 }
 
-void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
-                QList<Error>& errors, DownloadOutcome& result)
+/// One tool run for `batch`, whose hidden files exist. `watched`: the progress display
+/// follows the file being written (one run of a job at most; the others count files).
+void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressTracker& tracker, bool watched,
+              int curlStreams, FetchResult& result)
 {
-    // Names no tool line can carry are refused one by one; they still count as done.
-    QList<Fetch> batch;
-    for (Fetch& f : chunk) {
-        try {
-            RemoteSession::requireSingleLine(f.remote);
-            RemoteSession::requireSingleLine(f.local);
-            f.part = partFileFor(f.local);
-            createPart(f.part);
-            batch.append(f);
-        } catch (const Error& e) {
-            errors.append(e);
-            result.failed[f.entry] = true;
-            tracker.addDone(f.size.value_or(0));
-        }
-    }
-    if (batch.isEmpty())
-        return;
-
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
     const mode_t mask = processUmask();
     // Progress: the file being written is the one the display watches grow; a file is
     // finished once the tool reports it or has moved on to the next.
     qsizetype current = 0;
-    tracker.beginFile(batch[0].part, batch[0].size.value_or(0));
+    if (watched)
+        tracker.beginFile(batch[0].part, batch[0].size.value_or(0));
     const auto advanceTo = [&](qsizetype finished) {
         finished = std::min(finished, batch.size());
         while (current < finished) {
-            tracker.endFile();
-            if (++current < batch.size())
-                tracker.beginFile(batch[current].part, batch[current].size.value_or(0));
+            if (watched) {
+                tracker.endFile();
+                if (current + 1 < batch.size())
+                    tracker.beginFile(batch[current + 1].part, batch[current + 1].size.value_or(0));
+            } else {
+                tracker.addDone(batch[current].size.value_or(0));
+            }
+            ++current;
         }
     };
     RemoteProcess::Options options;
@@ -326,7 +352,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
                       "\noutput = " + configQuote(f.part) + '\n';
     }
-    const BatchRun run = runBatch(session, lines, config, {}, options);
+    const BatchRun run = runBatch(session, lines, config, {}, options, curlStreams);
     const RemoteProcess::Outcome& outcome = run.outcome;
     const std::optional<Error>& runError = run.failure;
     advanceTo(batch.size());
@@ -361,15 +387,128 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
         }
         if (failure) {
             QFile::remove(f.part);
-            errors.append(*failure);
-            result.failed[f.entry] = true;
+            result.fail(f, *failure);
         } else {
             const std::optional<mode_t> mode = listedMode(f.permissions);
             ::chmod(QFile::encodeName(f.part).constData(), mode ? *mode & ~mask : 0600);
-            putInPlace(f, errors, result);
+            putInPlace(f, result);
         }
     }
 }
+
+/// Fetches up to a chunk of files: curl's transfers side by side in one run, or sftp runs
+/// side by side over the shared connection.
+FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker, int streams)
+{
+    FetchResult result;
+    // Names no tool line can carry are refused one by one; they still count as done.
+    QList<Fetch> batch;
+    for (Fetch& f : chunk) {
+        try {
+            RemoteSession::requireSingleLine(f.remote);
+            RemoteSession::requireSingleLine(f.local);
+            f.part = partFileFor(f.local);
+            createPart(f.part);
+            batch.append(f);
+        } catch (const Error& e) {
+            result.fail(f, e);
+            tracker.addDone(f.size.value_or(0));
+        }
+    }
+    if (batch.isEmpty())
+        return result;
+    if (session.config.proto != RemoteProtocol::sftp) {
+        fetchRun(session, batch, tracker, true, streams, result);
+        return result;
+    }
+    const QList<QList<Fetch>> groups =
+        spread<Fetch>(batch, sftpStreams(session, streams), [](const Fetch& f) { return f.size.value_or(0); });
+    QList<FetchResult> results(groups.size());
+    std::vector<std::function<void()>> pieces;
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        pieces.push_back([&, g] { fetchRun(session, groups[g], tracker, g == 0, 1, results[g]); });
+    sideBySide(pieces);
+    for (FetchResult& r : results)
+        result.add(std::move(r));
+    return result;
+}
+
+/// Fetches the files a walk finds while the walk goes on: a thread of its own takes
+/// whatever was found so far, a chunk at a time, so the first files arrive while the
+/// folders below are still being listed.
+class Fetcher
+{
+public:
+    Fetcher(const RemoteSession& session, ProgressTracker& tracker)
+        : session(session), tracker(tracker), control(JobControl::current()), worker([this] { work(); })
+    {
+    }
+    ~Fetcher() { finish(); }
+
+    void add(const QList<Fetch>& files)
+    {
+        if (files.isEmpty())
+            return;
+        std::lock_guard guard(lock);
+        pending += files;
+        wake.notify_one();
+    }
+
+    /// No more files come: waits until every file given has been dealt with.
+    FetchResult finish()
+    {
+        {
+            std::lock_guard guard(lock);
+            walking = false;
+            wake.notify_one();
+        }
+        if (worker.joinable())
+            worker.join();
+        return std::move(result);
+    }
+
+private:
+    void work()
+    {
+        JobControl::Scope scope(std::shared_ptr<JobControl>(std::shared_ptr<JobControl>(), control));
+        for (;;) {
+            QList<Fetch> chunk;
+            int streams = maxStreams;
+            {
+                std::unique_lock guard(lock);
+                wake.wait(guard, [this] { return !pending.isEmpty() || !walking; });
+                if (pending.isEmpty())
+                    return;
+                chunk = pending.mid(0, chunkSize);
+                pending.remove(0, chunk.size());
+                if (walking)
+                    --streams;
+            }
+            // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
+            if (!JobControl::keepGoing()) {
+                for (const Fetch& f : chunk)
+                    result.failed.append(f.entry);
+                continue;
+            }
+            try {
+                result.add(fetchChunk(session, chunk, tracker, streams));
+            } catch (const std::exception&) {
+                for (const Fetch& f : chunk)
+                    result.fail(f, RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote)));
+            }
+        }
+    }
+
+    const RemoteSession& session;
+    ProgressTracker& tracker;
+    JobControl* control;
+    std::mutex lock;
+    std::condition_variable wake;
+    QList<Fetch> pending;
+    bool walking = true;
+    FetchResult result; ///< the worker's alone until it has ended
+    std::thread worker;
+};
 
 // ---- upload ------------------------------------------------------------------------------
 
@@ -452,16 +591,71 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
 /// Sizes of what the server holds in the given folders, by path; for checking sent files.
 QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStringList& folders)
 {
-    QStringList lines;
-    for (const QString& f : folders)
-        lines.append(QStringLiteral("-ls -la ") + RemoteSession::batchPattern(f.isEmpty() ? u"."_qs : f));
-    const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {});
-    const QStringList sections = sftpSections(outcome.output);
+    const QList<RemoteSession::FolderListing> listings = session.listFolders(folders);
     QHash<QString, RemoteEntry> found;
-    for (qsizetype i = 0; i < sections.size() && i < folders.size(); ++i)
-        for (const RemoteEntry& e : RemoteListingParser::parseSftp(sections[i]))
+    for (qsizetype i = 0; i < listings.size(); ++i)
+        for (const RemoteEntry& e : listings[i].entries)
             found.insert(childPath(folders[i], e.name), e);
     return found;
+}
+
+/// One tool run of uploads and what it said.
+struct SendRun
+{
+    QList<Send> batch;
+    BatchRun run;
+};
+
+void sendRun(const RemoteSession& session, SendRun& send, ProgressTracker& tracker, int curlStreams)
+{
+    const QList<Send>& batch = send.batch;
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    // Nothing grows locally during an upload: the progress moves as each file is finished.
+    qsizetype counted = 0;
+    const auto countTo = [&](qsizetype finished) {
+        finished = std::min(finished, batch.size());
+        for (; counted < finished; ++counted)
+            tracker.addDone(batch[counted].size);
+    };
+    RemoteProcess::Options options;
+    options.tick = [&](const QByteArray& output) { countTo(completedLines(output, sftpSession)); };
+
+    QStringList lines;
+    QByteArray config;
+    for (const Send& s : batch) {
+        if (sftpSession)
+            lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
+                         RemoteSession::batchQuote(s.remote));
+        else
+            config += "upload-file = " + configQuote(s.local) +
+                      "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
+    }
+    send.run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options, curlStreams);
+    countTo(batch.size());
+}
+
+/// After a cancelled run: the file it was writing is incomplete on the server, and goes.
+void removeUnfinished(const RemoteSession& session, const SendRun& send, int curlStreams)
+{
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    const QByteArray& output = send.run.outcome.output;
+    const QStringList sections = sftpSession ? sftpSections(output) : QStringList();
+    const QHash<QString, CurlResult> results = sftpSession ? QHash<QString, CurlResult>() : curlResults(output);
+    JobControl::Scope cleanup(nullptr);
+    // curl runs a few transfers at once, in order: the first of those without a result.
+    int unfinished = 0;
+    for (qsizetype i = 0; i < send.batch.size(); ++i) {
+        const bool started =
+            sftpSession ? i == sections.size() - 1
+                        : !results.contains(urlPath(session.ftpURL(send.batch[i].remote, false))) &&
+                              unfinished++ < curlStreams;
+        if (!started)
+            continue;
+        try {
+            session.deleteItem(send.batch[i].remote, false);
+        } catch (const Error&) {
+        }
+    }
 }
 
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
@@ -486,60 +680,33 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     if (batch.isEmpty())
         return;
 
+    // curl's transfers side by side in one run; sftp runs side by side over the shared connection.
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
-    // Nothing grows locally during an upload: the progress moves as each file is finished.
-    qsizetype counted = 0;
-    const auto countTo = [&](qsizetype finished) {
-        finished = std::min(finished, batch.size());
-        for (; counted < finished; ++counted)
-            tracker.addDone(batch[counted].size);
-    };
-    RemoteProcess::Options options;
-    options.tick = [&](const QByteArray& output) { countTo(completedLines(output, sftpSession)); };
-
-    QStringList lines;
-    QByteArray config;
-    for (const Send& s : batch) {
-        if (sftpSession)
-            lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
-                         RemoteSession::batchQuote(s.remote));
-        else
-            config += "upload-file = " + configQuote(s.local) +
-                      "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
-    }
-    const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options);
-    const RemoteProcess::Outcome& outcome = run.outcome;
-    const std::optional<Error>& runError = run.failure;
-    countTo(batch.size());
+    QList<SendRun> runs;
+    if (sftpSession)
+        for (const QList<Send>& group :
+             spread<Send>(batch, sftpStreams(session, maxStreams), [](const Send& s) { return s.size; }))
+            runs.append(SendRun{group, {}});
+    else
+        runs.append(SendRun{batch, {}});
+    std::vector<std::function<void()>> pieces;
+    for (SendRun& run : runs)
+        pieces.push_back([&] { sendRun(session, run, tracker, maxStreams); });
+    sideBySide(pieces);
 
     if (JobControl::isCancelled()) {
-        // The file the ended run was writing is incomplete on the server: it goes.
-        const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
-        const QHash<QString, CurlResult> results =
-            sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
-        JobControl::Scope cleanup(nullptr);
-        // curl runs up to four transfers at once, in order: the first four without a result.
-        int unfinished = 0;
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            const bool started =
-                sftpSession ? i == sections.size() - 1
-                            : !results.contains(urlPath(session.ftpURL(batch[i].remote, false))) && unfinished++ < 4;
-            if (!started)
-                continue;
-            try {
-                session.deleteItem(batch[i].remote, false);
-            } catch (const Error&) {
-            }
-        }
+        for (const SendRun& run : runs)
+            removeUnfinished(session, run, maxStreams);
         return;
     }
 
-    if (runError) {
-        for (qsizetype i = 0; i < batch.size(); ++i)
-            errors.append(*runError);
-        return;
-    }
     if (!sftpSession) {
+        const RemoteProcess::Outcome& outcome = runs[0].run.outcome;
+        if (runs[0].run.failure) {
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                errors.append(*runs[0].run.failure);
+            return;
+        }
         const QHash<QString, CurlResult> results = curlResults(outcome.output);
         for (const Send& s : batch) {
             const auto r = results.constFind(urlPath(session.ftpURL(s.remote, false)));
@@ -551,8 +718,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         return;
     }
 
-    // sftp goes on after a failed line; what arrived is checked against a listing.
-    const QStringList sections = sftpSections(outcome.output);
+    // sftp goes on after a failed line; what arrived is checked against one listing.
     QStringList targets;
     for (const Send& s : batch)
         if (!targets.contains(parentPath(s.remote)))
@@ -562,20 +728,28 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         onServer = listFolders(session, targets);
     } catch (const Error&) {
     }
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        const Send& s = batch[i];
-        const QString said = i < sections.size() ? sections[i] : QString();
-        bool complete = said.isEmpty() && i < sections.size();
-        if (onServer) {
-            const auto found = onServer->constFind(s.remote);
-            complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
-        }
-        if (complete)
+    for (const SendRun& run : runs) {
+        if (run.run.failure) {
+            for (qsizetype i = 0; i < run.batch.size(); ++i)
+                errors.append(*run.run.failure);
             continue;
-        errors.append(!said.isEmpty() ? RemoteError(said)
-                      : i >= sections.size()
-                          ? runFailure(outcome, true)
-                          : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+        }
+        const QStringList sections = sftpSections(run.run.outcome.output);
+        for (qsizetype i = 0; i < run.batch.size(); ++i) {
+            const Send& s = run.batch[i];
+            const QString said = i < sections.size() ? sections[i] : QString();
+            bool complete = said.isEmpty() && i < sections.size();
+            if (onServer) {
+                const auto found = onServer->constFind(s.remote);
+                complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
+            }
+            if (complete)
+                continue;
+            errors.append(!said.isEmpty() ? RemoteError(said)
+                          : i >= sections.size()
+                              ? runFailure(run.run.outcome, true)
+                              : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+        }
     }
 }
 
@@ -589,46 +763,104 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     outcome.failed = QList<bool>(entries.size(), false);
     outcome.taken.clear();
     QList<Error> errors;
-    QStringList folders;
-    QList<Fetch> files;
     const QString destination = to.toLocalFile();
+
+    // The total grows as the walk finds files; the first ones are fetched meanwhile.
+    qint64 total = 0;
+    tracker.setTotal(0);
+    Fetcher fetcher(session, tracker);
+    const auto found = [&](const QList<Fetch>& files) {
+        for (const Fetch& f : files)
+            total = saturatingAdd(total, f.size.value_or(0));
+        tracker.setTotal(total);
+        fetcher.add(files);
+    };
+    // Parents come before their children; mkdir, never mkpath: every folder is one level
+    // below one made or checked before it, so nothing is created anywhere else.
+    const auto makeFolder = [&](const QString& folder) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
+            errors.append(Error::fromErrno(errno, folder));
+    };
+
+    RemoteTreeWalk walk(session);
+    QHash<qsizetype, QString> localFolder; ///< by walk number
+    QHash<qsizetype, qsizetype> entryOf;   ///< the entry of each walk root
+    QList<Fetch> files;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const DownloadEntry& entry = entries[i];
-        RemoteEntry listed;
-        listed.isDirectory = entry.isDirectory && !entry.isLink;
-        listed.isLink = entry.isLink;
-        listed.size = entry.size;
-        listed.permissions = entry.permissions;
-        RemoteWalk walk;
+        QString local;
         try {
-            collectDownload(session, entry.path, LocalName::child(destination, entry.name), listed, i, walk,
-                            folders, files, errors, outcome);
+            local = LocalName::child(destination, entry.name);
         } catch (const Error& e) {
             errors.append(e);
             outcome.failed[i] = true;
+            continue;
+        }
+        if (entry.isDirectory && !entry.isLink) {
+            makeFolder(local);
+            const qsizetype folder = walk.add(entry.path);
+            localFolder.insert(folder, local);
+            entryOf.insert(folder, i);
+        } else {
+            files.append(Fetch{entry.path, local, entry.size, entry.isLink, entry.permissions, QString(), i});
         }
     }
+    found(files);
 
-    qint64 total = 0;
-    for (const Fetch& f : files)
-        total = saturatingAdd(total, f.size.value_or(0));
-    tracker.setTotal(total);
-
-    // Parents come before their children; mkdir, never mkpath: every folder is one level
-    // below one made or checked before it, so nothing is created anywhere else.
-    for (const QString& folder : folders)
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
-            errors.append(Error::fromErrno(errno, folder));
-
-    for (qsizetype start = 0; start < files.size(); start += chunkSize) {
-        // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
-        if (!JobControl::keepGoing()) {
-            for (qsizetype i = start; i < files.size(); ++i)
-                outcome.failed[files[i].entry] = true;
+    // One run per level of the trees, however many folders it holds.
+    for (;;) {
+        if (JobControl::isCancelled()) {
+            // Trees not walked whole did not arrive whole.
+            for (auto it = entryOf.cbegin(); it != entryOf.cend(); ++it)
+                outcome.failed[it.value()] = true;
             break;
         }
-        fetchChunk(session, files.mid(start, chunkSize), tracker, errors, outcome);
+        QList<RemoteTreeWalk::Listed> level;
+        try {
+            level = walk.next();
+        } catch (const Error& e) {
+            for (auto it = entryOf.cbegin(); it != entryOf.cend(); ++it)
+                outcome.failed[it.value()] = true;
+            errors.append(e);
+            break;
+        }
+        if (level.isEmpty())
+            break;
+        files.clear();
+        for (const RemoteTreeWalk::Listed& listed : level) {
+            const qsizetype index = entryOf.value(walk.root(listed.folder));
+            if (listed.error) {
+                errors.append(*listed.error);
+                outcome.failed[index] = true;
+                continue;
+            }
+            const QString local = localFolder.value(listed.folder);
+            for (const RemoteEntry& entry : listed.entries) {
+                // Every local path is made from a plain name: a listed "../../x" stays on the server.
+                QString childLocal;
+                try {
+                    childLocal = LocalName::child(local, entry.name);
+                } catch (const Error& e) {
+                    errors.append(e);
+                    continue;
+                }
+                const QString remote = childPath(walk.path(listed.folder), entry.name);
+                if (entry.isDirectory && !entry.isLink) {
+                    makeFolder(childLocal);
+                    localFolder.insert(walk.add(remote, listed.folder), childLocal);
+                } else {
+                    files.append(Fetch{remote, childLocal, entry.size, entry.isLink, entry.permissions, QString(), index});
+                }
+            }
+        }
+        found(files);
     }
+
+    FetchResult fetched = fetcher.finish();
+    errors += fetched.errors;
+    for (qsizetype entry : fetched.failed)
+        outcome.failed[entry] = true;
+    outcome.taken = fetched.taken;
     // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
     if (!given) {
         for (const DownloadOutcome::Taken& t : outcome.taken) {
