@@ -405,13 +405,11 @@ struct DownloadJob
     {
         if (!move || incomplete.contains(true) || JobControl::isCancelled())
             return;
-        for (qsizetype i = 0; i < plan.size(); ++i) {
-            try {
-                session->deleteItem(plan[i].path, plan[i].isDirectory);
-            } catch (const Error& error) {
-                errors.append(error);
-            }
-        }
+        // One walk and one run for all of them, as a delete on the server.
+        QList<RemoteSession::DeleteTarget> targets;
+        for (const RemoteTransfer::DownloadEntry& entry : plan)
+            targets.append({entry.path, entry.isDirectory && !entry.isLink});
+        errors += session->deleteItems(targets, [](qint64) {}, [](qint64) {});
     }
 };
 

@@ -433,9 +433,10 @@ FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, Progres
     return result;
 }
 
-/// Fetches the files a walk finds while the walk goes on: a thread of its own takes
-/// whatever was found so far, a chunk at a time, so the first files arrive while the
-/// folders below are still being listed.
+/// Fetches the files a walk finds while the walk goes on: a thread of its own takes a chunk
+/// as soon as the walk has found one, so in a large tree the first files arrive while the
+/// folders below are still being listed. Fewer files wait for the walk to end: a run of its
+/// own for them would cost logins and gain nothing.
 class Fetcher
 {
 public:
@@ -476,10 +477,12 @@ private:
             int streams = maxStreams;
             {
                 std::unique_lock guard(lock);
-                wake.wait(guard, [this] { return !pending.isEmpty() || !walking; });
+                // A last run may be somewhat longer: a run of a few files costs its logins.
+                const qsizetype longest = chunkSize + chunkSize / 2;
+                wake.wait(guard, [&] { return pending.size() >= longest || !walking; });
                 if (pending.isEmpty())
                     return;
-                chunk = pending.mid(0, chunkSize);
+                chunk = pending.mid(0, walking || pending.size() > longest ? chunkSize : longest);
                 pending.remove(0, chunk.size());
                 if (walking)
                     --streams;
