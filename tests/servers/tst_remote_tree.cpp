@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A whole server tree over few connections: an FTP tree is walked with one login per level
-// of folders (counted in the log of a vsftpd of the test's own), an SFTP tree with one sftp
-// batch per level (counted as the runs start), however many folders a level holds.
+// of folders (counted in the log of a vsftpd of the test's own), an SFTP tree in one sftp run
+// that takes a batch per level (counted as the runs start), however many folders it holds.
 #include "remote/engine/RemoteTransfer.h"
 #include "remote/engine/RemoteTreeWalk.h"
 #include "support/OwnFtpServer.h"
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(local.filePath(u"tree"_qs)), folders * (filesEach + 1));
         QCOMPARE(tracker.snapshot().done, qint64(folders) * (filesEach * 4096 + 4));
         const int downloadLogins = server.logins();
-        QVERIFY2(downloadLogins >= levels + 1 && downloadLogins <= levels + 4,
+        QVERIFY2(downloadLogins > levels && downloadLogins <= levels + RemoteTransfer::curlTransfersAtOnce,
                  qPrintable(QString::number(downloadLogins)));
 
         // Deleting walks the same way, then one run of commands deletes it all.
@@ -124,8 +124,8 @@ private Q_SLOTS:
         QCOMPARE(server.logins() - downloadLogins, levels + 1);
     }
 
-    // Deleting and downloading an SFTP tree: one sftp batch per level for the walk, one for
-    // the deletion, a few side by side for the files; one SSH login for all of it.
+    // Downloading and deleting an SFTP tree: one sftp run for the walk (a batch per level),
+    // one for the deletion, a few side by side for the files; one SSH login for all of it.
     void sftpTreeOneBatchPerLevel_data() { addTreeSizes(); }
     void sftpTreeOneBatchPerLevel()
     {
@@ -146,13 +146,13 @@ private Q_SLOTS:
         QCOMPARE(messages(errors), QString());
         QCOMPARE(filesBelow(local.filePath(u"tree"_qs)), folders * (filesEach + 1));
         const int downloadRuns = launches.runs(sftp);
-        QVERIFY2(downloadRuns >= levels + 1 && downloadRuns <= levels + 4, qPrintable(QString::number(downloadRuns)));
+        QCOMPARE(downloadRuns, 1 + RemoteTransfer::sftpRunsAtOnce);
 
         const QList<Error> deleteErrors = session.deleteItems(
             {{folder.remote(u"tree"_qs), true}}, [](qint64) {}, [](qint64) {});
         QCOMPARE(messages(deleteErrors), QString());
         QVERIFY(!folder.exists(u"tree"_qs));
-        QCOMPARE(launches.runs(sftp) - downloadRuns, levels + 1);
+        QCOMPARE(launches.runs(sftp) - downloadRuns, 2);
         QCOMPARE(launches.runs(RemoteSession::sshPath()), 1); // the shared connection's login
     }
 

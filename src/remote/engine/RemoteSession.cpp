@@ -533,6 +533,29 @@ QString RemoteSession::sftp(const QStringList& batchLines) const
     return kept.join(u'\n');
 }
 
+std::unique_ptr<RemoteProcess::Conversation> RemoteSession::openSftp() const
+{
+    ensureConnection();
+    return std::make_unique<RemoteProcess::Conversation>(sftpPath(), sftpArguments(), sftpEnvironment());
+}
+
+RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines, const QString& end, int ends,
+                                                RemoteProcess::Conversation* sftpRun,
+                                                const std::function<void(const QByteArray&)>& tick) const
+{
+    if (!sftpRun || !sftpRun->running()) {
+        RemoteProcess::Options options;
+        options.tick = tick;
+        return sftpBatch(batchLines, options);
+    }
+    RemoteProcess::Outcome outcome;
+    outcome.output = sftpRun->exchange(SftpNames::encode(batchLines.join(u'\n') + u'\n'),
+                                       (u"sftp> "_qs + end).toUtf8(), ends, tick);
+    if (!sftpRun->running())
+        outcome.status = sftpRun->finish();
+    return outcome;
+}
+
 RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
                                                 const RemoteProcess::Options& options) const
 {
@@ -558,7 +581,8 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
     return entries;
 }
 
-void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings) const
+void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings,
+                                        RemoteProcess::Conversation* sftpRun) const
 {
     struct Escaped
     {
@@ -579,9 +603,7 @@ void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<
     }
     if (escaped.isEmpty())
         return;
-    RemoteProcess::Options options;
-    options.mergeErrors = true;
-    const QStringList sections = batchSections(sftpBatch(lines, options).output, end);
+    const QStringList sections = batchSections(sftpBatch(lines, end, int(escaped.size()), sftpRun).output, end);
     for (qsizetype k = 0; k < escaped.size(); ++k) {
         const bool printedNameExists = k < sections.size() && !RemoteListingParser::parse(sections[k]).isEmpty();
         RemoteEntry& entry = (*escaped[k].listing)[escaped[k].index];
@@ -591,6 +613,12 @@ void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<
 }
 
 QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList& paths) const
+{
+    return listFolders(paths, nullptr);
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList& paths,
+                                                                RemoteProcess::Conversation* sftpRun) const
 {
     QList<FolderListing> results(paths.size());
     QStringList usable;
@@ -607,7 +635,7 @@ QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList
     if (usable.isEmpty())
         return results;
     const QList<FolderListing> listed =
-        config.proto == RemoteProtocol::sftp ? listSftpFolders(usable) : listFtpFolders(usable);
+        config.proto == RemoteProtocol::sftp ? listSftpFolders(usable, sftpRun) : listFtpFolders(usable);
     for (qsizetype k = 0; k < at.size(); ++k)
         results[at[k]] = listed[k];
     return results;
@@ -655,15 +683,14 @@ QList<RemoteSession::FolderListing> RemoteSession::listFtpFolders(const QStringL
     return results;
 }
 
-QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QStringList& paths) const
+QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QStringList& paths,
+                                                                    RemoteProcess::Conversation* sftpRun) const
 {
     const QString end = sectionEnd();
     QStringList lines;
     for (const QString& path : paths)
         lines << QStringLiteral("-ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path) << end;
-    RemoteProcess::Options options;
-    options.mergeErrors = true;
-    const RemoteProcess::Outcome outcome = sftpBatch(lines, options);
+    const RemoteProcess::Outcome outcome = sftpBatch(lines, end, int(paths.size()), sftpRun);
     const QStringList sections = batchSections(outcome.output, end);
 
     QList<FolderListing> results;
@@ -695,7 +722,7 @@ QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QString
             listings.append(&results[i].entries);
         }
     }
-    resolveEscapedNames(listedPaths, listings);
+    resolveEscapedNames(listedPaths, listings, sftpRun);
     return results;
 }
 

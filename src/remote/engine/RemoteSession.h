@@ -54,6 +54,8 @@ public:
     /// Lists several folders in one tool run: one curl run of many URLs over one login, one
     /// sftp batch. One result per path, in order; throws only when no tool could run.
     QList<FolderListing> listFolders(const QStringList& paths) const;
+    /// The same through an sftp run kept open (openSftp), when it still runs.
+    QList<FolderListing> listFolders(const QStringList& paths, RemoteProcess::Conversation* sftpRun) const;
     void deleteItem(const QString& path, bool isDirectory) const;
     /// An item to delete and whether it is a folder.
     struct DeleteTarget
@@ -94,6 +96,14 @@ public:
                                      const RemoteProcess::Options& options) const;
     /// A text for curl's configuration syntax: quoted, with its escapes.
     static QByteArray configQuote(const QString& text);
+    /// An sftp run kept open for batches given one after another, over the shared connection
+    /// when there is one; throws when it cannot start.
+    std::unique_ptr<RemoteProcess::Conversation> openSftp() const;
+    /// Runs the batch lines through `sftpRun` while it runs, else as one run of their own;
+    /// `end` (see sectionEnd) must close the lines, and comes `ends` times among them.
+    RemoteProcess::Outcome sftpBatch(const QStringList& batchLines, const QString& end, int ends,
+                                     RemoteProcess::Conversation* sftpRun,
+                                     const std::function<void(const QByteArray&)>& tick = {}) const;
     /// Runs curl with the given configuration text after the credentials line.
     RemoteProcess::Outcome curlBatch(const QStringList& arguments, const QByteArray& config,
                                      const RemoteProcess::Options& options) const;
@@ -142,10 +152,11 @@ public:
 
 private:
     QList<FolderListing> listFtpFolders(const QStringList& paths) const;
-    QList<FolderListing> listSftpFolders(const QStringList& paths) const;
+    QList<FolderListing> listSftpFolders(const QStringList& paths, RemoteProcess::Conversation* sftpRun) const;
     /// sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
     /// same way: only asking for the name as printed tells the two apart. One batch for all.
-    void resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings) const;
+    void resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings,
+                             RemoteProcess::Conversation* sftpRun = nullptr) const;
     /// The items of each target, children before their folder, from one walk of all their
     /// trees; a target whose tree cannot be walked whole gets its error instead.
     struct DeletionPlan

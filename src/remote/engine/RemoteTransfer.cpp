@@ -65,10 +65,7 @@ QStringList curlBatchArguments(int streams)
             QString::number(streams), QStringLiteral("-w"), curlResultFormat};
 }
 
-/// Transfers under way at once: curl's side-by-side transfers (each its own FTP login), or
-/// sftp runs over the one shared SSH connection. Many servers allow few connections per
-/// address: while a walk lists beside the transfers, they take one less.
-constexpr int maxStreams = 4;
+constexpr int maxStreams = curlTransfersAtOnce;
 
 /// Runs the pieces side by side, each on a thread of its own (the first on this one), all
 /// for this thread's job; returns once every piece has ended. The pieces never throw.
@@ -80,10 +77,18 @@ void sideBySide(const std::vector<std::function<void()>>& pieces)
         threads.emplace_back([control, &piece = pieces[i]] {
             // The job outlives its pieces: the control is only borrowed.
             JobControl::Scope scope(std::shared_ptr<JobControl>(std::shared_ptr<JobControl>(), control));
-            piece();
+            try {
+                piece();
+            } catch (...) {
+                // Never through a thread's end: that would end the program.
+            }
         });
-    if (!pieces.empty())
-        pieces[0]();
+    if (!pieces.empty()) {
+        try {
+            pieces[0]();
+        } catch (...) {
+        }
+    }
     for (std::thread& t : threads)
         t.join();
 }
@@ -317,7 +322,7 @@ void putInPlace(const Fetch& f, FetchResult& result)
 /// One tool run for `batch`, whose hidden files exist. `watched`: the progress display
 /// follows the file being written (one run of a job at most; the others count files).
 void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressTracker& tracker, bool watched,
-              int curlStreams, FetchResult& result)
+              int curlStreams, RemoteProcess::Conversation* sftpRun, FetchResult& result)
 {
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
     const mode_t mask = processUmask();
@@ -352,7 +357,18 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
             config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
                       "\noutput = " + configQuote(f.part) + '\n';
     }
-    const BatchRun run = runBatch(session, lines, config, {}, options, curlStreams);
+    BatchRun run;
+    if (sftpSession && sftpRun && sftpRun->running()) {
+        // The run waiting for work takes this part; the echo of the closing mark is no
+        // file's, and goes.
+        const QString end = RemoteSession::sectionEnd();
+        run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun, options.tick);
+        const QByteArray echo = "sftp> " + end.toUtf8();
+        if (const qsizetype at = run.outcome.output.lastIndexOf(echo); at >= 0)
+            run.outcome.output.truncate(at);
+    } else {
+        run = runBatch(session, lines, config, {}, options, curlStreams);
+    }
     const RemoteProcess::Outcome& outcome = run.outcome;
     const std::optional<Error>& runError = run.failure;
     advanceTo(batch.size());
@@ -397,8 +413,9 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
 }
 
 /// Fetches up to a chunk of files: curl's transfers side by side in one run, or sftp runs
-/// side by side over the shared connection.
-FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker, int streams)
+/// side by side over the shared connection (those in `sftpRuns` while they run).
+FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker, int streams,
+                       const std::vector<std::unique_ptr<RemoteProcess::Conversation>>& sftpRuns)
 {
     FetchResult result;
     // Names no tool line can carry are refused one by one; they still count as done.
@@ -418,15 +435,18 @@ FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, Progres
     if (batch.isEmpty())
         return result;
     if (session.config.proto != RemoteProtocol::sftp) {
-        fetchRun(session, batch, tracker, true, streams, result);
+        fetchRun(session, batch, tracker, true, streams, nullptr, result);
         return result;
     }
+    const int runs = sftpRuns.empty() ? sftpStreams(session, sftpRunsAtOnce) : int(sftpRuns.size());
     const QList<QList<Fetch>> groups =
-        spread<Fetch>(batch, sftpStreams(session, streams), [](const Fetch& f) { return f.size.value_or(0); });
+        spread<Fetch>(batch, runs, [](const Fetch& f) { return f.size.value_or(0); });
     QList<FetchResult> results(groups.size());
     std::vector<std::function<void()>> pieces;
-    for (qsizetype g = 0; g < groups.size(); ++g)
-        pieces.push_back([&, g] { fetchRun(session, groups[g], tracker, g == 0, 1, results[g]); });
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        RemoteProcess::Conversation* run = size_t(g) < sftpRuns.size() ? sftpRuns[size_t(g)].get() : nullptr;
+        pieces.push_back([&, g, run] { fetchRun(session, groups[g], tracker, g == 0, 1, run, results[g]); });
+    }
     sideBySide(pieces);
     for (FetchResult& r : results)
         result.add(std::move(r));
@@ -455,6 +475,17 @@ public:
         wake.notify_one();
     }
 
+    /// A walk begins: over SFTP the runs that will fetch start now, so that they are ready
+    /// (logged in through the shared connection, their sessions open) when its files are.
+    void prepare()
+    {
+        if (session.config.proto != RemoteProtocol::sftp)
+            return;
+        std::lock_guard guard(lock);
+        runsWanted = true;
+        wake.notify_one();
+    }
+
     /// No more files come: waits until every file given has been dealt with.
     FetchResult finish()
     {
@@ -472,20 +503,29 @@ private:
     void work()
     {
         JobControl::Scope scope(std::shared_ptr<JobControl>(std::shared_ptr<JobControl>(), control));
+        // A last run may be somewhat longer: a run of a few files costs its logins.
+        const qsizetype longest = chunkSize + chunkSize / 2;
         for (;;) {
             QList<Fetch> chunk;
             int streams = maxStreams;
+            bool openRuns = false;
             {
                 std::unique_lock guard(lock);
-                // A last run may be somewhat longer: a run of a few files costs its logins.
-                const qsizetype longest = chunkSize + chunkSize / 2;
-                wake.wait(guard, [&] { return pending.size() >= longest || !walking; });
-                if (pending.isEmpty())
-                    return;
-                chunk = pending.mid(0, walking || pending.size() > longest ? chunkSize : longest);
-                pending.remove(0, chunk.size());
-                if (walking)
-                    --streams;
+                wake.wait(guard, [&] { return pending.size() >= longest || !walking || (runsWanted && !runsOpened); });
+                if (runsWanted && !runsOpened) {
+                    runsOpened = openRuns = true;
+                } else {
+                    if (pending.isEmpty())
+                        break;
+                    chunk = pending.mid(0, walking || pending.size() > longest ? chunkSize : longest);
+                    pending.remove(0, chunk.size());
+                    if (walking)
+                        --streams;
+                }
+            }
+            if (openRuns) {
+                open();
+                continue;
             }
             // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
             if (!JobControl::keepGoing()) {
@@ -494,11 +534,29 @@ private:
                 continue;
             }
             try {
-                result.add(fetchChunk(session, chunk, tracker, streams));
-            } catch (const std::exception&) {
+                result.add(fetchChunk(session, chunk, tracker, streams, sftpRuns));
+            } catch (...) {
                 for (const Fetch& f : chunk)
                     result.fail(f, RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote)));
             }
+        }
+        // All of them end at once rather than one after another.
+        for (const auto& run : sftpRuns)
+            run->endInput();
+        sftpRuns.clear();
+    }
+
+    void open()
+    {
+        try {
+            session.ensureConnection();
+            // Without the shared connection each run would log in on its own.
+            if (!session.hasSharedConnection())
+                return;
+            for (int i = 0; i < sftpRunsAtOnce; ++i)
+                sftpRuns.push_back(session.openSftp());
+        } catch (const Error&) {
+            // Whatever did not start, the runs of each chunk stand in for.
         }
     }
 
@@ -509,6 +567,9 @@ private:
     std::condition_variable wake;
     QList<Fetch> pending;
     bool walking = true;
+    bool runsWanted = false;
+    bool runsOpened = false;
+    std::vector<std::unique_ptr<RemoteProcess::Conversation>> sftpRuns; ///< the worker's
     FetchResult result; ///< the worker's alone until it has ended
     std::thread worker;
 };
@@ -688,7 +749,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     QList<SendRun> runs;
     if (sftpSession)
         for (const QList<Send>& group :
-             spread<Send>(batch, sftpStreams(session, maxStreams), [](const Send& s) { return s.size; }))
+             spread<Send>(batch, sftpStreams(session, sftpRunsAtOnce), [](const Send& s) { return s.size; }))
             runs.append(SendRun{group, {}});
     else
         runs.append(SendRun{batch, {}});
@@ -809,6 +870,8 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
         }
     }
     found(files);
+    if (!entryOf.isEmpty())
+        fetcher.prepare();
 
     // One run per level of the trees, however many folders it holds.
     for (;;) {
@@ -860,6 +923,7 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     }
 
     FetchResult fetched = fetcher.finish();
+    walk.close();
     errors += fetched.errors;
     for (qsizetype entry : fetched.failed)
         outcome.failed[entry] = true;

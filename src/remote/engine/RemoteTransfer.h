@@ -52,6 +52,12 @@ struct UploadEntry
 
 /// Files per tool run.
 constexpr int chunkSize = 200;
+/// Transfers under way at once: curl's side-by-side transfers (each its own FTP login; many
+/// servers allow few connections per address, and while a walk lists beside the transfers
+/// they take one less), or sftp runs side by side, sessions of the one shared SSH connection
+/// (sshd allows ten by default) that share its single login.
+constexpr int curlTransfersAtOnce = 4;
+constexpr int sftpRunsAtOnce = 6;
 
 /// What a download did with each entry, for the caller's replacements and a move's deletions.
 struct DownloadOutcome

@@ -28,6 +28,16 @@ void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
     chain.append(signature);
 }
 
+RemoteTreeWalk::~RemoteTreeWalk()
+{
+    close();
+}
+
+void RemoteTreeWalk::close()
+{
+    sftpRun.reset();
+}
+
 qsizetype RemoteTreeWalk::add(const QString& path, qsizetype parent)
 {
     Folder folder;
@@ -46,7 +56,14 @@ QList<RemoteTreeWalk::Listed> RemoteTreeWalk::next()
         paths.append(folders[i].path);
     if (paths.isEmpty())
         return {};
-    const QList<RemoteSession::FolderListing> listings = session.listFolders(paths);
+    if (session.config.proto == RemoteProtocol::sftp && !sftpRun) {
+        try {
+            sftpRun = session.openSftp();
+        } catch (const Error&) {
+            // A refused login or no sftp: the batch run below says so for every folder.
+        }
+    }
+    const QList<RemoteSession::FolderListing> listings = session.listFolders(paths, sftpRun.get());
     QList<Listed> result;
     result.reserve(paths.size());
     for (qsizetype i = listed; i < end; ++i) {

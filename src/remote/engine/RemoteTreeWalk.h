@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 /// The folders a recursive walk of a server tree is inside, outermost first. A server may
@@ -30,11 +31,15 @@ private:
 /// curl run of many URLs over one login, one sftp batch), never a run per folder. Each folder
 /// keeps the chain of folders above it (RemoteWalk), so a loop or an endless depth ends with
 /// an error for that folder. The caller checks the listed names and adds the subfolders it
-/// wants to go into; they are listed by the next call of next().
+/// wants to go into; they are listed by the next call of next(). Over SFTP one sftp run
+/// serves every level, its batch lines given a level at a time.
 class RemoteTreeWalk
 {
 public:
     explicit RemoteTreeWalk(const RemoteSession& session) : session(session) {}
+    ~RemoteTreeWalk();
+    RemoteTreeWalk(const RemoteTreeWalk&) = delete;
+    RemoteTreeWalk& operator=(const RemoteTreeWalk&) = delete;
 
     /// Folders listed together in one run at most; a level with more takes several runs.
     static constexpr qsizetype runLimit = 1000;
@@ -53,6 +58,9 @@ public:
     /// could run at all.
     QList<Listed> next();
 
+    /// Ends the walk's tool run, if one is open; next() would start another.
+    void close();
+
     const QString& path(qsizetype folder) const { return folders[folder].path; }
     qsizetype parent(qsizetype folder) const { return folders[folder].parent; }
     /// The root the folder lies in.
@@ -67,6 +75,7 @@ private:
         RemoteWalk chain;
     };
     const RemoteSession& session;
+    std::unique_ptr<RemoteProcess::Conversation> sftpRun;
     QList<Folder> folders;
     qsizetype listed = 0; ///< folders before this one have been listed
 };
