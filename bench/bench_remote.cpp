@@ -33,7 +33,7 @@ constexpr int designedSample = 20;
 constexpr int rounds = 5;
 constexpr int largeRounds = 3;
 constexpr int bigFolder = 10000;
-constexpr int listRounds = 5;
+constexpr int listRounds = 9;
 
 void runTool(const QString& program, const QStringList& args, const QByteArray& input,
              const QProcessEnvironment& env)

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -64,6 +65,16 @@ public:
     {
         std::lock_guard guard(lock);
         open.erase(controlPath);
+    }
+    /// Closes the connection on a thread of its own: whoever lets a session go (the GUI
+    /// thread leaving a server) does not wait for it. Until it is closed, the program's
+    /// end closes it too.
+    void closeLater(const QString& controlPath, const QString& destination)
+    {
+        std::thread([this, controlPath, destination] {
+            close(controlPath, destination);
+            remove(controlPath);
+        }).detach();
     }
     static void close(const QString& controlPath, const QString& destination)
     {
@@ -508,8 +519,7 @@ void RemoteSession::closeConnection() const
     }
     if (socket.isEmpty())
         return;
-    OpenConnections::instance().remove(socket);
-    OpenConnections::close(socket, config.user + u'@' + config.host);
+    OpenConnections::instance().closeLater(socket, config.user + u'@' + config.host);
 }
 
 bool RemoteSession::hasSharedConnection() const
@@ -575,8 +585,17 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
     if (config.proto != RemoteProtocol::sftp)
         return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit));
 
-    QList<RemoteEntry> entries = RemoteListingParser::parseSftp(
-        sftp({QStringLiteral("ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path)}));
+    ensureConnection();
+    const RemoteProcess::Outcome outcome =
+        RemoteProcess::execute(sftpPath(), sftpArguments(),
+                               SftpNames::encode(QStringLiteral("ls -laf ") +
+                                                 batchPattern(path.isEmpty() ? u"."_qs : path) + u'\n'),
+                               sftpEnvironment());
+    if (outcome.status != 0)
+        throw failure(outcome);
+    // Unsorted ("-f"): the panel sorts anyway. The echo of the line is no listing line: the
+    // parser passes over it.
+    QList<RemoteEntry> entries = RemoteListingParser::parseSftp(RemoteProcess::decode(outcome.output));
     resolveEscapedNames({path}, {&entries});
     return entries;
 }
