@@ -56,6 +56,11 @@ bool smbWithoutLogin();                // "smbWithoutLogin", true
 void setSmbWithoutLogin(bool without);
 std::optional<QVariantMap> remoteLastConnection(); // "remoteLastConnection"
 void setRemoteLastConnection(const QVariantMap& connection);
+/// "remoteServers": what is remembered of each FTPS server (its certificate, whether it is
+/// checked), a dictionary by "host:port"; empty by default. Read and written through
+/// CertificateTrust.
+QVariantMap remoteServers();
+void setRemoteServers(const QVariantMap& servers);
 
 /// Writes pending changes to disk (tests read the file through another QSettings).
 void sync();

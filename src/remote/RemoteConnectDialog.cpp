@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "platform/Prompt.h"
+#include "remote/engine/CertificateTrust.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -163,6 +164,9 @@ QWidget* RemoteConnectDialog::buildForm()
     modeSelector->setToolTip(L(u"Pasivní režim funguje přes většinu firewallů a NAT. Aktivní použijte, jen "
                                u"když ho server vyžaduje."));
     connect(anonymous, &QCheckBox::toggled, this, &RemoteConnectDialog::updateEnabled);
+    // The certificate choice belongs to the server: typing another one shows its own.
+    connect(host, &QLineEdit::textEdited, this, &RemoteConnectDialog::showServerCertificateChoice);
+    connect(port, &QLineEdit::textEdited, this, &RemoteConnectDialog::showServerCertificateChoice);
     connect(chooseKeyButton, &QPushButton::clicked, this, &RemoteConnectDialog::chooseKey);
 
     host->setFixedWidth(hostWidth);
@@ -247,7 +251,10 @@ void RemoteConnectDialog::loadLast()
     anonymous->setChecked(flag("anonymous"));
     key->setText(text("key"));
     path->setText(text("path"));
-    certificate->setChecked(flag("ignoreCert"));
+    // The choice is the server's; one kept only with the last connection still counts for it.
+    certificate->setChecked(CertificateTrust::isRemembered(host->text(), port->text().toLongLong())
+                                ? CertificateTrust::remembered(host->text(), port->text().toLongLong()).ignoreCertificate
+                                : flag("ignoreCert"));
     modeSelector->setSelectedSegment(flag("active") ? 1 : 0);
     // Neither the password nor the wish to remember it is carried over.
     password->clear();
@@ -270,6 +277,16 @@ void RemoteConnectDialog::saveLast(const RemoteConfig& config)
     });
 }
 
+void RemoteConnectDialog::showServerCertificateChoice()
+{
+    const RemoteConfig typed = readForm();
+    if (typed.proto != RemoteProtocol::ftps)
+        return;
+    // A server never connected to is checked.
+    certificate->setChecked(CertificateTrust::isRemembered(typed.host, typed.port) &&
+                            CertificateTrust::remembered(typed.host, typed.port).ignoreCertificate);
+}
+
 void RemoteConnectDialog::protocolChanged()
 {
     // The default port follows the protocol; a port the user typed stays.
@@ -278,6 +295,7 @@ void RemoteConnectDialog::protocolChanged()
     if (typed.isEmpty() || (number && *number == RemoteProtocols::defaultPort(lastProtocol)))
         port->setText(QString::number(RemoteProtocols::defaultPort(selectedProtocol())));
     lastProtocol = selectedProtocol();
+    showServerCertificateChoice();
     updateEnabled();
 }
 
@@ -385,6 +403,8 @@ std::optional<RemoteConfig> RemoteConnectDialog::run()
     if (remember->isChecked() && !config.anonymous && !config.password.isEmpty())
         SMBKeychain::save(config.host, config.user, config.password, keychainProtocol(config.proto),
                           config.port);
+    if (config.proto == RemoteProtocol::ftps)
+        CertificateTrust::setIgnoreCertificate(config.host, config.port, config.ignoreCertificate);
     saveLast(config);
     return config;
 }

@@ -74,6 +74,9 @@ private:
     void loadLast();
     static void saveLast(const RemoteConfig& config);
     void protocolChanged();
+    /// Ticks "Don't verify the server certificate" as it was last chosen for the server in
+    /// the form.
+    void showServerCertificateChoice();
     void updateEnabled();
     void chooseKey();
     RemoteConfig readForm() const;

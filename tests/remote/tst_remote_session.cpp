@@ -149,6 +149,18 @@ private Q_SLOTS:
         QTest::newRow("ftps ignoring the certificate")
             << ftps << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
             << QByteArray("user = \"u:p\"\n");
+        // A certificate the user trusted: its key is checked, not who issued it; a choice
+        // not to verify wins over it.
+        RemoteConfig pinned = config(RemoteProtocol::ftps);
+        pinned.certificatePin = u"sha256//moL7RLvXU06fwElR7RD12XPfHlRZhllHi2PIU/yR9dc="_qs;
+        QTest::newRow("ftps with a trusted certificate")
+            << pinned
+            << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--pinnedpubkey"_qs, pinned.certificatePin,
+                                  u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
+        pinned.ignoreCertificate = true;
+        QTest::newRow("ftps not verified, a pin kept")
+            << pinned << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs} << QByteArray("user = \"u:p\"\n");
         RemoteConfig ftpIgnoring = config(RemoteProtocol::ftp);
         ftpIgnoring.ignoreCertificate = true;
         ftpIgnoring.activeMode = true;

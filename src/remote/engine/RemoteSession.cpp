@@ -105,12 +105,6 @@ private:
 // curl's code for a server whose public key is not the pinned one.
 constexpr int pinMismatch = 90;
 
-QString changedCertificateText()
-{
-    return L(u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený "
-             u"server, proto se Tandro nepřipojí.");
-}
-
 // A socket path must fit into sockaddr_un.
 constexpr qsizetype maxSocketPath = 100;
 
@@ -249,6 +243,12 @@ RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
     return RemoteError(text);
 }
 
+QString RemoteSession::changedCertificateText()
+{
+    return L(u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený "
+             u"server, proto se Tandro nepřipojí.");
+}
+
 RemoteError RemoteSession::curlFailure(int code, const QString& message)
 {
     if (code == pinMismatch)
@@ -312,6 +312,9 @@ QStringList RemoteSession::curlArguments() const
         args << QStringLiteral("--ssl-reqd");
         if (config.ignoreCertificate)
             args << QStringLiteral("-k");
+        // A certificate the user trusted: its key is what counts, not who issued it.
+        else if (!config.certificatePin.isEmpty())
+            args << QStringLiteral("-k") << QStringLiteral("--pinnedpubkey") << config.certificatePin;
     }
     if (config.activeMode)
         args << QStringLiteral("--ftp-port") << QStringLiteral("-");

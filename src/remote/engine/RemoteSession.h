@@ -136,6 +136,8 @@ public:
     void requireUsableCredentials() const;
     /// Turns a failed tool run into its RemoteError.
     static RemoteError failure(const RemoteProcess::Outcome& outcome);
+    /// Our words for a server whose certificate is not the one the user trusted for it.
+    static QString changedCertificateText();
     /// The error of one transfer of a curl run, as curl reported it ("curl: (9) …").
     static RemoteError curlFailure(int code, const QString& message);
     /// A batch line that ends the part of sftp's output belonging to the lines before it: a
