@@ -504,7 +504,8 @@ private:
     {
         JobControl::Scope scope(std::shared_ptr<JobControl>(std::shared_ptr<JobControl>(), control));
         // A last run may be somewhat longer: a run of a few files costs its logins.
-        const qsizetype longest = chunkSize + chunkSize / 2;
+        const qsizetype run = filesPerRun(session.config.proto);
+        const qsizetype longest = run + run / 2;
         for (;;) {
             QList<Fetch> chunk;
             int streams = maxStreams;
@@ -517,7 +518,7 @@ private:
                 } else {
                     if (pending.isEmpty())
                         break;
-                    chunk = pending.mid(0, walking || pending.size() > longest ? chunkSize : longest);
+                    chunk = pending.mid(0, walking || pending.size() > longest ? run : longest);
                     pending.remove(0, chunk.size());
                     if (walking)
                         --streams;
@@ -628,8 +629,9 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
 {
     // Errors are ignored: the folder may exist already; a file whose folder really is
     // missing fails on its own.
-    for (qsizetype start = 0; start < folders.size(); start += chunkSize) {
-        const QStringList chunk = folders.mid(start, chunkSize);
+    const qsizetype run = filesPerRun(session.config.proto);
+    for (qsizetype start = 0; start < folders.size(); start += run) {
+        const QStringList chunk = folders.mid(start, run);
         try {
             if (session.config.proto == RemoteProtocol::sftp) {
                 QStringList lines;
@@ -956,10 +958,11 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     tracker.setTotal(total);
 
     createFolders(session, folders);
-    for (qsizetype start = 0; start < files.size(); start += chunkSize) {
+    const qsizetype run = filesPerRun(session.config.proto);
+    for (qsizetype start = 0; start < files.size(); start += run) {
         if (!JobControl::keepGoing())
             break;
-        sendChunk(session, files.mid(start, chunkSize), tracker, errors);
+        sendChunk(session, files.mid(start, run), tracker, errors);
     }
     return errors;
 }
