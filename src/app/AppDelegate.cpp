@@ -191,7 +191,8 @@ QMenuBar* AppDelegate::buildMainMenu()
              {QKeySequence(Qt::Key_Space)});
     addItem(file, Command::copyPath, QKeySequence(ctrl | alt | Qt::Key_C));
     file->addSeparator();
-    addItem(file, Command::performClose, QKeySequence(ctrl | Qt::Key_W));
+    // Ctrl+W closes a tab (the last one closes the window, View › Tabs).
+    addItem(file, Command::performClose, QKeySequence(ctrl | shift | Qt::Key_W));
 
     QMenu* edit = addMenu(bar, L(u"Úpravy"));
     addItem(edit, Command::undo, QKeySequence(ctrl | Qt::Key_Z));
@@ -210,6 +211,27 @@ QMenuBar* AppDelegate::buildMainMenu()
     hidden->setShortcuts({QKeySequence(ctrl | Qt::Key_H), QKeySequence(ctrl | shift | Qt::Key_Period)});
     hidden->setCheckable(true);
     addItem(view, Command::refresh, QKeySequence(ctrl | Qt::Key_R));
+    view->addSeparator();
+    // The tabs of the focused side; the last items get the tabs' names as the menu opens.
+    QMenu* tabs = view->addMenu(L(u"Karty"));
+    tabs->setObjectName(u"tabs"_qs);
+    tabs->menuAction()->setObjectName(u"tabs"_qs);
+    addItem(tabs, Command::newTab, QKeySequence(ctrl | Qt::Key_T));
+    addItem(tabs, Command::closeTab, QKeySequence(ctrl | Qt::Key_W));
+    tabs->addSeparator();
+    QAction* next = addItem(tabs, Command::nextTab);
+    next->setShortcuts({QKeySequence(ctrl | Qt::Key_Tab), QKeySequence(ctrl | Qt::Key_PageDown)});
+    showKeys(next, next->shortcuts());
+    QAction* previous = addItem(tabs, Command::previousTab);
+    previous->setShortcuts({QKeySequence(ctrl | shift | Qt::Key_Tab), QKeySequence(ctrl | Qt::Key_PageUp)});
+    showKeys(previous, previous->shortcuts());
+    tabs->addSeparator();
+    for (int n = 1; n <= 9; ++n) {
+        QAction* tab = addItem(tabs, Command::selectTab, QKeySequence(alt | (Qt::Key_0 + n)));
+        tab->setText(L(u"Karta %@", n));
+        tab->setObjectName(u"selectTab"_qs + QString::number(n));
+        tab->setProperty("commandArgument", n - 1);
+    }
 
     QMenu* go = addMenu(bar, L(u"Přejít"));
     addItem(go, Command::goHome, QKeySequence(ctrl | shift | Qt::Key_H));
@@ -226,6 +248,14 @@ QMenuBar* AppDelegate::buildMainMenu()
     QMenu* recent = go->addMenu(L(u"Nedávné složky"));
     recent->setObjectName(u"recentPlaces"_qs);
     recent->menuAction()->setObjectName(u"recentPlaces"_qs);
+    go->addSeparator();
+    addItem(go, Command::editPath, QKeySequence(ctrl | Qt::Key_L));
+    // Filled from the hotlist as it opens; its entries open in the command panel.
+    QMenu* hotlist = go->addMenu(L(u"Oblíbené složky"));
+    hotlist->setObjectName(u"hotlist"_qs);
+    hotlist->menuAction()->setObjectName(u"hotlist"_qs);
+    addItem(go, Command::addToHotlist, QKeySequence(ctrl | Qt::Key_D));
+    addItem(go, Command::manageHotlist, QKeySequence(ctrl | shift | Qt::Key_D));
 
     QMenu* window = addMenu(bar, L(u"Okno"));
     addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));

@@ -124,6 +124,12 @@ void FilePanelView::perform(Command command, const QVariant& argument)
         return connectToServer();
     case Command::connectFTP:
         return connectFTP();
+    case Command::editPath:
+        return editPath();
+    case Command::addToHotlist:
+        return addToHotlist();
+    case Command::manageHotlist:
+        return manageHotlist();
     case Command::setGrouping:
         if (const std::optional<Grouping> mode = Groupings::fromRaw(argument.toString());
             mode && mayRun(command))

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -39,6 +40,9 @@ struct NamedMount
 /// The SMB share mounted through GVfs ($XDG_RUNTIME_DIR/gvfs/smb-share:…) that holds `path`;
 /// absent for any other path.
 std::optional<NamedMount> namedMount(const QString& path);
+/// The smb:// address (user, server, port, share, folders below it) that mounts the share
+/// holding `path` again; absent when `path` is no folder of a GVfs SMB share.
+std::optional<QUrl> shareAddress(const QString& path);
 /// What the desktop's mount service (GIO) can do with the volume mounted at `mountPoint`.
 struct Removal
 {

@@ -27,6 +27,7 @@
 #include "remote/engine/CertificateTrust.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/SshConfig.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -88,15 +89,14 @@ void FilePanelView::connectFTP()
         return;
     table->setFocus(Qt::OtherFocusReason);
     const RemoteConfig chosen = *config;
-    auto open = [this](const RemoteConfig& checked) {
-        loadRemote(checked.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(checked));
-    };
     if (chosen.proto == RemoteProtocol::sftp)
-        confirmHostKey(chosen, [open, chosen] { open(chosen); });
+        confirmHostKey(chosen, [this, chosen] { signInToRemote(chosen); });
     else if (chosen.proto == RemoteProtocol::ftps)
-        confirmCertificate(chosen, open);
+        confirmCertificate(chosen, [this](const RemoteConfig& checked) {
+            loadRemote(checked.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(checked));
+        });
     else
-        open(chosen);
+        loadRemote(chosen.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(chosen));
 }
 
 void FilePanelView::confirmCertificate(const RemoteConfig& config, std::function<void(const RemoteConfig&)> then)
@@ -152,6 +152,95 @@ void FilePanelView::confirmCertificate(const RemoteConfig& config, std::function
             CertificateTrust::trust(config.host, config.port, check.presented);
             checked.certificatePin = check.presented.pin;
             then(checked);
+        });
+}
+
+namespace {
+
+/// What came of a login made ahead of the first listing.
+struct SignInResult
+{
+    std::optional<RemoteLoginNeeded> need;
+    std::optional<Error> error;
+};
+
+// Enough for a key's passphrase and then the password; a login that still lacks an answer
+// after that says why.
+constexpr int signInRounds = 3;
+
+} // namespace
+
+void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
+{
+    auto session = std::make_shared<RemoteSession>(config);
+    enterBusy(L(u"Připojuji k %@…", session->displayURL(config.initialPath)), BusyOverlay::afterDelay);
+    checkingHostKey = true;
+    BackgroundPool::run(
+        this,
+        [session] {
+            SignInResult result;
+            try {
+                session->signIn();
+            } catch (const RemoteLoginNeeded& need) {
+                result.need = need;
+            } catch (const Error& error) {
+                result.error = error;
+            }
+            return result;
+        },
+        [this, session, config, round](const SignInResult& result) {
+            setBusy(std::nullopt);
+            checkingHostKey = false;
+            if (result.error) {
+                FileOperations::showErrors({*result.error}, window());
+                return;
+            }
+            if (!result.need) {
+                loadRemote(config.initialPath, QSet<QString>(), session);
+                return;
+            }
+            if (round + 1 >= signInRounds) {
+                FileOperations::showErrors({*result.need}, window());
+                return;
+            }
+            const RemoteLoginNeeded& need = *result.need;
+            Prompt::Message question;
+            question.style = Prompt::Style::informational;
+            question.buttons = {L(u"Připojit"), L(u"Zrušit")};
+            const QString key = SshConfig::homeAbbreviated(need.key);
+            if (need.kind == RemoteLoginNeeded::Kind::passphrase) {
+                question.title = L(u"Heslo ke klíči „%@“", key);
+                question.text = L(u"Klíč SSH „%@“ je chráněný heslem. Zadejte heslo ke klíči, ne heslo "
+                                  u"k serveru %@.",
+                                  key, config.host);
+            } else {
+                question.title = L(u"Heslo pro %@", config.user + u'@' + config.host);
+                question.text = L(u"Server %@ se ptá na heslo uživatele %@.", config.host, config.user);
+            }
+            const std::optional<QString> answer = Prompt::instance().askSecret(this, question);
+            if (!answer || answer->isEmpty())
+                return;
+            RemoteConfig next = config;
+            if (need.kind == RemoteLoginNeeded::Kind::password) {
+                next.password = *answer;
+                signInToRemote(next, round + 1);
+                return;
+            }
+            next.passphrase = *answer;
+            next.passphraseKey = need.key;
+            // A wrong passphrase is said as such, not as a refused login.
+            checkingHostKey = true;
+            BackgroundPool::run(
+                this, [next] { return RemoteSession::passphraseOpens(next.passphraseKey, next.passphrase); },
+                [this, next, round, key](std::optional<bool> opens) {
+                    checkingHostKey = false;
+                    if (opens == false) {
+                        FileOperations::showErrors(
+                            {Error::withMessage(L(u"Heslo ke klíči „%@“ není správné.", key))}, window());
+                        return;
+                    }
+                    signInToRemote(next, round + 1);
+                });
         });
 }
 

@@ -11,8 +11,10 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QCompleter;
 class QLineEdit;
 class QPushButton;
+class QStandardItemModel;
 
 /// A row of buttons of which exactly one is selected, as a protocol or mode selector.
 class SegmentedControl final : public QWidget
@@ -39,6 +41,10 @@ private:
 /// confirmed connection (stored without its password), kept consistent with the chosen
 /// protocol, validated; an empty password is taken from the key ring, and a typed one is
 /// stored there on request. It never contacts the server.
+///
+/// The server field offers the recent servers and the hosts of ~/.ssh/config. Choosing a
+/// host fills port, user and key with what ssh's configuration gives for it (`ssh -G`);
+/// the connection then names the host to ssh, which applies the rest of its configuration.
 class RemoteConnectDialog final : public SMBAlertDialog
 {
     Q_OBJECT
@@ -48,7 +54,12 @@ public:
     /// Shows the dialog until the details pass validation (the configuration) or the user
     /// cancels (nothing).
     std::optional<RemoteConfig> run();
+    /// Fills the form from `config` (an address typed or kept) instead of the last connection;
+    /// its password, when it has one, goes into the password field, which never shows it.
+    void preset(const RemoteConfig& config);
 
+    /// Takes a missing password from the key ring; false when one is missing and none is stored.
+    static bool fillStoredPassword(RemoteConfig& config);
     /// The key ring's protocol attribute of each protocol.
     static SMBKeychain::Protocol keychainProtocol(RemoteProtocol protocol);
 
@@ -64,6 +75,12 @@ public:
     SegmentedControl* modeControl() const { return modeSelector; }
     QCheckBox* certificateCheckbox() const { return certificate; }
     QCheckBox* rememberCheckbox() const { return remember; }
+    /// The server field's list: recent servers first, then the hosts of ~/.ssh/config.
+    QCompleter* serverCompleter() const { return servers; }
+    /// Shows the whole list under the server field (its button, or Down in the field).
+    void offerServers();
+    /// Where the list's entries come from; tests point it at their own files.
+    void setSshHosts(const QStringList& hosts);
     /// The form below the texts: the grid of labels and controls.
     QWidget* form() const { return formView; }
 
@@ -72,7 +89,14 @@ public:
 private:
     QWidget* buildForm();
     void loadLast();
+    void applyStored(const QVariantMap& stored);
+    void fill(const RemoteConfig& config);
     static void saveLast(const RemoteConfig& config);
+    void fillServerList();
+    void chooseServer(const QModelIndex& index);
+    /// Fills port, user and key from what ssh's configuration gives for `alias`.
+    void fillFromSshConfig(const QString& alias);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void protocolChanged();
     /// Ticks "Don't verify the server certificate" as it was last chosen for the server in
     /// the form.
@@ -81,8 +105,6 @@ private:
     void chooseKey();
     RemoteConfig readForm() const;
     std::optional<QString> validationMessage(const RemoteConfig& config) const;
-    /// Takes a missing password from the key ring; false when one is missing and none is stored.
-    static bool fillStoredPassword(RemoteConfig& config);
 
     SegmentedControl* protocolSelector;
     QLineEdit* host;
@@ -97,5 +119,9 @@ private:
     QCheckBox* certificate;
     QCheckBox* remember;
     QWidget* formView = nullptr;
+    QCompleter* servers = nullptr;
+    QStandardItemModel* serverList = nullptr;
+    QStringList sshHosts;
     RemoteProtocol lastProtocol = RemoteProtocol::ftp;
+    std::optional<RemoteConfig> presetConfig;
 };

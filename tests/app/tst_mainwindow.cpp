@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(window()->statusBar->rightPathLabel->x(), 511);
         // A window resize moves the column with the panel.
         resizeSplitView(1200);
-        const int column = window()->orderedPanels().at(1)->x() + 10;
+        const int column = window()->orderedPanels().at(1)->mapTo(window()->splitView, QPoint()).x() + 10;
         QCOMPARE(window()->statusBar->rightLabel->x(), column);
         QCOMPARE(window()->statusBar->rightPathLabel->x(), column);
     }

@@ -56,9 +56,12 @@ class Launches
 public:
     Launches()
     {
-        RemoteProcess::setLaunchObserver([this](const QString& executable, const QStringList&) {
+        RemoteProcess::setLaunchObserver([this](const QString& executable, const QStringList& arguments) {
             std::lock_guard guard(lock);
             ++counts[executable];
+            // The shared connection's login: ssh's other runs ask its configuration or close it.
+            if (executable == RemoteSession::sshPath() && arguments.contains(u"-M"_qs))
+                ++counts[u"login"_qs];
         });
     }
     ~Launches() { RemoteProcess::setLaunchObserver(nullptr); }
@@ -153,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(messages(deleteErrors), QString());
         QVERIFY(!folder.exists(u"tree"_qs));
         QCOMPARE(launches.runs(sftp) - downloadRuns, 2);
-        QCOMPARE(launches.runs(RemoteSession::sshPath()), 1); // the shared connection's login
+        QCOMPARE(launches.runs(u"login"_qs), 1);
     }
 
     // The walk's checks hold per folder in a level: a folder that cannot be listed is one

@@ -212,9 +212,11 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
 {
     BatchRun run;
     try {
+        // Transfers may run twice on a lost connection: the second run writes the same files.
         run.outcome = session.config.proto == RemoteProtocol::sftp
-                          ? session.sftpBatch(sftpLines, options)
-                          : session.curlBatch(curlArguments + curlBatchArguments(curlStreams), curlConfig, options);
+                          ? session.sftpBatch(sftpLines, options, RemoteSession::Retry::always)
+                          : session.curlBatch(curlArguments + curlBatchArguments(curlStreams), curlConfig, options,
+                                              RemoteSession::Retry::always);
     } catch (const Error& e) {
         run.failure = e;
     }
@@ -362,7 +364,8 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
         // The run waiting for work takes this part; the echo of the closing mark is no
         // file's, and goes.
         const QString end = RemoteSession::sectionEnd();
-        run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun, options.tick);
+        run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun, RemoteSession::Retry::always,
+                                        options.tick);
         const QByteArray echo = "sftp> " + end.toUtf8();
         if (const qsizetype at = run.outcome.output.lastIndexOf(echo); at >= 0)
             run.outcome.output.truncate(at);
@@ -639,7 +642,7 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
                     RemoteSession::requireSingleLine(f);
                     lines.append(QStringLiteral("-mkdir ") + RemoteSession::batchQuote(f));
                 }
-                session.sftpBatch(lines, {});
+                session.sftpBatch(lines, {}, RemoteSession::Retry::always);
             } else {
                 QStringList args{QStringLiteral("-l")};
                 for (const QString& f : chunk) {
@@ -647,7 +650,7 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
                     // "*": go on with the next command when the server refuses one.
                     args << QStringLiteral("-Q") << QStringLiteral("*MKD ") + f;
                 }
-                session.curl(session.ftpURL(QString(), true), args);
+                session.curl(session.ftpURL(QString(), true), args, RemoteSession::Retry::always);
             }
         } catch (const Error&) {
         }
