@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 using bench::median;
 using bench::timed;
@@ -131,10 +131,18 @@ int main(int argc, char* argv[])
         QString text;
         for (int i = 0; i < bigFolder; ++i) {
             switch (i % 4) {
-            case 0: text += u"-rw-r--r--    1 jana     users       4096 Mar  3  2021 report %1.pdf\r\n"_qs.arg(i); break;
-            case 1: text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i); break;
-            case 2: text += u"-rw-r--r--    ? jana jana  5 May 31 23:59 pub/sftp %1.txt\n"_qs.arg(i); break;
-            default: text += u"03-15-2023  12:41PM  10485760 windows %1.iso\r\n"_qs.arg(i); break;
+            case 0:
+                text += u"-rw-r--r--    1 jana     users       4096 Mar  3  2021 report %1.pdf\r\n"_qs.arg(i);
+                break;
+            case 1:
+                text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i);
+                break;
+            case 2:
+                text += u"-rw-r--r--    ? jana jana  5 May 31 23:59 pub/sftp %1.txt\n"_qs.arg(i);
+                break;
+            default:
+                text += u"03-15-2023  12:41PM  10485760 windows %1.iso\r\n"_qs.arg(i);
+                break;
             }
         }
         QList<double> parses;
@@ -167,8 +175,8 @@ int main(int argc, char* argv[])
     // SFTP, 200 small files.
     QByteArray batch;
     for (int i = 0; i < smallFiles; ++i)
-        batch += "get " + sftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))).toUtf8() + ' ' +
-                 target.path().toUtf8() + "/f" + QByteArray::number(i) + '\n';
+        batch += "get " + sftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))).toUtf8() +
+                 ' ' + target.path().toUtf8() + "/f" + QByteArray::number(i) + '\n';
     compare(
         "remote-small-files", "sftp batch", rounds, fresh,
         [&] {
@@ -191,8 +199,8 @@ int main(int argc, char* argv[])
     const auto oursFtp = [&] {
         const RemoteSession session(ftp);
         ProgressTracker tracker;
-        expectNoErrors(RemoteTransfer::download({{ftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}},
-                                                session, to, tracker));
+        expectNoErrors(RemoteTransfer::download(
+            {{ftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
     };
     compare("remote-small-files-ftp", "curl", rounds, fresh, oursFtp, [&] {
         runTool(RemoteSession::curlPath(), curlArgs, config, QProcessEnvironment::systemEnvironment());
@@ -201,8 +209,8 @@ int main(int argc, char* argv[])
     // side by side (as Tandro runs them) it does not: the fairer peer.
     compare("remote-small-files-ftp-parallel", "curl -Z", rounds, fresh, oursFtp, [&] {
         runTool(RemoteSession::curlPath(),
-                curlArgs + QStringList{u"--no-progress-meter"_qs, u"-Z"_qs, u"--parallel-max"_qs, u"4"_qs}, config,
-                QProcessEnvironment::systemEnvironment());
+                curlArgs + QStringList{u"--no-progress-meter"_qs, u"-Z"_qs, u"--parallel-max"_qs, u"4"_qs},
+                config, QProcessEnvironment::systemEnvironment());
     });
 
     // 200 small files in 10 folders, the walk and the login counted: against rsync over ssh
@@ -240,10 +248,10 @@ int main(int argc, char* argv[])
         "remote-tree-small-ftp", "lftp mirror", rounds, fresh, [&] { downloadTree(ftp, ftpFolder); },
         [&] {
             runTool(u"lftp"_qs,
-                    {u"--norc"_qs, u"--env-password"_qs, u"-u"_qs, ftp.user, u"-p"_qs, QString::number(ftp.port),
-                     u"-e"_qs,
+                    {u"--norc"_qs, u"--env-password"_qs, u"-u"_qs, ftp.user, u"-p"_qs,
+                     QString::number(ftp.port), u"-e"_qs,
                      u"set cmd:fail-exit yes; mirror \"%1\" \"%2\"; quit"_qs.arg(ftpFolder.remote(u"tree"_qs),
-                                                                              target.path() + u"/tree"_qs),
+                                                                                 target.path() + u"/tree"_qs),
                      ftp.host},
                     QByteArray(), lftpEnvironment);
         });
@@ -267,15 +275,16 @@ int main(int argc, char* argv[])
                 designedSftp * scale, designedFtp * scale, designedSample, smallFiles);
 
     // SFTP, one 200 MiB file.
-    const QByteArray get = "get " + sftpFolder.remote(u"large.bin"_qs).toUtf8() + ' ' + target.path().toUtf8() + "/l\n";
+    const QByteArray get =
+        "get " + sftpFolder.remote(u"large.bin"_qs).toUtf8() + ' ' + target.path().toUtf8() + "/l\n";
     compare(
         "remote-large-file", "sftp", largeRounds, fresh,
         [&] {
             const RemoteSession session(sftp);
             ProgressTracker tracker;
             expectNoErrors(RemoteTransfer::download(
-                {{sftpFolder.remote(u"large.bin"_qs), u"large.bin"_qs, false, 200ll * 1024 * 1024, false}}, session,
-                to, tracker));
+                {{sftpFolder.remote(u"large.bin"_qs), u"large.bin"_qs, false, 200ll * 1024 * 1024, false}},
+                session, to, tracker));
         },
         [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), get, askpass); });
 
@@ -298,7 +307,8 @@ int main(int argc, char* argv[])
     const QString ftpBig = ftpFolder.remote(u"big"_qs);
     const QByteArray ls = "ls -la \"" + sftpBig.toUtf8() + "\"\n";
     const QByteArray ftpListing = RemoteSession(ftp).curlCredentials() + "url = \"" +
-                                  RemoteSession(ftp).ftpURL(ftpBig, true).toUtf8() + "\"\noutput = \"/dev/null\"\n";
+                                  RemoteSession(ftp).ftpURL(ftpBig, true).toUtf8() +
+                                  "\"\noutput = \"/dev/null\"\n";
     const QList<Peer> peers{
         {"remote-list-10k", "sftp batch", sftp, sftpBig,
          [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), ls, askpass); }},
@@ -313,7 +323,8 @@ int main(int argc, char* argv[])
                 const RemoteSession session(peer.config);
                 const qsizetype listed = session.list(peer.folder).size();
                 if (listed != bigFolder) {
-                    std::fprintf(stderr, "%s: listed %lld entries\n", peer.name, static_cast<long long>(listed));
+                    std::fprintf(stderr, "%s: listed %lld entries\n", peer.name,
+                                 static_cast<long long>(listed));
                     std::exit(1);
                 }
             },

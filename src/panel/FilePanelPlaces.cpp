@@ -140,7 +140,8 @@ void FilePanelView::openTypedPath(const QString& typed)
         else if (login.proto == RemoteProtocol::ftps)
             confirmCertificate(login, [self](const RemoteConfig& checked) {
                 if (self)
-                    self->loadRemote(checked.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(checked));
+                    self->loadRemote(checked.initialPath, QSet<QString>(),
+                                     std::make_shared<RemoteSession>(checked));
             });
         else
             open();
@@ -336,7 +337,8 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
     else if (login->proto == RemoteProtocol::ftps && login->certificatePin.isEmpty())
         confirmCertificate(*login, [self](const RemoteConfig& checked) {
             if (self)
-                self->loadRemote(checked.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(checked));
+                self->loadRemote(checked.initialPath, QSet<QString>(),
+                                 std::make_shared<RemoteSession>(checked));
         });
     else
         open();

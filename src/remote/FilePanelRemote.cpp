@@ -99,7 +99,8 @@ void FilePanelView::connectFTP()
         loadRemote(chosen.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(chosen));
 }
 
-void FilePanelView::confirmCertificate(const RemoteConfig& config, std::function<void(const RemoteConfig&)> then)
+void FilePanelView::confirmCertificate(const RemoteConfig& config,
+                                       std::function<void(const RemoteConfig&)> then)
 {
     // The check talks to the server: off the GUI thread, the panel busy meanwhile.
     enterBusy(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
@@ -123,11 +124,12 @@ void FilePanelView::confirmCertificate(const RemoteConfig& config, std::function
                 Prompt::Message refusal;
                 refusal.style = Prompt::Style::critical;
                 refusal.title = L(u"Certifikát serveru %@ se změnil", config.host);
-                refusal.text = RemoteSession::changedCertificateText() + u'\n' +
-                               L(u"Uložený otisk SHA-256: %@\nNový otisk SHA-256: %@\n\nPokud víte, že server "
-                                 u"dostal nový certifikát, zapomeňte uložený a připojte se znovu: Tandro se pak "
-                                 u"zeptá na nový.",
-                                 check.storedFingerprint, check.presented.fingerprint);
+                refusal.text =
+                    RemoteSession::changedCertificateText() + u'\n' +
+                    L(u"Uložený otisk SHA-256: %@\nNový otisk SHA-256: %@\n\nPokud víte, že server "
+                      u"dostal nový certifikát, zapomeňte uložený a připojte se znovu: Tandro se pak "
+                      u"zeptá na nový.",
+                      check.storedFingerprint, check.presented.fingerprint);
                 refusal.buttons = {L(u"Zapomenout uložený certifikát"), L(u"Zrušit")};
                 refusal.defaultButton = 1;
                 if (Prompt::instance().ask(this, refusal).button == 0)
@@ -140,11 +142,12 @@ void FilePanelView::confirmCertificate(const RemoteConfig& config, std::function
             Prompt::Message question;
             question.style = Prompt::Style::warning;
             question.title = L(u"Neznámý certifikát serveru %@", config.host);
-            question.text = L(u"Certifikát, kterým se server prokazuje, nepotvrdila žádná známá certifikační "
-                              u"autorita.\nVydán pro: %@\nOtisk SHA-256: %@\n\nPřipojte se, jen pokud otisk "
-                              u"souhlasí s tím, který vám dal správce serveru. Certifikát se pak pro tento server "
-                              u"uloží a příště se už nebude ptát.",
-                              check.presented.subject, check.presented.fingerprint);
+            question.text =
+                L(u"Certifikát, kterým se server prokazuje, nepotvrdila žádná známá certifikační "
+                  u"autorita.\nVydán pro: %@\nOtisk SHA-256: %@\n\nPřipojte se, jen pokud otisk "
+                  u"souhlasí s tím, který vám dal správce serveru. Certifikát se pak pro tento server "
+                  u"uloží a příště se už nebude ptát.",
+                  check.presented.subject, check.presented.fingerprint);
             question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
             question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
             if (Prompt::instance().ask(this, question).button != 0)
@@ -557,7 +560,8 @@ struct DownloadJob
         QList<RemoteSession::DeleteTarget> targets;
         for (const RemoteTransfer::DownloadEntry& entry : plan)
             targets.append({entry.path, entry.isDirectory && !entry.isLink});
-        errors += session->deleteItems(targets, [](qint64) {}, [](qint64) {});
+        errors += session->deleteItems(
+            targets, [](qint64) {}, [](qint64) {});
     }
 };
 

@@ -380,9 +380,10 @@ void RemoteConnectDialog::applyStored(const QVariantMap& last)
     key->setText(text("key"));
     path->setText(text("path"));
     // The choice is the server's; one kept only with the last connection still counts for it.
-    certificate->setChecked(CertificateTrust::isRemembered(host->text(), port->text().toLongLong())
-                                ? CertificateTrust::remembered(host->text(), port->text().toLongLong()).ignoreCertificate
-                                : flag("ignoreCert"));
+    certificate->setChecked(
+        CertificateTrust::isRemembered(host->text(), port->text().toLongLong())
+            ? CertificateTrust::remembered(host->text(), port->text().toLongLong()).ignoreCertificate
+            : flag("ignoreCert"));
     modeSelector->setSelectedSegment(flag("active") ? 1 : 0);
     // Neither the password nor the wish to remember it is carried over.
     password->clear();

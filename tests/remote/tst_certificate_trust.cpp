@@ -19,7 +19,8 @@ QByteArray openssl(const QStringList& arguments, const QByteArray& input = QByte
     tool.write(input);
     tool.closeWriteChannel();
     if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        qFatal("openssl %s failed: %s", qPrintable(arguments.join(u' ')), tool.readAllStandardError().constData());
+        qFatal("openssl %s failed: %s", qPrintable(arguments.join(u' ')),
+               tool.readAllStandardError().constData());
     return tool.readAllStandardOutput();
 }
 
@@ -33,14 +34,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("make");
         QTest::addColumn<bool>("version1");
-        QTest::newRow("RSA, version 3")
-            << QStringList{u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-subj"_qs, u"/CN=rsa.test"_qs}
-            << false;
-        QTest::newRow("EC P-256, two names")
-            << QStringList{u"req"_qs,    u"-x509"_qs,           u"-newkey"_qs,
-                           u"ec"_qs,     u"-pkeyopt"_qs,        u"ec_paramgen_curve:P-256"_qs,
-                           u"-subj"_qs, u"/CN=ec.test/O=Tandro Tests"_qs}
-            << false;
+        QTest::newRow("RSA, version 3") << QStringList{u"req"_qs,      u"-x509"_qs, u"-newkey"_qs,
+                                                       u"rsa:2048"_qs, u"-subj"_qs, u"/CN=rsa.test"_qs}
+                                        << false;
+        QTest::newRow("EC P-256, two names") << QStringList{u"req"_qs,      u"-x509"_qs,
+                                                            u"-newkey"_qs,  u"ec"_qs,
+                                                            u"-pkeyopt"_qs, u"ec_paramgen_curve:P-256"_qs,
+                                                            u"-subj"_qs,    u"/CN=ec.test/O=Tandro Tests"_qs}
+                                             << false;
         // Version 1 has no version field: the parts of the certificate start one earlier.
         QTest::newRow("RSA, version 1") << QStringList() << true;
     }
@@ -54,16 +55,19 @@ private Q_SLOTS:
         if (version1) {
             openssl({u"genpkey"_qs, u"-algorithm"_qs, u"RSA"_qs, u"-out"_qs, key});
             const QString request = dir.filePath(u"req.pem"_qs);
-            openssl({u"req"_qs, u"-new"_qs, u"-key"_qs, key, u"-subj"_qs, u"/CN=v1.test"_qs, u"-out"_qs, request});
+            openssl({u"req"_qs, u"-new"_qs, u"-key"_qs, key, u"-subj"_qs, u"/CN=v1.test"_qs, u"-out"_qs,
+                     request});
             openssl({u"x509"_qs, u"-req"_qs, u"-in"_qs, request, u"-signkey"_qs, key, u"-days"_qs, u"2"_qs,
                      u"-out"_qs, cert});
             QVERIFY(openssl({u"x509"_qs, u"-in"_qs, cert, u"-noout"_qs, u"-text"_qs}).contains("Version: 1"));
         } else {
-            openssl(make + QStringList{u"-nodes"_qs, u"-days"_qs, u"2"_qs, u"-keyout"_qs, key, u"-out"_qs, cert});
+            openssl(make +
+                    QStringList{u"-nodes"_qs, u"-days"_qs, u"2"_qs, u"-keyout"_qs, key, u"-out"_qs, cert});
         }
         // "sha256 Fingerprint=A1:81:…"
-        const QString fingerprint = QString::fromLatin1(
-            openssl({u"x509"_qs, u"-in"_qs, cert, u"-noout"_qs, u"-fingerprint"_qs, u"-sha256"_qs}).trimmed())
+        const QString fingerprint = QString::fromLatin1(openssl({u"x509"_qs, u"-in"_qs, cert, u"-noout"_qs,
+                                                                 u"-fingerprint"_qs, u"-sha256"_qs})
+                                                            .trimmed())
                                         .section(u'=', 1);
         const QByteArray publicKey = openssl({u"x509"_qs, u"-in"_qs, cert, u"-noout"_qs, u"-pubkey"_qs});
         const QByteArray der = openssl({u"pkey"_qs, u"-pubin"_qs, u"-outform"_qs, u"der"_qs}, publicKey);
@@ -72,7 +76,8 @@ private Q_SLOTS:
         QFile file(cert);
         QVERIFY(file.open(QIODevice::ReadOnly));
         // As curl lists a certificate: its fields, then its PEM text.
-        const QByteArray listed = "Subject:CN = listed.test\nIssuer:CN = listed.test\nCert:\n" + file.readAll();
+        const QByteArray listed =
+            "Subject:CN = listed.test\nIssuer:CN = listed.test\nCert:\n" + file.readAll();
         const std::optional<CertificateTrust::Certificate> read = CertificateTrust::fromPem(listed);
         QVERIFY(read);
         QCOMPARE(read->fingerprint, fingerprint);
@@ -89,9 +94,9 @@ private Q_SLOTS:
             << QByteArray("-----BEGIN CERTIFICATE-----\naGVsbG8gd29ybGQ=\n-----END CERTIFICATE-----\n");
         QTest::newRow("no end") << QByteArray("-----BEGIN CERTIFICATE-----\nMIIDCTCCAfGgAwIBAgIUB4DZ\n");
         // A SEQUENCE claiming far more bytes than there are.
-        QTest::newRow("length beyond the end")
-            << QByteArray("-----BEGIN CERTIFICATE-----\n" + QByteArray("\x30\x84\x7f\xff\xff\xff\x30\x03", 8).toBase64() +
-                          "\n-----END CERTIFICATE-----\n");
+        QTest::newRow("length beyond the end") << QByteArray(
+            "-----BEGIN CERTIFICATE-----\n" + QByteArray("\x30\x84\x7f\xff\xff\xff\x30\x03", 8).toBase64() +
+            "\n-----END CERTIFICATE-----\n");
     }
     void unreadableCertificates()
     {

@@ -573,7 +573,8 @@ private Q_SLOTS:
                 typeInto(d->hostField(), u"self-signed.test"_qs);
                 d->accept();
             })});
-        QCOMPARE(seen, (QStringList{u"checked"_qs, u"ignored"_qs, u"checked"_qs, u"ignored"_qs, u"checked"_qs}));
+        QCOMPARE(seen,
+                 (QStringList{u"checked"_qs, u"ignored"_qs, u"checked"_qs, u"ignored"_qs, u"checked"_qs}));
         QVERIFY(typed && typed->ignoreCertificate);
     }
 

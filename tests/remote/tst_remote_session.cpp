@@ -161,7 +161,8 @@ private Q_SLOTS:
             << QByteArray("user = \"u:p\"\n");
         pinned.ignoreCertificate = true;
         QTest::newRow("ftps not verified, a pin kept")
-            << pinned << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs} << QByteArray("user = \"u:p\"\n");
+            << pinned << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
         RemoteConfig ftpIgnoring = config(RemoteProtocol::ftp);
         ftpIgnoring.ignoreCertificate = true;
         ftpIgnoring.activeMode = true;
@@ -541,7 +542,9 @@ private Q_SLOTS:
     void conversationTakesOnePartAfterAnother()
     {
         RemoteProcess::Conversation run(
-            u"/bin/sh"_qs, {u"-c"_qs, u"while read -r l; do echo \"$l\"; [ \"$l\" = err ] && echo oops >&2; done; exit 0"_qs},
+            u"/bin/sh"_qs,
+            {u"-c"_qs,
+             u"while read -r l; do echo \"$l\"; [ \"$l\" = err ] && echo oops >&2; done; exit 0"_qs},
             std::nullopt);
         QCOMPARE(run.exchange("a\n#end\n", "#end", 1), QByteArray("a\n#end\n"));
         QVERIFY(run.running());
@@ -552,7 +555,8 @@ private Q_SLOTS:
         QCOMPARE(run.exchange("c\n#end\n", "#end", 1), QByteArray());
 
         // A tool that ends early ends the exchange with what it said.
-        RemoteProcess::Conversation early(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; echo bye; exit 3"_qs}, std::nullopt);
+        RemoteProcess::Conversation early(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; echo bye; exit 3"_qs},
+                                          std::nullopt);
         QCOMPARE(early.exchange("a\n#end\n", "#end", 1), QByteArray("bye\n"));
         QVERIFY(!early.running());
         QCOMPARE(early.finish(), 3);
@@ -563,7 +567,8 @@ private Q_SLOTS:
     {
         auto control = std::make_shared<JobControl>();
         JobControl::Scope scope(control);
-        RemoteProcess::Conversation run(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; exec sleep 30"_qs}, std::nullopt);
+        RemoteProcess::Conversation run(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; exec sleep 30"_qs},
+                                        std::nullopt);
         std::thread canceller([control] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             control->cancel();

@@ -30,7 +30,8 @@ namespace {
 QString opensslFingerprint(const QString& certificate)
 {
     QProcess tool;
-    tool.start(u"openssl"_qs, {u"x509"_qs, u"-in"_qs, certificate, u"-noout"_qs, u"-fingerprint"_qs, u"-sha256"_qs});
+    tool.start(u"openssl"_qs,
+               {u"x509"_qs, u"-in"_qs, certificate, u"-noout"_qs, u"-fingerprint"_qs, u"-sha256"_qs});
     if (!tool.waitForFinished(30000))
         return QString();
     return QString::fromLatin1(tool.readAllStandardOutput().trimmed()).section(u'=', 1);
@@ -189,7 +190,8 @@ private Q_SLOTS:
         const Prompt::Message refusal = prompt.questions.last();
         QCOMPARE(refusal.title, L(u"Certifikát serveru %@ se změnil", config.host));
         QVERIFY(refusal.text.startsWith(RemoteSession::changedCertificateText()));
-        QVERIFY2(refusal.text.contains(fingerprint) && refusal.text.contains(opensslFingerprint(other.certificate())),
+        QVERIFY2(refusal.text.contains(fingerprint) &&
+                     refusal.text.contains(opensslFingerprint(other.certificate())),
                  qPrintable(refusal.text));
         QCOMPARE(refusal.buttons, (QStringList{L(u"Zapomenout uložený certifikát"), L(u"Zrušit")}));
         QCOMPARE(refusal.defaultButton, 1);

@@ -113,8 +113,9 @@ std::optional<Certificate> fromPem(const QByteArray& pem)
     Certificate certificate;
     certificate.fingerprint =
         QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex(':').toUpper());
-    certificate.pin = QStringLiteral("sha256//") +
-                      QString::fromLatin1(QCryptographicHash::hash(*key, QCryptographicHash::Sha256).toBase64());
+    certificate.pin =
+        QStringLiteral("sha256//") +
+        QString::fromLatin1(QCryptographicHash::hash(*key, QCryptographicHash::Sha256).toBase64());
     // curl lists each certificate's fields before its PEM text.
     for (const QByteArray& line : pem.left(from).split('\n')) {
         if (line.startsWith("Subject:")) {
@@ -137,12 +138,13 @@ Check check(const RemoteConfig& config)
     // No name and password: curl tries an anonymous login, after the handshake that showed
     // the certificate. "-I" asks for no listing should the server let it in.
     const QString url = RemoteSession(config, false).ftpURL(QString(), true);
-    const QStringList common{u"-s"_qs,    u"--ssl-reqd"_qs, u"--globoff"_qs, u"--connect-timeout"_qs, u"20"_qs,
-                             u"--max-time"_qs, u"60"_qs,  u"-I"_qs,        u"-o"_qs,                u"/dev/null"_qs};
+    const QStringList common{u"-s"_qs, u"--ssl-reqd"_qs, u"--globoff"_qs, u"--connect-timeout"_qs,
+                             u"20"_qs, u"--max-time"_qs, u"60"_qs,        u"-I"_qs,
+                             u"-o"_qs, u"/dev/null"_qs};
     const auto probe = [&](const QStringList& extra) -> std::optional<QByteArray> {
         try {
-            return RemoteProcess::execute(RemoteSession::curlPath(), common + extra + QStringList{url}, QByteArray(),
-                                          std::nullopt)
+            return RemoteProcess::execute(RemoteSession::curlPath(), common + extra + QStringList{url},
+                                          QByteArray(), std::nullopt)
                 .output;
         } catch (const Error&) {
             return std::nullopt; // no curl: the connection itself says so

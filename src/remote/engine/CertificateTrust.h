@@ -19,7 +19,8 @@ namespace CertificateTrust {
 struct Certificate
 {
     QString subject;     ///< "CN = ftp.example.com", as curl shows it
-    QString fingerprint; ///< SHA-256 of the certificate, "A1:81:…" as `openssl x509 -fingerprint -sha256` prints it
+    QString fingerprint; ///< SHA-256 of the certificate, "A1:81:…" as `openssl x509 -fingerprint -sha256`
+                         ///< prints it
     QString pin;         ///< "sha256//" and the base64 of its public key's SHA-256, for curl's --pinnedpubkey
 };
 

@@ -237,10 +237,9 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
     }
 
     SigpipeBlock noSigpipe;
-    const pid_t pid =
-        toFile ? spawn(executable, arguments, environment, -1, -1, fileOut.fd)
-               : spawn(executable, arguments, environment, in.read.fd, out.write.fd,
-                       options.mergeErrors ? out.write.fd : err.write.fd);
+    const pid_t pid = toFile ? spawn(executable, arguments, environment, -1, -1, fileOut.fd)
+                             : spawn(executable, arguments, environment, in.read.fd, out.write.fd,
+                                     options.mergeErrors ? out.write.fd : err.write.fd);
     if (options.started)
         options.started(pid);
 
@@ -445,7 +444,8 @@ QByteArray Conversation::exchange(const QByteArray& text, const QByteArray& endL
             if (r > 0) {
                 read.append(buffer, r);
                 // Count the whole lines that came.
-                for (qsizetype end = read.indexOf('\n', scanned); end >= 0; end = read.indexOf('\n', scanned)) {
+                for (qsizetype end = read.indexOf('\n', scanned); end >= 0;
+                     end = read.indexOf('\n', scanned)) {
                     QByteArrayView line(read.constData() + scanned, end - scanned);
                     if (line.endsWith('\r'))
                         line.chop(1);

@@ -252,8 +252,9 @@ RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
 
 QString RemoteSession::changedCertificateText()
 {
-    return L(u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený "
-             u"server, proto se Tandro nepřipojí.");
+    return L(
+        u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený "
+        u"server, proto se Tandro nepřipojí.");
 }
 
 RemoteError RemoteSession::curlFailure(int code, const QString& message)
@@ -910,7 +911,8 @@ RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines, c
         return sftpBatch(batchLines, alone, retry);
     const QByteArray endEcho = (u"sftp> "_qs + end).toUtf8();
     RemoteProcess::Outcome outcome;
-    outcome.output = sftpRun->exchange(SftpNames::encode(batchLines.join(u'\n') + u'\n'), endEcho, ends, tick);
+    outcome.output =
+        sftpRun->exchange(SftpNames::encode(batchLines.join(u'\n') + u'\n'), endEcho, ends, tick);
     if (sftpRun->running())
         return outcome;
     outcome.status = sftpRun->finish();
@@ -919,7 +921,8 @@ RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines, c
         seen += line.endsWith('\r') ? line.chopped(1) == endEcho : line == endEcho;
     // The kept run lost its connection: the lines go again in a run of their own, which
     // opens a new one.
-    if (seen < ends && !JobControl::isCancelled() && sftpMayRetry(RemoteProcess::decode(outcome.output), retry))
+    if (seen < ends && !JobControl::isCancelled() &&
+        sftpMayRetry(RemoteProcess::decode(outcome.output), retry))
         return sftpBatch(batchLines, alone, retry);
     return outcome;
 }
@@ -967,7 +970,8 @@ void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<
         for (qsizetype i = 0; i < entries.size(); ++i) {
             if (SftpNames::hasEscapes(entries[i].name)) {
                 escaped.append({&entries, i});
-                lines << QStringLiteral("-ls -la ") + batchPattern(childPath(folders[f], entries[i].name)) << end;
+                lines << QStringLiteral("-ls -la ") + batchPattern(childPath(folders[f], entries[i].name))
+                      << end;
             }
         }
     }
@@ -976,7 +980,8 @@ void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<
     const QStringList sections =
         batchSections(sftpBatch(lines, end, int(escaped.size()), sftpRun, Retry::always).output, end);
     for (qsizetype k = 0; k < escaped.size(); ++k) {
-        const bool printedNameExists = k < sections.size() && !RemoteListingParser::parse(sections[k]).isEmpty();
+        const bool printedNameExists =
+            k < sections.size() && !RemoteListingParser::parse(sections[k]).isEmpty();
         RemoteEntry& entry = (*escaped[k].listing)[escaped[k].index];
         if (!printedNameExists)
             entry.name = SftpNames::unescape(entry.name);
@@ -989,7 +994,7 @@ QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList
 }
 
 QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList& paths,
-                                                                RemoteProcess::Conversation* sftpRun) const
+                                                               RemoteProcess::Conversation* sftpRun) const
 {
     QList<FolderListing> results(paths.size());
     QStringList usable;
@@ -1021,7 +1026,8 @@ QList<RemoteSession::FolderListing> RemoteSession::listFtpFolders(const QStringL
     for (const QString& path : paths)
         urls += "url = " + configQuote(ftpURL(path, true)) + '\n';
     QStringList args = commandTimeLimit;
-    args << QStringLiteral("-w") << u'\n' + QString::fromLatin1(mark) + QStringLiteral("\t%{exitcode}\t%{errormsg}\n");
+    args << QStringLiteral("-w")
+         << u'\n' + QString::fromLatin1(mark) + QStringLiteral("\t%{exitcode}\t%{errormsg}\n");
     const RemoteProcess::Outcome outcome = curlBatch(args, urls, {}, Retry::always);
 
     QList<FolderListing> results;
@@ -1040,9 +1046,11 @@ QList<RemoteSession::FolderListing> RemoteSession::listFtpFolders(const QStringL
         const int code = result.left(tab).toInt();
         FolderListing listing;
         if (code == 0) {
-            listing.entries = RemoteListingParser::parse(RemoteProcess::decode(outcome.output.mid(from, found - from)));
+            listing.entries =
+                RemoteListingParser::parse(RemoteProcess::decode(outcome.output.mid(from, found - from)));
         } else {
-            const QString message = tab < 0 ? QString() : RemoteProcess::decode(result.mid(tab + 1)).trimmed();
+            const QString message =
+                tab < 0 ? QString() : RemoteProcess::decode(result.mid(tab + 1)).trimmed();
             listing.error = curlFailure(code, message);
         }
         results.append(std::move(listing));
@@ -1050,12 +1058,13 @@ QList<RemoteSession::FolderListing> RemoteSession::listFtpFolders(const QStringL
     }
     // A run that ended early (killed, or no curl) says why for the rest.
     while (results.size() < paths.size())
-        results.append(FolderListing{{}, failure(outcome.status == 0 ? RemoteProcess::Outcome{1, {}, outcome.errors} : outcome)});
+        results.append(FolderListing{
+            {}, failure(outcome.status == 0 ? RemoteProcess::Outcome{1, {}, outcome.errors} : outcome)});
     return results;
 }
 
 QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QStringList& paths,
-                                                                    RemoteProcess::Conversation* sftpRun) const
+                                                                   RemoteProcess::Conversation* sftpRun) const
 {
     const QString end = sectionEnd();
     QStringList lines;
@@ -1108,8 +1117,8 @@ RemoteSession::DeletionPlan RemoteSession::planDeletion(const QList<DeleteTarget
         QList<std::pair<QString, qsizetype>> children;
     };
     RemoteTreeWalk walk(*this);
-    QHash<qsizetype, Node> nodes;          ///< by walk number
-    QHash<qsizetype, qsizetype> rootOf;     ///< target index → walk number of its folder
+    QHash<qsizetype, Node> nodes;       ///< by walk number
+    QHash<qsizetype, qsizetype> rootOf; ///< target index → walk number of its folder
     QList<std::optional<Error>> failed(targets.size());
     for (qsizetype t = 0; t < targets.size(); ++t) {
         try {
@@ -1173,7 +1182,7 @@ RemoteSession::DeletionPlan RemoteSession::planDeletion(const QList<DeleteTarget
 
     // Children before their folder, in the order the folders listed them.
     const std::function<void(qsizetype, QList<DeleteTarget>&)> collect = [&](qsizetype folder,
-                                                                              QList<DeleteTarget>& order) {
+                                                                             QList<DeleteTarget>& order) {
         for (const auto& [path, sub] : nodes.value(folder).children) {
             if (sub < 0)
                 order.append({path, false});
@@ -1218,7 +1227,8 @@ void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
     }
     QStringList args{QStringLiteral("-l")};
     for (const DeleteTarget& t : plan.order)
-        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+        args << QStringLiteral("-Q")
+             << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
     curl(ftpURL(QString(), true), args);
 }
 
@@ -1280,7 +1290,8 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
     // asked what is still there.
     QStringList args{QStringLiteral("-l")};
     for (const DeleteTarget& t : order)
-        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+        args << QStringLiteral("-Q")
+             << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
     try {
         curl(ftpURL(QString(), true), args);
         deleted(order.size());

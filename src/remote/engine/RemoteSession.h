@@ -210,7 +210,8 @@ private:
     RemoteProcess::Outcome runCurl(const QStringList& arguments, const QByteArray& input,
                                    const RemoteProcess::Options& options, Retry retry) const;
     QList<FolderListing> listFtpFolders(const QStringList& paths) const;
-    QList<FolderListing> listSftpFolders(const QStringList& paths, RemoteProcess::Conversation* sftpRun) const;
+    QList<FolderListing> listSftpFolders(const QStringList& paths,
+                                         RemoteProcess::Conversation* sftpRun) const;
     /// sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
     /// same way: only asking for the name as printed tells the two apart. One batch for all.
     void resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings,

@@ -61,8 +61,12 @@ const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t
 // server answers quickly; with a few transfers under way at once the others wake it up.
 QStringList curlBatchArguments(int streams)
 {
-    return {QStringLiteral("--no-progress-meter"), QStringLiteral("-Z"), QStringLiteral("--parallel-max"),
-            QString::number(streams), QStringLiteral("-w"), curlResultFormat};
+    return {QStringLiteral("--no-progress-meter"),
+            QStringLiteral("-Z"),
+            QStringLiteral("--parallel-max"),
+            QString::number(streams),
+            QStringLiteral("-w"),
+            curlResultFormat};
 }
 
 constexpr int maxStreams = curlTransfersAtOnce;
@@ -100,7 +104,8 @@ QList<QList<T>> spread(const QList<T>& files, int streams, const std::function<q
 {
     constexpr qint64 perFile = 64 * 1024;
     constexpr qsizetype fewestPerStream = 8;
-    const int count = int(std::clamp<qsizetype>((files.size() + fewestPerStream - 1) / fewestPerStream, 1, streams));
+    const int count =
+        int(std::clamp<qsizetype>((files.size() + fewestPerStream - 1) / fewestPerStream, 1, streams));
     QList<QList<T>> groups(count);
     QList<qint64> load(count, 0);
     for (const T& f : files) {
@@ -215,8 +220,8 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
         // Transfers may run twice on a lost connection: the second run writes the same files.
         run.outcome = session.config.proto == RemoteProtocol::sftp
                           ? session.sftpBatch(sftpLines, options, RemoteSession::Retry::always)
-                          : session.curlBatch(curlArguments + curlBatchArguments(curlStreams), curlConfig, options,
-                                              RemoteSession::Retry::always);
+                          : session.curlBatch(curlArguments + curlBatchArguments(curlStreams), curlConfig,
+                                              options, RemoteSession::Retry::always);
     } catch (const Error& e) {
         run.failure = e;
     }
@@ -364,8 +369,8 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
         // The run waiting for work takes this part; the echo of the closing mark is no
         // file's, and goes.
         const QString end = RemoteSession::sectionEnd();
-        run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun, RemoteSession::Retry::always,
-                                        options.tick);
+        run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun,
+                                        RemoteSession::Retry::always, options.tick);
         const QByteArray echo = "sftp> " + end.toUtf8();
         if (const qsizetype at = run.outcome.output.lastIndexOf(echo); at >= 0)
             run.outcome.output.truncate(at);
@@ -417,8 +422,8 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
 
 /// Fetches up to a chunk of files: curl's transfers side by side in one run, or sftp runs
 /// side by side over the shared connection (those in `sftpRuns` while they run).
-FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker, int streams,
-                       const std::vector<std::unique_ptr<RemoteProcess::Conversation>>& sftpRuns)
+FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
+                       int streams, const std::vector<std::unique_ptr<RemoteProcess::Conversation>>& sftpRuns)
 {
     FetchResult result;
     // Names no tool line can carry are refused one by one; they still count as done.
@@ -515,7 +520,9 @@ private:
             bool openRuns = false;
             {
                 std::unique_lock guard(lock);
-                wake.wait(guard, [&] { return pending.size() >= longest || !walking || (runsWanted && !runsOpened); });
+                wake.wait(guard, [&] {
+                    return pending.size() >= longest || !walking || (runsWanted && !runsOpened);
+                });
                 if (runsWanted && !runsOpened) {
                     runsOpened = openRuns = true;
                 } else {
@@ -709,15 +716,16 @@ void removeUnfinished(const RemoteSession& session, const SendRun& send, int cur
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
     const QByteArray& output = send.run.outcome.output;
     const QStringList sections = sftpSession ? sftpSections(output) : QStringList();
-    const QHash<QString, CurlResult> results = sftpSession ? QHash<QString, CurlResult>() : curlResults(output);
+    const QHash<QString, CurlResult> results =
+        sftpSession ? QHash<QString, CurlResult>() : curlResults(output);
     JobControl::Scope cleanup(nullptr);
     // curl runs a few transfers at once, in order: the first of those without a result.
     int unfinished = 0;
     for (qsizetype i = 0; i < send.batch.size(); ++i) {
-        const bool started =
-            sftpSession ? i == sections.size() - 1
-                        : !results.contains(urlPath(session.ftpURL(send.batch[i].remote, false))) &&
-                              unfinished++ < curlStreams;
+        const bool started = sftpSession
+                                 ? i == sections.size() - 1
+                                 : !results.contains(urlPath(session.ftpURL(send.batch[i].remote, false))) &&
+                                       unfinished++ < curlStreams;
         if (!started)
             continue;
         try {
@@ -920,7 +928,8 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
                     makeFolder(childLocal);
                     localFolder.insert(walk.add(remote, listed.folder), childLocal);
                 } else {
-                    files.append(Fetch{remote, childLocal, entry.size, entry.isLink, entry.permissions, QString(), index});
+                    files.append(Fetch{remote, childLocal, entry.size, entry.isLink, entry.permissions,
+                                       QString(), index});
                 }
             }
         }
