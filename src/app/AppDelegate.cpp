@@ -9,6 +9,7 @@
 #include "operations/Leftovers.h"
 #include "panel/Command.h"
 #include "panel/FilePanelView.h"
+#include "panel/MenuText.h"
 #include "platform/BackgroundPool.h"
 #include "settings/AboutWindowController.h"
 #include "settings/SettingsWindowController.h"
@@ -42,52 +43,8 @@ QMenu* addMenu(QMenuBar* bar, const QString& title)
     return menu;
 }
 
-// Keys the panel's table handles itself, shown in the menu's shortcut column. They are not
-// the item's shortcuts: as shortcuts of the window they would take Space, Tab and Delete
-// from the text fields.
-void showKeys(QAction* item, const QList<QKeySequence>& keys)
-{
-    QStringList texts;
-    for (const QKeySequence& key : keys)
-        texts.append(key.toString(QKeySequence::NativeText));
-    item->setText(item->text() + u'\t' + texts.join(u", "_qs));
-}
-
-// Gives every title a mnemonic (Alt+letter) of its own within its menu: the first free
-// letter that starts a word, else any free letter. Computed, so both languages get them.
-void assignMnemonics(const QList<QAction*>& items)
-{
-    QSet<QChar> used;
-    for (QAction* item : items) {
-        if (item->isSeparator())
-            continue;
-        QString text = item->text();
-        const qsizetype tab = text.indexOf(u'\t');
-        QString title = tab < 0 ? text : text.left(tab);
-        const QString keys = tab < 0 ? QString() : text.mid(tab);
-        title.replace(u"&"_qs, u"&&"_qs);
-        qsizetype chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
-            for (qsizetype i = 0; i < title.size(); ++i) {
-                const QChar c = title[i].toLower();
-                const bool wordStart = i == 0 || title[i - 1].isSpace();
-                if (c >= u'a' && c <= u'z' && !used.contains(c) && (pass == 1 || wordStart)) {
-                    chosen = i;
-                    break;
-                }
-            }
-        }
-        if (chosen >= 0) {
-            used.insert(title[chosen].toLower());
-            title.insert(chosen, u'&');
-        }
-        item->setText(title + keys);
-        if (QMenu* menu = item->menu()) {
-            menu->setTitle(title);
-            assignMnemonics(menu->actions());
-        }
-    }
-}
+using MenuText::assignMnemonics;
+using MenuText::showKeys;
 
 } // namespace
 

@@ -707,6 +707,19 @@ void MainWindowController::moveEvent(QMoveEvent* event)
     geometrySaver.start();
 }
 
+void MainWindowController::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A window manager frames the window after it is shown and before it activates it: fitted
+    // without the frame, its title bar may lie above the screen. Once, so a window the user
+    // moves later stays where it was put.
+    if (event->type() == QEvent::ActivationChange && restored && !frameFitted &&
+        frameGeometry() != geometry()) {
+        frameFitted = true;
+        fitToScreen();
+    }
+}
+
 void MainWindowController::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);

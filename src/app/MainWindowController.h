@@ -84,6 +84,7 @@ Q_SIGNALS:
     void settingsRequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -122,6 +123,7 @@ private:
     FilePanelView* shownB = nullptr;
     FilePanelView* active = nullptr;
     bool restored = false;
+    bool frameFitted = false; ///< fitted again once the window manager's frame was known
     QToolBar* mainToolbar = nullptr;
     QPointer<QAction> showHiddenItem;
     QPointer<QWidget> lastContentFocus;

@@ -323,7 +323,8 @@ public Q_SLOTS:
     void doubleClicked(int row);
     void quickLook();
     void revealInFinder();
-    /// Unmounts, or ejects, the selected volume (FilePanelVolumes.cpp).
+    /// Unmounts, or ejects, the selected volume, else the one the panel shows a folder of
+    /// (FilePanelVolumes.cpp).
     void unmountSelected(bool eject);
     void copyPath();
     void shareSelected();
@@ -407,6 +408,8 @@ private:
     void addVolumeMenuItems();
     /// The mount point of the one selected row when it is a mounted volume GIO can remove.
     std::optional<QString> selectedVolume() const;
+    /// The root of the volume whose folder the panel shows, when GIO can remove it.
+    std::optional<QString> shownVolume() const;
     void buildColumnsMenu();
     void buildGroupMenu();
     void buildTagsMenu();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QUrl>
 
@@ -266,7 +267,27 @@ std::optional<ShareFolder> shareFolder(const QString& path)
     return share;
 }
 
+// Share folders and the names their servers list them by; asked from any thread.
+struct ShareNames
+{
+    QMutex mutex;
+    QHash<QString, QString> byRoot;
+};
+
+ShareNames& shareNames()
+{
+    static ShareNames names;
+    return names;
+}
+
 } // namespace
+
+void nameShare(const QString& root, const QString& share)
+{
+    ShareNames& names = shareNames();
+    const QMutexLocker lock(&names.mutex);
+    names.byRoot.insert(QDir::cleanPath(root), share);
+}
 
 std::optional<NamedMount> namedMount(const QString& path)
 {
@@ -275,12 +296,22 @@ std::optional<NamedMount> namedMount(const QString& path)
         return std::nullopt;
     const QString server = folder->values.value(QStringLiteral("server"));
     QString share = folder->values.value(QStringLiteral("share"));
-    // Each word capitalised, as people write a share's name.
-    bool wordStart = true;
-    for (QChar& c : share) {
-        if (wordStart && c.isLower())
-            c = c.toUpper();
-        wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
+    QString listed;
+    {
+        ShareNames& names = shareNames();
+        const QMutexLocker lock(&names.mutex);
+        listed = names.byRoot.value(folder->root);
+    }
+    if (!listed.isEmpty() && listed.compare(share, Qt::CaseInsensitive) == 0) {
+        share = listed;
+    } else {
+        // Each word capitalised, as people write a share's name.
+        bool wordStart = true;
+        for (QChar& c : share) {
+            if (wordStart && c.isLower())
+                c = c.toUpper();
+            wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
+        }
     }
     return NamedMount{folder->root, L(u"%@ na %@", share, server)};
 }

@@ -5,6 +5,7 @@
 #include "core/Preferences.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Prompt.h"
+#include "platform/Volumes.h"
 #include "smb/SMBDialogs.h"
 #include "smb/engine/SMBMountService.h"
 #include "smb/engine/SMBShareListing.h"
@@ -189,6 +190,7 @@ void SMBConnector::sharesListed(int status, const QString& output, const std::op
             return;
         }
         address.share = *chosen;
+        shareListed = true;
         address.makeMountURL();
         attempts = 0;
         mount(user, password);
@@ -301,6 +303,9 @@ std::optional<SMBConnector::Credentials> SMBConnector::askCredentials(bool faile
 
 void SMBConnector::done(const QString& mountPoint)
 {
+    // The server's own spelling: the mount keeps the name in lower case.
+    if (shareListed)
+        Volumes::nameShare(mountPoint, address.share);
     QString folder = mountPoint;
     for (const QString& component : address.subpath)
         folder += u'/' + component;

@@ -88,6 +88,7 @@ private:
     SMBAddress address; ///< host, share, subpath, port, userFromURL, mountURL
     std::optional<QString> lastUser;
     int attempts = 0;
+    bool shareListed = false; ///< the share was chosen from the server's list
     bool rememberPassword = false;
     std::optional<QString> presetUser;
     std::optional<QString> presetPassword;

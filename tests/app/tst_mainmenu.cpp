@@ -230,6 +230,62 @@ private Q_SLOTS:
         }
     }
 
+    // A row's menu shows the keys of its commands as the main menu does, and every item and
+    // submenu item has a mnemonic of its own, in each language.
+    void rowMenuShowsKeysAndMnemonics()
+    {
+        QTemporaryDir fixture;
+        const QString left = fixture.filePath(u"left"_qs);
+        QVERIFY(QDir().mkpath(left));
+        QVERIFY(QFile(left + u"/a.txt"_qs).open(QIODevice::WriteOnly));
+        windowtest::launch(app, left, fixture.path());
+        MainWindowController* window = app->windowController();
+        FilePanelView* panel = window->panelA;
+        select(*panel, {u"a.txt"_qs});
+        QMenu* rowMenu = panel->rowMenu();
+        Q_EMIT rowMenu->aboutToShow();
+
+        auto keysOf = [](const QAction* item) {
+            const qsizetype tab = item->text().indexOf(u'\t');
+            return tab >= 0 ? item->text().mid(tab + 1) : item->shortcut().toString(QKeySequence::NativeText);
+        };
+        QStringList shown;
+        for (const QAction* item : rowMenu->actions()) {
+            if (item->isSeparator() || item->menu() || !item->isVisible())
+                continue;
+            const QString keys = keysOf(item);
+            if (!keys.isEmpty())
+                shown.append(item->objectName() + u'|' + keys);
+            // The same keys as the main menu's item for the command.
+            const QAction* main = window->menuBar()->findChild<QAction*>(item->objectName());
+            QVERIFY2(main, qPrintable(item->objectName()));
+            QCOMPARE(keys, keysOf(main));
+        }
+        QCOMPARE(shown, (QStringList{u"openSelected|Return"_qs, u"quickLook|Space"_qs,
+                                     u"revealInFinder|Ctrl+Alt+R"_qs, u"renameSelected|F2"_qs,
+                                     u"moveSelectedToTrash|F8, Del"_qs, u"copyToOtherPanel|F5"_qs,
+                                     u"moveToOtherPanel|F6"_qs, u"copyPath|Ctrl+Alt+C"_qs, u"newFolder|F7"_qs,
+                                     u"refresh|Ctrl+R"_qs}));
+
+        QList<QMenu*> menus{rowMenu};
+        for (const QAction* item : rowMenu->actions())
+            if (QMenu* submenu = item->menu()) {
+                Q_EMIT submenu->aboutToShow();
+                menus.append(submenu);
+            }
+        QCOMPARE(menus.size(), 3); // Group By, Tags
+        for (const QMenu* menu : menus) {
+            QSet<QString> letters;
+            for (const QAction* item : menu->actions()) {
+                if (item->isSeparator() || !item->isVisible())
+                    continue;
+                const QString letter = mnemonic(item->text());
+                QVERIFY2(!letter.isEmpty() && !letters.contains(letter), qPrintable(item->text()));
+                letters.insert(letter);
+            }
+        }
+    }
+
     // Alt with a menu's letter opens that menu, F10 the first; from an open menu the arrows
     // reach the Edit menu, whose clipboard items are enabled as their shortcuts would work.
     void menusFromTheKeyboard()
