@@ -66,6 +66,24 @@ const EnglishPair ownStrings[] = {
     {u"Uživatelské jméno ani heslo nesmí obsahovat zalomení řádku ani znak NUL.",
      u"The user name and password can’t contain a line break or a NUL character."},
     {u"Uživatelské jméno nesmí začínat znakem „-“.", u"The user name can’t begin with “-”."},
+    {u"Program „%@“ vypsal víc než %@ MB, a proto byl ukončen.",
+     u"The program “%@” printed more than %@ MB and was ended."},
+    {u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam pod skrytým názvem „%@“.",
+     u"The file “%@” couldn’t be renamed on the server; the uploaded file is there under the hidden name "
+     u"“%@”."},
+    {u"Složka „%@“ obsahuje příliš mnoho položek (víc než %@ položek nebo %@ složek); přeskočeno.",
+     u"The folder “%@” holds too many items (more than %@ items or %@ folders); skipped."},
+    {u"Složku „%@“ nelze vytvořit: na jejím místě už je něco jiného než vaše vlastní složka (například "
+     u"odkaz).",
+     u"The folder “%@” can’t be created: something other than a folder of your own (a link, for example) is "
+     u"already there."},
+    {u"Heslo nelze předat programu ssh, protože soubor „%@“ nelze zapsat: %@",
+     u"The password can’t be handed to ssh because the file “%@” can’t be written: %@"},
+    {u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí být „.“ ani "
+     u"„..“ "
+     u"ani obsahovat „/“.",
+     u"The address “%@” contains the folder “%@”, which can’t be opened: folder names in an address can’t be "
+     u"“.” or “..” or contain “/”."},
     {u"Složka „%@“ obsahuje sama sebe; přeskočeno.", u"The folder “%@” contains itself; skipped."},
     {u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.",
      u"The folder “%@” is nested too deeply (more than %@ levels); skipped."},

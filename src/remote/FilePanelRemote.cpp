@@ -27,6 +27,7 @@
 #include "remote/engine/CertificateTrust.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/SftpNames.h"
 #include "remote/engine/SshConfig.h"
 
 #include <QApplication>
@@ -387,6 +388,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
     for (const QUrl& url : urls) {
         const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
         QString name = NativePath::display(NativePath::fileName(path));
+        bool replaces = false;
         if (existingNames.contains(name)) {
             // The server's item, when a panel lists the folder it is in.
             FileItemPtr existing;
@@ -399,6 +401,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                                               existing ? std::make_shared<const FileItem>(path) : nullptr};
             switch (conflicts.choose(name, items)) {
             case ConflictChoice::replace:
+                replaces = true;
                 break;
             case ConflictChoice::keepBoth:
                 name = FileOperations::uniqueName(name, taken);
@@ -410,7 +413,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
             }
         }
         taken.insert(name);
-        plan.append({NativePath::toUrl(path), name});
+        plan.append({NativePath::toUrl(path), name, replaces});
         names.append(name);
     }
     if (plan.isEmpty())
@@ -514,12 +517,7 @@ struct DownloadJob
         }
         for (const RemoteTransfer::DownloadOutcome::Taken& t : outcome.taken) {
             waiting.append(
-                Waiting{ReplaceStep::Staged{QFile::encodeName(t.part), QFile::encodeName(t.local), false},
-                        t.entry,
-                        true,
-                        QString(),
-                        {},
-                        {}});
+                Waiting{ReplaceStep::Staged{t.part, t.local, false}, t.entry, true, QString(), {}, {}});
         }
     }
 
@@ -588,7 +586,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
             refused.append(*error);
             continue;
         }
-        QByteArray target = NativePath::child(job->destination, QFile::encodeName(item->name));
+        // A server name that is no UTF-8 keeps its bytes (SFTP).
+        QByteArray target = NativePath::child(job->destination, SftpNames::encode(item->name));
         bool replaces = false;
         if (FileIdentity::exists(target)) {
             switch (conflicts.choose(item->name, {std::make_shared<const FileItem>(target), item})) {
@@ -604,12 +603,12 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
                 return;
             }
         }
-        const QString name = NativePath::display(NativePath::fileName(target));
+        const QString name = SftpNames::decode(NativePath::fileName(target));
         job->plan.append(
             {*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink, item->permissions});
         job->targets.append(target);
         job->replaces.append(replaces);
-        names.append(name);
+        names.append(NativePath::display(NativePath::fileName(target)));
     }
     if (!refused.isEmpty())
         FileOperations::showErrors(refused, window());

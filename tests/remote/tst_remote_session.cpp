@@ -459,7 +459,7 @@ private Q_SLOTS:
         const QString script = folder + u"/tandro-askpass.sh"_qs;
         QFile::remove(script);
         QVERIFY(QFile::link(target, script));
-        QCOMPARE(RemoteSession::askpassScript(), std::optional(script));
+        QCOMPARE(RemoteSession::askpassScript(), script);
         QVERIFY(!QFileInfo(script).isSymLink());
         QVERIFY(victim.open(QIODevice::ReadOnly));
         QCOMPARE(victim.readAll(), QByteArray("keep"));
@@ -471,7 +471,6 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                   QFileDevice::ExeOther));
-        QCOMPARE(RemoteSession::askpassScript(), std::nullopt);
         // Without the script the password stays out of the environment, and the login is not
         // tried at all: it would fail as if the password were wrong. The folder's error says why.
         RemoteConfig c = config(RemoteProtocol::sftp, 22);
@@ -483,7 +482,35 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner));
-        QVERIFY(RemoteSession::askpassScript().has_value());
+        QCOMPARE(QFileInfo(RemoteSession::askpassScript()).path(), folder);
+    }
+
+    // The folder is fine but the script cannot take its name (a folder stands there): the
+    // login is not tried with the password missing; the error names the file and the reason.
+    void askpassThatCannotBeWrittenIsReported()
+    {
+        const QString folder = TempFolder::path().path;
+        const QString script = folder + u"/tandro-askpass.sh"_qs;
+        QFile::remove(script);
+        QVERIFY(QDir().mkpath(script + u"/inside"_qs));
+        RemoteConfig c = config(RemoteProtocol::sftp, 22);
+        try {
+            const QProcessEnvironment env = RemoteSession(c, false).sftpEnvironment();
+            QFAIL(qPrintable(u"an environment was made without the script: "_qs +
+                             env.value(u"SSH_ASKPASS"_qs, u"(none)"_qs)));
+        } catch (const Error& e) {
+            const QString expected = english()
+                                         ? u"The password can’t be handed to ssh because the file “%1” "
+                                           u"can’t be written: "_qs
+                                         : u"Heslo nelze předat programu ssh, protože soubor „%1“ nelze "
+                                           u"zapsat: "_qs;
+            QVERIFY2(e.message.startsWith(expected.arg(script)), qPrintable(e.message));
+        }
+        // Nothing of the attempt is left beside it.
+        QCOMPARE(QDir(folder).entryList({u".tandro-askpass-*"_qs}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QVERIFY(QDir(script).removeRecursively());
+        QVERIFY(QFileInfo(RemoteSession::askpassScript()).isFile());
     }
 
     void runResults_data()

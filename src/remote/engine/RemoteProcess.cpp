@@ -2,9 +2,11 @@
 #include "remote/engine/RemoteProcess.h"
 
 #include "core/Error.h"
+#include "core/Localization.h"
 #include "operations/JobControl.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -278,7 +280,8 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
     if (input.isEmpty())
         in.write.close();
     char buffer[65536];
-    while (out.read.fd >= 0 || err.read.fd >= 0) {
+    bool overLimit = false;
+    while (!overLimit && (out.read.fd >= 0 || err.read.fd >= 0)) {
         // A tool's own children may hold its pipes open after it ended: stop reading then.
         if (job.follow())
             break;
@@ -318,6 +321,12 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
                 sink.append(buffer, n);
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 source.close();
+            // A server can send a listing without end: what a tool prints never fills the memory.
+            if (options.outputLimit > 0 &&
+                outcome.output.size() + outcome.errors.size() > options.outputLimit) {
+                overLimit = true;
+                break;
+            }
         }
         if (options.tick && ready > 0) {
             // Busy output must not starve the progress poll.
@@ -332,6 +341,12 @@ Outcome execute(const QString& executable, const QStringList& arguments, const Q
         }
     }
     in.write.close();
+    if (overLimit) {
+        ::kill(pid, SIGKILL);
+        reap(pid);
+        throw Error::withMessage(L(u"Program „%@“ vypsal víc než %@ MB, a proto byl ukončen.",
+                                   QFileInfo(executable).fileName(), options.outputLimit >> 20));
+    }
     outcome.status = reap(pid);
     return outcome;
 }
@@ -345,6 +360,7 @@ Conversation::Conversation(const QString& executable, const QStringList& argumen
     if (!in.open() || !out.open())
         throw Error::fromErrno(errno, executable);
     pid = spawn(executable, arguments, environment, in.read.fd, out.write.fd, out.write.fd);
+    program = QFileInfo(executable).fileName();
     setNonBlocking(in.write.fd);
     setNonBlocking(out.read.fd);
     input = std::exchange(in.write.fd, -1);
@@ -443,6 +459,14 @@ QByteArray Conversation::exchange(const QByteArray& text, const QByteArray& endL
             const ssize_t r = ::read(output, buffer, sizeof buffer);
             if (r > 0) {
                 read.append(buffer, r);
+                // A server can send a listing without end: what a tool prints never fills the memory.
+                if (const qint64 limit = Options().outputLimit; limit > 0 && read.size() > limit) {
+                    ::kill(pid_t(pid), SIGKILL);
+                    ::close(std::exchange(output, -1));
+                    finish();
+                    throw Error::withMessage(
+                        L(u"Program „%@“ vypsal víc než %@ MB, a proto byl ukončen.", program, limit >> 20));
+                }
                 // Count the whole lines that came.
                 for (qsizetype end = read.indexOf('\n', scanned); end >= 0;
                      end = read.indexOf('\n', scanned)) {

@@ -26,6 +26,8 @@ struct Options
     std::function<void(qint64 pid)> started;
     /// Called about ten times a second while the tool runs, with its output so far.
     std::function<void(const QByteArray& outputSoFar)> tick;
+    /// More output than this (both pipes) ends the tool and throws Error; 0 for no limit.
+    qint64 outputLimit = qint64(64) << 20;
 };
 
 struct Outcome
@@ -58,6 +60,7 @@ public:
 
     /// Writes `input`, then reads until a line equal to `endLine` has come `count` times, or
     /// the tool ended; what was read. `tick`: as Options::tick, with this exchange's output.
+    /// More output than Options' default limit ends the tool and throws Error, as execute does.
     QByteArray exchange(const QByteArray& input, const QByteArray& endLine, int count,
                         const std::function<void(const QByteArray&)>& tick = {});
     /// False once the tool has ended (its output closed, or it was killed).
@@ -68,6 +71,7 @@ public:
     int finish();
 
 private:
+    QString program;
     qint64 pid = 0;
     int input = -1;
     int output = -1;

@@ -3,7 +3,9 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 #include "operations/JobControl.h"
+#include "platform/FileIdentity.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteTreeWalk.h"
@@ -431,22 +433,27 @@ RemoteProcess::Outcome RemoteSession::curlBatch(const QStringList& arguments, co
 
 // ---- sftp ------------------------------------------------------------------------------
 
-std::optional<QString> RemoteSession::askpassScript()
+QString RemoteSession::askpassScript()
 {
     const TempFolder::Result folder = TempFolder::path();
     if (!folder.ok())
-        return std::nullopt;
+        throw *folder.error;
     const QString path = folder.path + QStringLiteral("/tandro-askpass.sh");
+    // Without the script the login would fail as if the password were wrong: say why instead.
+    const auto unwritable = [&](int err) {
+        return RemoteError(L(u"Heslo nelze předat programu ssh, protože soubor „%@“ nelze zapsat: %@", path,
+                             Error::reason(err)));
+    };
     // Written anew each time into a fresh file that then takes the name: whatever stood
     // there, even a link, is replaced and never written through.
     QTemporaryFile file(folder.path + QStringLiteral("/.tandro-askpass-XXXXXX"));
     if (!file.open())
-        return std::nullopt;
+        throw unwritable(errno ? errno : EIO);
     // ssh hands over its question. The password goes only to the password prompt of the
     // server's own login (never to a jump host's), a passphrase only to the question about
     // the key it was given for, and nothing to a question about the server's key. What was
     // asked is noted, one line each, so a login that lacked an answer can ask the user.
-    file.write(R"sh(#!/bin/sh
+    const QByteArray text = R"sh(#!/bin/sh
 note() {
   [ -n "$TANDRO_REMOTE_ASKED" ] && printf '%s %s\n' "$1" "$(printf '%s' "$2" | tr '\r\n' '  ')" >>"$TANDRO_REMOTE_ASKED"
 }
@@ -473,13 +480,13 @@ case "$1" in
   note other "$1" ;;
 esac
 exit 1
-)sh");
-    if (!file.flush() ||
+)sh";
+    if (file.write(text) != text.size() || !file.flush() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return std::nullopt;
+        throw unwritable(errno ? errno : EIO);
     file.close();
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return std::nullopt;
+        throw unwritable(errno);
     file.setAutoRemove(false);
     return path;
 }
@@ -625,19 +632,19 @@ QProcessEnvironment RemoteSession::sftpEnvironment(const QString& askedFile) con
     for (const QString& name : askpassVariables)
         env.remove(name);
     const bool secrets = !config.password.isEmpty() || !config.passphrase.isEmpty();
-    if (secrets) {
-        // Without the private folder there is no way to hand a secret over, and the login
-        // would fail as if it were wrong: say what really is wrong.
-        const TempFolder::Result folder = TempFolder::path();
-        if (!folder.ok())
-            throw *folder.error;
-    }
     // Always askpass, never the terminal Tandro may have been started from: ssh asks only
     // through it, and it answers only what the user answered.
-    const std::optional<QString> script = askpassScript();
-    if (!script)
+    QString script;
+    try {
+        script = askpassScript();
+    } catch (const Error&) {
+        // Without it a secret cannot be handed over, and the login would fail as if it were
+        // wrong: the error says what really is wrong. Without secrets there is nothing to hand.
+        if (secrets)
+            throw;
         return env;
-    env.insert(QStringLiteral("SSH_ASKPASS"), *script);
+    }
+    env.insert(QStringLiteral("SSH_ASKPASS"), script);
     env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
     env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
     env.insert(QStringLiteral("TANDRO_REMOTE_LOGIN"), sshTarget().login);
@@ -654,13 +661,16 @@ QProcessEnvironment RemoteSession::sftpEnvironment(const QString& askedFile) con
 
 std::optional<bool> RemoteSession::passphraseOpens(const QString& key, const QString& passphrase)
 {
-    const std::optional<QString> script = askpassScript();
-    if (!script)
+    QString script;
+    try {
+        script = askpassScript();
+    } catch (const Error&) {
         return std::nullopt;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : askpassVariables)
         env.remove(name);
-    env.insert(QStringLiteral("SSH_ASKPASS"), *script);
+    env.insert(QStringLiteral("SSH_ASKPASS"), script);
     env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
     env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
     env.insert(QStringLiteral("TANDRO_REMOTE_KEY_CHECK"), QStringLiteral("1"));
@@ -1345,8 +1355,9 @@ void putInPlace(const QString& part, const QString& localPath)
         if (!empty.open(QIODevice::WriteOnly))
             throw Error::fromErrno(errno, localPath);
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) {
-        const int error = errno;
+    // Never over an item that took the name meanwhile: the same rule as every local copy.
+    if (const int error =
+            FileIdentity::renameNoReplace(QFile::encodeName(part), QFile::encodeName(localPath))) {
         QFile::remove(part);
         throw Error::fromErrno(error, localPath);
     }

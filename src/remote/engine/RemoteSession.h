@@ -91,6 +91,7 @@ public:
                              const std::function<void(qint64)>& deleted) const;
     /// Writes into a hidden sibling and renames it into place once complete: a failure
     /// leaves the local file as it was (or absent), never a truncated copy under its name.
+    /// An item at `localPath` is never replaced: that fails with EEXIST.
     void download(const QString& path, const QString& localPath) const;
     void upload(const QString& localPath, const QString& path) const;
     void makeDirectory(const QString& path) const;
@@ -161,8 +162,9 @@ public:
     /// The same for a place where sftp expands patterns (ls, rm, the source of get and put):
     /// braces are protected too.
     static QString batchPattern(const QString& path);
-    /// Writes the askpass script into the private temporary folder; its path, or nothing.
-    static std::optional<QString> askpassScript();
+    /// Writes the askpass script into the private temporary folder and gives its path;
+    /// throws the folder's error, or why the script could not be written.
+    static QString askpassScript();
     /// Throws RemoteError when the path holds a line break or a NUL.
     static void requireSingleLine(const QString& path);
     /// Throws RemoteError when the user name or password holds a line break or a NUL, or

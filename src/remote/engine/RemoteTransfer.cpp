@@ -7,7 +7,9 @@
 #include "operations/JobControl.h"
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "remote/engine/RemoteTreeWalk.h"
+#include "remote/engine/SftpNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,17 +44,41 @@ QString parentPath(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
+// Local paths are held as text in which the bytes of a server name that is no UTF-8 are
+// kept (SftpNames): the file system gets those bytes back, never U+FFFD, so two such names
+// never become one.
+QByteArray native(const QString& path)
+{
+    return SftpNames::encode(path);
+}
+
+QString fromNative(const QByteArray& path)
+{
+    return SftpNames::decode(path);
+}
+
+/// A local path for a message.
+QString shown(const QString& path)
+{
+    return NativePath::display(native(path));
+}
+
 std::optional<qint64> sizeOnDisk(const QString& path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(native(path).constData(), &st) != 0)
         return std::nullopt;
     return st.st_size;
 }
 
+/// A text for curl's configuration syntax: quoted, with its escapes; a local path's held
+/// bytes as themselves.
 QByteArray configQuote(const QString& text)
 {
-    return RemoteSession::configQuote(text);
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    return '"' + native(escaped) + '"';
 }
 
 const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t%{errormsg}\n");
@@ -230,6 +256,14 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
 
 // ---- download ----------------------------------------------------------------------------
 
+/// A local folder a download made, with the mode its listing showed.
+struct Folder
+{
+    QString local;
+    QString permissions;
+    qsizetype entry = 0;
+};
+
 struct Fetch
 {
     QString remote;
@@ -294,35 +328,38 @@ mode_t processUmask()
 
 QString partFileFor(const QString& localPath)
 {
-    return QFile::decodeName(Staging::partPath(QFile::encodeName(QFileInfo(localPath).path())));
+    return fromNative(Staging::partPath(FileIdentity::folderOf(native(localPath))));
 }
 
 /// Creates the hidden file a download is written into, readable by the user alone: the
 /// tools keep the mode of a file that exists, so nothing is ever wider than the server showed.
 void createPart(const QString& part)
 {
-    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(native(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw Error::fromErrno(errno, part);
+        throw Error::fromErrno(errno, shown(part));
     ::close(fd);
 }
 
 // Never over an item that appeared while the file arrived: that one waits for the user.
 void putInPlace(const Fetch& f, FetchResult& result)
 {
-    if (!QFileInfo::exists(f.part)) {
-        QFile empty(f.part);
-        if (!empty.open(QIODevice::WriteOnly)) {
-            result.fail(f, Error::fromErrno(errno, f.local));
+    const QByteArray part = native(f.part);
+    const QByteArray local = native(f.local);
+    if (!FileIdentity::exists(part)) {
+        const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            result.fail(f, Error::fromErrno(errno, shown(f.local)));
             return;
         }
+        ::close(fd);
     }
-    const int err = FileIdentity::renameNoReplace(QFile::encodeName(f.part), QFile::encodeName(f.local));
+    const int err = FileIdentity::renameNoReplace(part, local);
     if (err == EEXIST) {
-        result.taken.append(DownloadOutcome::Taken{f.part, f.local, f.entry});
+        result.taken.append(DownloadOutcome::Taken{part, local, f.entry});
     } else if (err != 0) {
-        result.fail(f, Error::fromErrno(err, f.local));
-        QFile::remove(f.part);
+        result.fail(f, Error::fromErrno(err, shown(f.local)));
+        ::unlink(part.constData());
     }
 }
 
@@ -369,8 +406,12 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
         // The run waiting for work takes this part; the echo of the closing mark is no
         // file's, and goes.
         const QString end = RemoteSession::sectionEnd();
-        run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun,
-                                        RemoteSession::Retry::always, options.tick);
+        try {
+            run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun,
+                                            RemoteSession::Retry::always, options.tick);
+        } catch (const Error& e) {
+            run.failure = e;
+        }
         const QByteArray echo = "sftp> " + end.toUtf8();
         if (const qsizetype at = run.outcome.output.lastIndexOf(echo); at >= 0)
             run.outcome.output.truncate(at);
@@ -408,13 +449,19 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
             failure = runFailure(outcome, false);
         } else if (r->code != 0) {
             failure = RemoteError(r->message);
+        } else if (const std::optional<qint64> got = sizeOnDisk(f.part);
+                   !f.isLink && f.size && got != f.size) {
+            // A server may end the transfer early and still report it done: the listing
+            // told the size, and what arrived must have it, as over SFTP.
+            failure = RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote));
         }
         if (failure) {
-            QFile::remove(f.part);
+            ::unlink(native(f.part).constData());
             result.fail(f, *failure);
         } else {
-            const std::optional<mode_t> mode = listedMode(f.permissions);
-            ::chmod(QFile::encodeName(f.part).constData(), mode ? *mode & ~mask : 0600);
+            // A listed link shows the link's own "rwxrwxrwx", not the mode of what arrives.
+            const std::optional<mode_t> mode = f.isLink ? std::nullopt : listedMode(f.permissions);
+            ::chmod(native(f.part).constData(), mode ? *mode & ~mask : 0600);
             putInPlace(f, result);
         }
     }
@@ -592,6 +639,9 @@ struct Send
     QString local;
     QString remote;
     qint64 size = 0;
+    bool replaces = false;
+    QString hidden; ///< where it is written until it arrived whole; empty: at its name
+    QString target() const { return hidden.isEmpty() ? remote : hidden; }
 };
 
 struct FolderId
@@ -601,12 +651,12 @@ struct FolderId
     bool operator==(const FolderId&) const = default;
 };
 
-void collectUpload(const QString& local, const QString& remote, QList<FolderId>& ancestors,
+void collectUpload(const QString& local, const QString& remote, bool replaces, QList<FolderId>& ancestors,
                    QStringList& folders, QList<Send>& files, QList<Error>& errors)
 {
     const QFileInfo info(local);
     if (!info.isDir()) { // follows links: a link to a folder is sent as the folder
-        files.append(Send{local, remote, info.exists() ? info.size() : 0});
+        files.append(Send{local, remote, info.exists() ? info.size() : 0, replaces, QString()});
         return;
     }
     struct stat st;
@@ -631,7 +681,7 @@ void collectUpload(const QString& local, const QString& remote, QList<FolderId>&
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names)
-        collectUpload(local + u'/' + name, remote + u'/' + name, ancestors, folders, files, errors);
+        collectUpload(local + u'/' + name, remote + u'/' + name, replaces, ancestors, folders, files, errors);
     ancestors.removeLast();
 }
 
@@ -675,6 +725,115 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     return found;
 }
 
+/// A hidden name beside `remote` for the file while it arrives.
+QString hiddenBeside(const QString& remote)
+{
+    quint32 random[2];
+    QRandomGenerator::system()->fillRange(random);
+    const QString hex = QStringLiteral("%1%2")
+                            .arg(random[0], 8, 16, QLatin1Char('0'))
+                            .arg(random[1], 8, 16, QLatin1Char('0'));
+    return childPath(parentPath(remote), QStringLiteral(".tandro-part-") + hex);
+}
+
+/// Removes files the server may hold under their hidden names; errors do not matter.
+void removeHidden(const RemoteSession& session, const QStringList& hidden)
+{
+    if (hidden.isEmpty())
+        return;
+    try {
+        if (session.config.proto == RemoteProtocol::sftp) {
+            QStringList lines;
+            for (const QString& h : hidden)
+                lines.append(QStringLiteral("-rm ") + RemoteSession::batchPattern(h));
+            session.sftpBatch(lines, {});
+        } else {
+            QStringList commands;
+            // "*": go on when a file was never made.
+            for (const QString& h : hidden)
+                commands.append(QStringLiteral("*DELE ") + h);
+            session.ftpCommands(commands);
+        }
+    } catch (const Error&) {
+    }
+}
+
+/// Gives files that arrived whole under their hidden names their own names, over what the
+/// server held there. A rename that does not replace (an SFTP server without posix-rename,
+/// an FTP server that refuses RNTO onto a file) is tried again after deleting the old file:
+/// the new one is complete by then. One that still fails keeps the new file, hidden, and
+/// says where it is.
+void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>& errors)
+{
+    arrived.removeIf([](const Send& s) { return s.hidden.isEmpty(); });
+    if (arrived.isEmpty())
+        return;
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    QList<Send> refused;
+    if (sftpSession) {
+        QStringList lines;
+        for (const Send& s : arrived)
+            lines.append(QStringLiteral("-rename ") + RemoteSession::batchQuote(s.hidden) + u' ' +
+                         RemoteSession::batchQuote(s.remote));
+        try {
+            const QStringList sections = sftpSections(session.sftpBatch(lines, {}).output);
+            for (qsizetype i = 0; i < arrived.size(); ++i)
+                if (i >= sections.size() || !sections[i].isEmpty())
+                    refused.append(arrived[i]);
+        } catch (const Error&) {
+            refused = arrived;
+        }
+    } else {
+        // One run; it stops at the first refused command, and the rest are tried one by one.
+        QStringList commands;
+        for (const Send& s : arrived)
+            commands << QStringLiteral("RNFR ") + s.hidden << QStringLiteral("RNTO ") + s.remote;
+        try {
+            session.ftpCommands(commands);
+        } catch (const Error&) {
+            for (const Send& s : arrived) {
+                if (arrived.size() == 1) {
+                    refused = arrived;
+                    break;
+                }
+                try {
+                    session.ftpCommands(
+                        {QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
+                } catch (const Error&) {
+                    refused.append(s);
+                }
+            }
+        }
+    }
+    // The old file goes only while the new one is still there under its hidden name (a
+    // rename reported refused may have happened after all, on a connection that broke): the
+    // first command checks that, and a failed one ends the run.
+    for (const Send& s : refused) {
+        try {
+            if (sftpSession) {
+                const QStringList sections = sftpSections(
+                    session
+                        .sftpBatch({QStringLiteral("ls ") + RemoteSession::batchPattern(s.hidden),
+                                    QStringLiteral("-rm ") + RemoteSession::batchPattern(s.remote),
+                                    QStringLiteral("rename ") + RemoteSession::batchQuote(s.hidden) + u' ' +
+                                        RemoteSession::batchQuote(s.remote)},
+                                   {})
+                        .output);
+                if (sections.size() < 3 || !sections[2].isEmpty())
+                    throw RemoteError(sections.value(2));
+            } else {
+                session.ftpCommands({QStringLiteral("SIZE ") + s.hidden, QStringLiteral("*DELE ") + s.remote,
+                                     QStringLiteral("RNFR ") + s.hidden, QStringLiteral("RNTO ") + s.remote});
+            }
+        } catch (const Error&) {
+            errors.append(
+                RemoteError(L(u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam "
+                              u"pod skrytým názvem „%@“.",
+                              s.remote, s.hidden)));
+        }
+    }
+}
+
 /// One tool run of uploads and what it said.
 struct SendRun
 {
@@ -701,40 +860,59 @@ void sendRun(const RemoteSession& session, SendRun& send, ProgressTracker& track
     for (const Send& s : batch) {
         if (sftpSession)
             lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
-                         RemoteSession::batchQuote(s.remote));
+                         RemoteSession::batchQuote(s.target()));
         else
             config += "upload-file = " + configQuote(s.local) +
-                      "\nurl = " + configQuote(session.ftpURL(s.remote, false)) + '\n';
+                      "\nurl = " + configQuote(session.ftpURL(s.target(), false)) + '\n';
     }
     send.run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options, curlStreams);
     countTo(batch.size());
 }
 
-/// After a cancelled run: the file it was writing is incomplete on the server, and goes.
-void removeUnfinished(const RemoteSession& session, const SendRun& send, int curlStreams)
+/// After a cancelled run: what it finished (`arrived`) and the files it was writing (`cut`).
+void sortCancelled(const RemoteSession& session, const SendRun& send, int curlStreams, QList<Send>& arrived,
+                   QStringList& cut)
 {
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
     const QByteArray& output = send.run.outcome.output;
-    const QStringList sections = sftpSession ? sftpSections(output) : QStringList();
+    const QStringList sections = sftpSections(output);
     const QHash<QString, CurlResult> results =
         sftpSession ? QHash<QString, CurlResult>() : curlResults(output);
-    JobControl::Scope cleanup(nullptr);
     // curl runs a few transfers at once, in order: the first of those without a result.
     int unfinished = 0;
     for (qsizetype i = 0; i < send.batch.size(); ++i) {
-        const bool started = sftpSession
-                                 ? i == sections.size() - 1
-                                 : !results.contains(urlPath(session.ftpURL(send.batch[i].remote, false))) &&
-                                       unfinished++ < curlStreams;
-        if (!started)
+        const Send& s = send.batch[i];
+        if (sftpSession) {
+            if (i < sections.size() - 1 && sections[i].isEmpty())
+                arrived.append(s);
+            else if (i == sections.size() - 1)
+                cut.append(s.target());
             continue;
-        try {
-            session.deleteItem(send.batch[i].remote, false);
-        } catch (const Error&) {
         }
+        const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
+        if (r != results.constEnd() && r->code == 0)
+            arrived.append(s);
+        else if (r != results.constEnd() || unfinished++ < curlStreams)
+            cut.append(s.target());
     }
 }
 
+/// What the server holds of the sent files, by path; nothing when it cannot be asked.
+std::optional<QHash<QString, RemoteEntry>> onServer(const RemoteSession& session, const QList<Send>& sent)
+{
+    QStringList targets;
+    for (const Send& s : sent)
+        if (!targets.contains(parentPath(s.remote)))
+            targets.append(parentPath(s.remote));
+    try {
+        return listFolders(session, targets);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// A file that replaces one goes to a hidden name beside it and takes the name only once it
+// arrived whole: a cancelled or failed upload never leaves a cut file where the old one was.
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
                QList<Error>& errors)
 {
@@ -749,6 +927,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 throw Error::fromErrno(errno, s.local);
             ::close(fd);
             batch.append(s);
+            if (s.replaces)
+                batch.last().hidden = hiddenBeside(s.remote);
         } catch (const Error& e) {
             errors.append(e);
             tracker.addDone(s.size);
@@ -772,11 +952,32 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     sideBySide(pieces);
 
     if (JobControl::isCancelled()) {
+        // What arrived whole takes its name; the files the ended runs were writing go.
+        JobControl::Scope cleanup(nullptr);
+        QList<Send> arrived;
+        QStringList cut;
         for (const SendRun& run : runs)
-            removeUnfinished(session, run, maxStreams);
+            sortCancelled(session, run, maxStreams, arrived, cut);
+        if (sftpSession && !arrived.isEmpty()) {
+            // What sftp finished is checked as after a whole run.
+            const std::optional<QHash<QString, RemoteEntry>> held = onServer(session, arrived);
+            const QList<Send> finished = std::exchange(arrived, {});
+            for (const Send& s : finished) {
+                const auto found =
+                    held ? held->constFind(s.target()) : QHash<QString, RemoteEntry>::const_iterator();
+                if (held && found != held->constEnd() && !found->isDirectory && found->size == s.size)
+                    arrived.append(s);
+                else
+                    cut.append(s.target());
+            }
+        }
+        removeHidden(session, cut);
+        placeHidden(session, arrived, errors);
         return;
     }
 
+    QList<Send> arrived;
+    QStringList failed;
     if (!sftpSession) {
         const RemoteProcess::Outcome& outcome = runs[0].run.outcome;
         if (runs[0].run.failure) {
@@ -786,48 +987,46 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         }
         const QHash<QString, CurlResult> results = curlResults(outcome.output);
         for (const Send& s : batch) {
-            const auto r = results.constFind(urlPath(session.ftpURL(s.remote, false)));
-            if (r == results.constEnd())
-                errors.append(runFailure(outcome, false));
-            else if (r->code != 0)
-                errors.append(RemoteError(r->message));
-        }
-        return;
-    }
-
-    // sftp goes on after a failed line; what arrived is checked against one listing.
-    QStringList targets;
-    for (const Send& s : batch)
-        if (!targets.contains(parentPath(s.remote)))
-            targets.append(parentPath(s.remote));
-    std::optional<QHash<QString, RemoteEntry>> onServer;
-    try {
-        onServer = listFolders(session, targets);
-    } catch (const Error&) {
-    }
-    for (const SendRun& run : runs) {
-        if (run.run.failure) {
-            for (qsizetype i = 0; i < run.batch.size(); ++i)
-                errors.append(*run.run.failure);
-            continue;
-        }
-        const QStringList sections = sftpSections(run.run.outcome.output);
-        for (qsizetype i = 0; i < run.batch.size(); ++i) {
-            const Send& s = run.batch[i];
-            const QString said = i < sections.size() ? sections[i] : QString();
-            bool complete = said.isEmpty() && i < sections.size();
-            if (onServer) {
-                const auto found = onServer->constFind(s.remote);
-                complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
-            }
-            if (complete)
+            const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
+            if (r != results.constEnd() && r->code == 0) {
+                arrived.append(s);
                 continue;
-            errors.append(!said.isEmpty() ? RemoteError(said)
-                          : i >= sections.size()
-                              ? runFailure(run.run.outcome, true)
-                              : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+            }
+            errors.append(r == results.constEnd() ? runFailure(outcome, false) : RemoteError(r->message));
+            failed.append(s.target());
+        }
+    } else {
+        // sftp goes on after a failed line; what arrived is checked against one listing.
+        const std::optional<QHash<QString, RemoteEntry>> held = onServer(session, batch);
+        for (const SendRun& run : runs) {
+            if (run.run.failure) {
+                for (qsizetype i = 0; i < run.batch.size(); ++i)
+                    errors.append(*run.run.failure);
+                continue;
+            }
+            const QStringList sections = sftpSections(run.run.outcome.output);
+            for (qsizetype i = 0; i < run.batch.size(); ++i) {
+                const Send& s = run.batch[i];
+                const QString said = i < sections.size() ? sections[i] : QString();
+                bool complete = said.isEmpty() && i < sections.size();
+                if (held) {
+                    const auto found = held->constFind(s.target());
+                    complete = found != held->constEnd() && !found->isDirectory && found->size == s.size;
+                }
+                if (complete) {
+                    arrived.append(s);
+                    continue;
+                }
+                errors.append(!said.isEmpty() ? RemoteError(said)
+                              : i >= sections.size()
+                                  ? runFailure(run.run.outcome, true)
+                                  : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+                failed.append(s.target());
+            }
         }
     }
+    removeHidden(session, failed);
+    placeHidden(session, arrived, errors);
 }
 
 } // namespace
@@ -840,7 +1039,7 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     outcome.failed = QList<bool>(entries.size(), false);
     outcome.taken.clear();
     QList<Error> errors;
-    const QString destination = to.toLocalFile();
+    const QString destination = fromNative(NativePath::fromUrl(to));
 
     // The total grows as the walk finds files; the first ones are fetched meanwhile.
     qint64 total = 0;
@@ -853,10 +1052,29 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
         fetcher.add(files);
     };
     // Parents come before their children; mkdir, never mkpath: every folder is one level
-    // below one made or checked before it, so nothing is created anywhere else.
-    const auto makeFolder = [&](const QString& folder) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
-            errors.append(Error::fromErrno(errno, folder));
+    // below one made or checked before it, so nothing is created anywhere else. Private
+    // until its contents are in; its listed mode comes last. A folder that can be neither
+    // made nor used is not walked into: nothing goes into it.
+    QList<Folder> made;
+    const auto makeFolder = [&](const QString& folder, const QString& permissions, qsizetype entry) {
+        const QByteArray path = native(folder);
+        if (::mkdir(path.constData(), 0700) == 0) {
+            made.append(Folder{folder, permissions, entry});
+            return true;
+        }
+        const int err = errno;
+        struct stat st;
+        // Only a real folder of the user's own is written into: in a shared folder such as
+        // /tmp another user may have put a link, or a folder of theirs, at the name first.
+        if (err == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            return true;
+        errors.append(err == EEXIST ? Error{err, L(u"Složku „%@“ nelze vytvořit: na jejím místě už je něco "
+                                                   u"jiného než vaše vlastní složka (například odkaz).",
+                                                   shown(folder))}
+                                    : Error::fromErrno(err, shown(folder)));
+        outcome.failed[entry] = true;
+        return false;
     };
 
     RemoteTreeWalk walk(session);
@@ -874,7 +1092,8 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
             continue;
         }
         if (entry.isDirectory && !entry.isLink) {
-            makeFolder(local);
+            if (!makeFolder(local, entry.permissions, i))
+                continue;
             const qsizetype folder = walk.add(entry.path);
             localFolder.insert(folder, local);
             entryOf.insert(folder, i);
@@ -920,13 +1139,15 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
                 try {
                     childLocal = LocalName::child(local, entry.name);
                 } catch (const Error& e) {
+                    // The folder does not arrive whole: it never replaces an old one.
                     errors.append(e);
+                    outcome.failed[index] = true;
                     continue;
                 }
                 const QString remote = childPath(walk.path(listed.folder), entry.name);
                 if (entry.isDirectory && !entry.isLink) {
-                    makeFolder(childLocal);
-                    localFolder.insert(walk.add(remote, listed.folder), childLocal);
+                    if (makeFolder(childLocal, entry.permissions, index))
+                        localFolder.insert(walk.add(remote, listed.folder), childLocal);
                 } else {
                     files.append(Fetch{remote, childLocal, entry.size, entry.isLink, entry.permissions,
                                        QString(), index});
@@ -942,11 +1163,22 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     for (qsizetype entry : fetched.failed)
         outcome.failed[entry] = true;
     outcome.taken = fetched.taken;
+    // Children before their folders, so a folder listed without "w" or "x" for its owner
+    // takes its mode after everything inside it did. What did not arrive whole stays
+    // private and removable.
+    const mode_t mask = processUmask();
+    for (auto it = made.crbegin(); it != made.crend(); ++it) {
+        if (outcome.failed[it->entry])
+            continue;
+        const std::optional<mode_t> mode = listedMode(it->permissions);
+        if (mode && (*mode & ~mask) != 0700)
+            ::chmod(native(it->local).constData(), *mode & ~mask);
+    }
     // Nobody to ask: a name taken meanwhile keeps its item, and the new file is not kept.
     if (!given) {
         for (const DownloadOutcome::Taken& t : outcome.taken) {
-            errors.append(Error::fromErrno(EEXIST, t.local));
-            QFile::remove(t.part);
+            errors.append(Error::fromErrno(EEXIST, NativePath::display(t.local)));
+            ::unlink(t.part.constData());
         }
     }
     return errors;
@@ -960,8 +1192,8 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     QList<Send> files;
     for (const UploadEntry& entry : entries) {
         QList<FolderId> ancestors;
-        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), ancestors, folders, files,
-                      errors);
+        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), entry.replaces, ancestors,
+                      folders, files, errors);
     }
 
     qint64 total = 0;

@@ -2,8 +2,11 @@
 #include "remote/engine/RemoteTreeWalk.h"
 
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
 
 void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
 {
@@ -21,9 +24,9 @@ void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
         hash.addData(line.toUtf8());
     }
     const QByteArray signature = hash.result();
-    // A listing shows times to the minute only: a real "x/x/file" may list "x" the same way
-    // at two levels. The same folder a third time on one chain is a loop.
-    if (chain.count(signature) >= 2)
+    // A listing shows times to the minute only: a real "x/x/x/x/file" may list "x" the same
+    // way at every level. Only a folder repeated more often than a real tree would is a loop.
+    if (chain.count(signature) >= loopRepeats - 1)
         throw RemoteError(L(u"Složka „%@“ obsahuje sama sebe; přeskočeno.", path));
     chain.append(signature);
 }
@@ -50,12 +53,26 @@ qsizetype RemoteTreeWalk::add(const QString& path, qsizetype parent)
 
 QList<RemoteTreeWalk::Listed> RemoteTreeWalk::next()
 {
-    const qsizetype end = std::min(folders.size(), listed + runLimit);
+    // The folders of a root over its limits are not listed at all.
+    while (listed < folders.size() && counted.value(folders[listed].root).over)
+        ++listed;
+    const qsizetype perRun =
+        listedFolders == 0
+            ? runLimit
+            : std::clamp<qsizetype>(entriesPerRun * listedFolders / std::max<qint64>(1, listedEntries), 10,
+                                    runLimit);
+    QList<qsizetype> chosen;
     QStringList paths;
-    for (qsizetype i = listed; i < end; ++i)
+    for (qsizetype i = listed; i < folders.size() && chosen.size() < perRun; ++i) {
+        if (counted.value(folders[i].root).over)
+            continue;
+        chosen.append(i);
         paths.append(folders[i].path);
-    if (paths.isEmpty())
+    }
+    if (paths.isEmpty()) {
+        listed = folders.size();
         return {};
+    }
     if (session.config.proto == RemoteProtocol::sftp && !sftpRun) {
         try {
             sftpRun = session.openSftp();
@@ -66,25 +83,43 @@ QList<RemoteTreeWalk::Listed> RemoteTreeWalk::next()
     const QList<RemoteSession::FolderListing> listings = session.listFolders(paths, sftpRun.get());
     QList<Listed> result;
     result.reserve(paths.size());
-    for (qsizetype i = listed; i < end; ++i) {
+    for (qsizetype k = 0; k < chosen.size(); ++k) {
+        const qsizetype i = chosen[k];
+        Folder& folder = folders[i];
+        Counted& count = counted[folder.root];
+        if (count.over)
+            continue; // went over with a folder before it in this run
         Listed one;
         one.folder = i;
-        const RemoteSession::FolderListing& listing = listings[i - listed];
+        const RemoteSession::FolderListing& listing = listings[k];
         if (listing.error) {
             one.error = listing.error;
-        } else {
-            Folder& folder = folders[i];
-            if (folder.parent >= 0)
-                folder.chain = folders[folder.parent].chain;
-            try {
-                folder.chain.enter(folder.path, listing.entries);
-                one.entries = listing.entries;
-            } catch (const Error& e) {
-                one.error = e;
-            }
+            result.append(std::move(one));
+            continue;
+        }
+        // Counted first: a tree that branches into new names stops here, whatever its depth.
+        ++count.folders;
+        count.entries = saturatingAdd(count.entries, qint64(listing.entries.size()));
+        ++listedFolders;
+        listedEntries = saturatingAdd(listedEntries, qint64(listing.entries.size()));
+        if (count.folders > RemoteWalk::maxFolders || count.entries > RemoteWalk::maxEntries) {
+            count.over = true;
+            one.error = RemoteError(L(
+                u"Složka „%@“ obsahuje příliš mnoho položek (víc než %@ položek nebo %@ složek); přeskočeno.",
+                folders[folder.root].path, RemoteWalk::maxEntries, RemoteWalk::maxFolders));
+            result.append(std::move(one));
+            continue;
+        }
+        if (folder.parent >= 0)
+            folder.chain = folders[folder.parent].chain;
+        try {
+            folder.chain.enter(folder.path, listing.entries);
+            one.entries = listing.entries;
+        } catch (const Error& e) {
+            one.error = e;
         }
         result.append(std::move(one));
     }
-    listed = end;
+    listed = chosen.last() + 1;
     return result;
 }
