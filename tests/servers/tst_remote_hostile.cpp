@@ -10,6 +10,7 @@
 #include "panel/PanelTableView.h"
 #include "platform/Trash.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/RemoteTreeWalk.h"
 #include "remote/engine/SftpNames.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
