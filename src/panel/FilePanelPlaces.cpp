@@ -137,6 +137,12 @@ void FilePanelView::openTypedPath(const QString& typed)
         };
         if (login.proto == RemoteProtocol::sftp)
             confirmHostKey(login, open);
+        else if (login.proto == RemoteProtocol::ftps)
+            confirmCertificate(login, [self](const RemoteConfig& checked) {
+                if (self)
+                    self->loadRemote(checked.initialPath, QSet<QString>(),
+                                     std::make_shared<RemoteSession>(checked));
+            });
         else
             open();
         return;
@@ -292,6 +298,12 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
     };
     if (login->proto == RemoteProtocol::sftp)
         confirmHostKey(*login, open);
+    else if (login->proto == RemoteProtocol::ftps && login->certificatePin.isEmpty())
+        confirmCertificate(*login, [self](const RemoteConfig& checked) {
+            if (self)
+                self->loadRemote(checked.initialPath, QSet<QString>(),
+                                 std::make_shared<RemoteSession>(checked));
+        });
     else
         open();
 }

@@ -22,6 +22,7 @@
 #include "platform/TempFolder.h"
 #include "platform/Trash.h"
 #include "platform/Volumes.h"
+#include "remote/CertificateTrust.h"
 #include "remote/HostKeys.h"
 #include "remote/RemoteFolder.h"
 #include "remote/RemoteTransfer.h"
@@ -70,8 +71,71 @@ void FilePanelView::connectFTP()
     const RemoteConfig chosen = *config;
     if (chosen.proto == RemoteProtocol::sftp)
         confirmHostKey(chosen, [this, chosen] { signInToRemote(chosen); });
+    else if (chosen.proto == RemoteProtocol::ftps)
+        confirmCertificate(chosen, [this](const RemoteConfig& checked) {
+            loadRemote(checked.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(checked));
+        });
     else
         loadRemote(chosen.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(chosen));
+}
+
+void FilePanelView::confirmCertificate(const RemoteConfig& config,
+                                       std::function<void(const RemoteConfig&)> then)
+{
+    // The check talks to the server: off the GUI thread, the panel busy meanwhile.
+    busy->enter(L(u"Připojuji k %@…", RemoteSession::displayURL(config, config.initialPath)),
+                PanelBusy::Overlay::afterDelay);
+    checkingHostKey = true;
+    BackgroundPool::run(
+        this, [config] { return CertificateTrust::check(config); },
+        [this, config, then = std::move(then)](const CertificateTrust::Check& check) {
+            setBusy(std::nullopt);
+            checkingHostKey = false;
+            RemoteConfig checked = config;
+            switch (check.state) {
+            case CertificateTrust::Check::State::trusted:
+                checked.certificatePin = check.pin;
+                then(checked);
+                return;
+            case CertificateTrust::Check::State::unchecked: // the connection itself says what is wrong
+                then(checked);
+                return;
+            case CertificateTrust::Check::State::changed: {
+                Prompt::Message refusal;
+                refusal.style = Prompt::Style::critical;
+                refusal.title = L(u"Certifikát serveru %@ se změnil", config.host);
+                refusal.text =
+                    RemoteSession::changedCertificateText() + u'\n' +
+                    L(u"Uložený otisk SHA-256: %@\nNový otisk SHA-256: %@\n\nPokud víte, že server "
+                      u"dostal nový certifikát, zapomeňte uložený a připojte se znovu: Tandro se pak "
+                      u"zeptá na nový.",
+                      check.storedFingerprint, check.presented.fingerprint);
+                refusal.buttons = {L(u"Zapomenout uložený certifikát"), L(u"Zrušit")};
+                refusal.defaultButton = 1;
+                if (Prompt::instance().ask(this, refusal).button == 0)
+                    CertificateTrust::forget(config.host, config.port);
+                return;
+            }
+            case CertificateTrust::Check::State::unknown:
+                break;
+            }
+            Prompt::Message question;
+            question.style = Prompt::Style::warning;
+            question.title = L(u"Neznámý certifikát serveru %@", config.host);
+            question.text =
+                L(u"Certifikát, kterým se server prokazuje, nepotvrdila žádná známá certifikační "
+                  u"autorita.\nVydán pro: %@\nOtisk SHA-256: %@\n\nPřipojte se, jen pokud otisk "
+                  u"souhlasí s tím, který vám dal správce serveru. Certifikát se pak pro tento server "
+                  u"uloží a příště se už nebude ptát.",
+                  check.presented.subject, check.presented.fingerprint);
+            question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
+            question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
+            if (Prompt::instance().ask(this, question).button != 0)
+                return;
+            CertificateTrust::trust(config.host, config.port, check.presented);
+            checked.certificatePin = check.presented.pin;
+            then(checked);
+        });
 }
 
 namespace {
@@ -167,7 +231,7 @@ void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
 void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<void()> then)
 {
     // The check talks to the server: off the GUI thread, the panel busy meanwhile.
-    busy->enter(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
+    busy->enter(L(u"Připojuji k %@…", RemoteSession::displayURL(config, config.initialPath)),
                 PanelBusy::Overlay::afterDelay);
     checkingHostKey = true;
     BackgroundPool::run(
@@ -436,13 +500,12 @@ struct DownloadJob
     {
         if (!move || incomplete.contains(true) || JobControl::isCancelled())
             return;
-        for (qsizetype i = 0; i < plan.size(); ++i) {
-            try {
-                session->deleteItem(plan[i].path, plan[i].isDirectory);
-            } catch (const Error& error) {
-                errors.append(error);
-            }
-        }
+        // One walk and one run for all of them, as a delete on the server.
+        QList<RemoteSession::DeleteTarget> targets;
+        for (const RemoteTransfer::DownloadEntry& entry : plan)
+            targets.append({entry.path, entry.isDirectory && !entry.isLink});
+        errors += session->deleteItems(
+            targets, [](qint64) {}, [](qint64) {});
     }
 };
 

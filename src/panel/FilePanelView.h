@@ -374,6 +374,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// FTPS: a certificate nobody vouches for is asked about with its fingerprint, a pinned one
+    /// that changed is refused; `then` gets the configuration with the pin to check.
+    void confirmCertificate(const RemoteConfig& config, std::function<void(const RemoteConfig&)> then);
+
     // FilePanelView.cpp
     void setupUI();
     /// What both constructors share, before the first listing.
@@ -468,7 +472,7 @@ private:
     int keptScroll = 0;
     QString storedPath;
     bool applying = false;
-    bool checkingHostKey = false; ///< a new SFTP server's key is being checked: part of its listing
+    bool checkingHostKey = false; ///< a new server's key or certificate is being checked: part of its listing
     Location here;                ///< the place shown
     QSet<QString> hiddenNames;    ///< the names its listing left out
     QList<Crumb> crumbs;          ///< its path bar's

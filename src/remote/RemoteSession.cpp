@@ -8,10 +8,10 @@
 #include "platform/FileIdentity.h"
 #include "platform/TempFolder.h"
 #include "remote/HostKeys.h"
+#include "remote/RemoteTreeWalk.h"
 #include "remote/SftpNames.h"
 #include "remote/SshConfig.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -69,6 +70,16 @@ public:
         std::lock_guard guard(lock);
         open.erase(controlPath);
     }
+    /// Closes the connection on a thread of its own: whoever lets a session go (the GUI
+    /// thread leaving a server) does not wait for it. Until it is closed, the program's
+    /// end closes it too.
+    void closeLater(const QString& controlPath, const QString& destination)
+    {
+        std::thread([this, controlPath, destination] {
+            close(controlPath, destination);
+            remove(controlPath);
+        }).detach();
+    }
     static void close(const QString& controlPath, const QString& destination)
     {
         try {
@@ -94,6 +105,9 @@ private:
     std::mutex lock;
     std::map<QString, QString> open;
 };
+
+// curl's code for a server whose public key is not the pinned one.
+constexpr int pinMismatch = 90;
 
 // A socket path must fit into sockaddr_un.
 constexpr qsizetype maxSocketPath = 100;
@@ -230,10 +244,56 @@ RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
         return RemoteError(HostKeys::changedKeyMessage(text));
     if (text.contains(u"Host key verification failed"))
         return RemoteError(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
+    if (text.contains(u"does not match pinned public key"))
+        return RemoteError(changedCertificateText());
     // sftp adds its own "Connection closed" to what ssh said about why.
     if (const QString tail = u"\nConnection closed"_qs; text.endsWith(tail))
         return RemoteError(text.chopped(tail.size()).trimmed());
     return RemoteError(text);
+}
+
+QString RemoteSession::changedCertificateText()
+{
+    return L(
+        u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený "
+        u"server, proto se Tandro nepřipojí.");
+}
+
+RemoteError RemoteSession::curlFailure(int code, const QString& message)
+{
+    if (code == pinMismatch)
+        return RemoteError(changedCertificateText());
+    // The same words curl itself prints for a failed transfer.
+    return message.isEmpty() ? RemoteError(L(u"Operace na serveru selhala (kód %@).", code))
+                             : RemoteError(QStringLiteral("curl: (%1) %2").arg(code).arg(message));
+}
+
+QString RemoteSession::sectionEnd()
+{
+    return QStringLiteral("#tandro-") + randomHex(16);
+}
+
+QStringList RemoteSession::batchSections(const QByteArray& output, const QString& end)
+{
+    const QString endEcho = QStringLiteral("sftp> ") + end;
+    QStringList sections;
+    QStringList current;
+    bool echoed = false;
+    for (const QString& raw : RemoteProcess::decode(output).split(u'\n')) {
+        // ssh ends some of its lines with CR LF.
+        const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+        if (line == endEcho) {
+            sections.append(current.join(u'\n'));
+            current.clear();
+            echoed = false;
+        } else if (!echoed) {
+            // What comes before the echo of the line (ssh's warnings) is not the line's.
+            echoed = line.startsWith(QStringLiteral("sftp> "));
+        } else {
+            current.append(line);
+        }
+    }
+    return sections;
 }
 
 QString RemoteSession::run(const QString& executable, const QStringList& arguments, const QString& input,
@@ -262,12 +322,23 @@ QStringList RemoteSession::curlArguments() const
         args << QStringLiteral("--ssl-reqd");
         if (config.ignoreCertificate)
             args << QStringLiteral("-k");
+        // A certificate the user trusted: its key is what counts, not who issued it.
+        else if (!config.certificatePin.isEmpty())
+            args << QStringLiteral("-k") << QStringLiteral("--pinnedpubkey") << config.certificatePin;
     }
     if (config.activeMode)
         args << QStringLiteral("--ftp-port") << QStringLiteral("-");
     else
         args << QStringLiteral("--ftp-pasv");
     return args;
+}
+
+QByteArray RemoteSession::configQuote(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    return '"' + escaped.toUtf8() + '"';
 }
 
 QByteArray RemoteSession::curlCredentials() const
@@ -782,8 +853,7 @@ void RemoteSession::closeConnection() const
     }
     if (socket.isEmpty())
         return;
-    OpenConnections::instance().remove(socket);
-    OpenConnections::close(socket, sshTarget().destination);
+    OpenConnections::instance().closeLater(socket, sshTarget().destination);
 }
 
 bool RemoteSession::hasSharedConnection() const
@@ -835,6 +905,38 @@ QString RemoteSession::sftp(const QStringList& batchLines, Retry retry) const
     return kept.join(u'\n');
 }
 
+std::unique_ptr<RemoteProcess::Conversation> RemoteSession::openSftp() const
+{
+    ensureConnection();
+    return std::make_unique<RemoteProcess::Conversation>(sftpPath(), sftpArguments(), sftpEnvironment());
+}
+
+RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines, const QString& end, int ends,
+                                                RemoteProcess::Conversation* sftpRun, Retry retry,
+                                                const std::function<void(const QByteArray&)>& tick) const
+{
+    RemoteProcess::Options alone;
+    alone.tick = tick;
+    if (!sftpRun || !sftpRun->running())
+        return sftpBatch(batchLines, alone, retry);
+    const QByteArray endEcho = (u"sftp> "_qs + end).toUtf8();
+    RemoteProcess::Outcome outcome;
+    outcome.output =
+        sftpRun->exchange(SftpNames::encode(batchLines.join(u'\n') + u'\n'), endEcho, ends, tick);
+    if (sftpRun->running())
+        return outcome;
+    outcome.status = sftpRun->finish();
+    int seen = 0;
+    for (const QByteArray& line : outcome.output.split('\n'))
+        seen += line.endsWith('\r') ? line.chopped(1) == endEcho : line == endEcho;
+    // The kept run lost its connection: the lines go again in a run of their own, which
+    // opens a new one.
+    if (seen < ends && !JobControl::isCancelled() &&
+        sftpMayRetry(RemoteProcess::decode(outcome.output), retry))
+        return sftpBatch(batchLines, alone, retry);
+    return outcome;
+}
+
 RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
                                                 const RemoteProcess::Options& options, Retry retry) const
 {
@@ -845,141 +947,309 @@ RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
 
 // ---- the six operations ------------------------------------------------------------------
 
-void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
-{
-    // Counted first: a tree that branches into new names stops here, whatever its depth.
-    if (root.isNull())
-        root = path;
-    ++folders;
-    entriesSeen = saturatingAdd(entriesSeen, entries.size());
-    if (over || folders > maxFolders || entriesSeen > maxEntries) {
-        over = true;
-        throw RemoteError(L(u"Složka „%@“ obsahuje příliš mnoho položek (víc než %@ položek nebo %@ složek); "
-                            u"přeskočeno.",
-                            root, maxEntries, maxFolders));
-    }
-    if (chain.size() >= maxDepth)
-        throw RemoteError(
-            L(u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.", path, maxDepth));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(path.section(u'/', -1).toUtf8());
-    for (const RemoteEntry& e : entries) {
-        const QString line = QStringLiteral("\n%1\t%2\t%3\t%4\t%5")
-                                 .arg(e.name, e.permissions)
-                                 .arg(e.size.value_or(-1))
-                                 .arg(e.modified.toMSecsSinceEpoch())
-                                 .arg(int(e.isDirectory) + 2 * int(e.isLink));
-        hash.addData(line.toUtf8());
-    }
-    const QByteArray signature = hash.result();
-    // A listing shows times to the minute only: a real "x/x/x/x/file" may list "x" the same
-    // way at every level. Only a folder repeated more often than a real tree would is a loop.
-    if (chain.count(signature) >= loopRepeats - 1)
-        throw RemoteError(L(u"Složka „%@“ obsahuje sama sebe; přeskočeno.", path));
-    chain.append(signature);
-}
-
-void RemoteWalk::leave()
-{
-    if (!chain.isEmpty())
-        chain.removeLast();
-}
-
 QList<RemoteEntry> RemoteSession::list(const QString& path) const
 {
     requireSingleLine(path);
     if (config.proto != RemoteProtocol::sftp)
         return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit, Retry::always));
 
-    QList<RemoteEntry> entries = RemoteListingParser::parseSftp(
-        sftp({QStringLiteral("ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path)}, Retry::always));
+    const RemoteProcess::Outcome outcome = runSftp(
+        {QStringLiteral("ls -laf ") + batchPattern(path.isEmpty() ? u"."_qs : path)}, {}, Retry::always);
+    if (outcome.status != 0)
+        throw failure(outcome);
+    // Unsorted ("-f"): the panel sorts anyway. The echo of the line is no listing line: the
+    // parser passes over it.
+    QList<RemoteEntry> entries = RemoteListingParser::parseSftp(RemoteProcess::decode(outcome.output));
+    resolveEscapedNames({path}, {&entries});
+    return entries;
+}
 
-    // sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
-    // same way: only asking for the name as printed tells the two apart.
-    QList<qsizetype> escaped;
+void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings,
+                                        RemoteProcess::Conversation* sftpRun) const
+{
+    struct Escaped
+    {
+        QList<RemoteEntry>* listing;
+        qsizetype index;
+    };
+    QList<Escaped> escaped;
     QStringList lines;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (SftpNames::hasEscapes(entries[i].name)) {
-            escaped.append(i);
-            lines.append(QStringLiteral("-ls -la ") + batchPattern(childPath(path, entries[i].name)));
+    const QString end = sectionEnd();
+    for (qsizetype f = 0; f < folders.size(); ++f) {
+        QList<RemoteEntry>& entries = *listings[f];
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (SftpNames::hasEscapes(entries[i].name)) {
+                escaped.append({&entries, i});
+                lines << QStringLiteral("-ls -la ") + batchPattern(childPath(folders[f], entries[i].name))
+                      << end;
+            }
         }
     }
     if (escaped.isEmpty())
-        return entries;
-    RemoteProcess::Options options;
-    options.mergeErrors = true;
-    const RemoteProcess::Outcome outcome = sftpBatch(lines, options, Retry::always);
-    QStringList sections;
-    for (const QString& line : RemoteProcess::decode(outcome.output).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("sftp> ")))
-            sections.append(QString());
-        else if (!sections.isEmpty())
-            sections.last() += line + u'\n';
-    }
+        return;
+    const QStringList sections =
+        batchSections(sftpBatch(lines, end, int(escaped.size()), sftpRun, Retry::always).output, end);
     for (qsizetype k = 0; k < escaped.size(); ++k) {
         const bool printedNameExists =
-            k < sections.size() && !sections[k].contains(QStringLiteral("Can't ls"));
+            k < sections.size() && !RemoteListingParser::parse(sections[k]).isEmpty();
+        RemoteEntry& entry = (*escaped[k].listing)[escaped[k].index];
         if (!printedNameExists)
-            entries[escaped[k]].name = SftpNames::unescape(entries[escaped[k]].name);
+            entry.name = SftpNames::unescape(entry.name);
     }
-    return entries;
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList& paths) const
+{
+    return listFolders(paths, nullptr);
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList& paths,
+                                                               RemoteProcess::Conversation* sftpRun) const
+{
+    QList<FolderListing> results(paths.size());
+    QStringList usable;
+    QList<qsizetype> at;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        try {
+            requireSingleLine(paths[i]);
+            usable.append(paths[i]);
+            at.append(i);
+        } catch (const Error& e) {
+            results[i].error = e;
+        }
+    }
+    if (usable.isEmpty())
+        return results;
+    const QList<FolderListing> listed =
+        config.proto == RemoteProtocol::sftp ? listSftpFolders(usable, sftpRun) : listFtpFolders(usable);
+    for (qsizetype k = 0; k < at.size(); ++k)
+        results[at[k]] = listed[k];
+    return results;
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listFtpFolders(const QStringList& paths) const
+{
+    // The URLs run one after another over the same login; after each listing curl writes a
+    // line that begins with a random mark, which no listing can hold.
+    const QByteArray mark = randomHex(16).toLatin1();
+    QByteArray urls;
+    for (const QString& path : paths)
+        urls += "url = " + configQuote(ftpURL(path, true)) + '\n';
+    QStringList args = commandTimeLimit;
+    args << QStringLiteral("-w")
+         << u'\n' + QString::fromLatin1(mark) + QStringLiteral("\t%{exitcode}\t%{errormsg}\n");
+    const RemoteProcess::Outcome outcome = curlBatch(args, urls, {}, Retry::always);
+
+    QList<FolderListing> results;
+    const QByteArray separator = '\n' + mark + '\t';
+    qsizetype from = 0;
+    while (results.size() < paths.size()) {
+        const qsizetype found = outcome.output.indexOf(separator, from);
+        if (found < 0)
+            break;
+        const qsizetype fields = found + separator.size();
+        qsizetype lineEnd = outcome.output.indexOf('\n', fields);
+        if (lineEnd < 0)
+            lineEnd = outcome.output.size();
+        const QByteArray result = outcome.output.mid(fields, lineEnd - fields);
+        const qsizetype tab = result.indexOf('\t');
+        const int code = result.left(tab).toInt();
+        FolderListing listing;
+        if (code == 0) {
+            listing.entries =
+                RemoteListingParser::parse(RemoteProcess::decode(outcome.output.mid(from, found - from)));
+        } else {
+            const QString message =
+                tab < 0 ? QString() : RemoteProcess::decode(result.mid(tab + 1)).trimmed();
+            listing.error = curlFailure(code, message);
+        }
+        results.append(std::move(listing));
+        from = lineEnd + 1;
+    }
+    // A run that ended early (killed, or no curl) says why for the rest.
+    while (results.size() < paths.size())
+        results.append(FolderListing{
+            {}, failure(outcome.status == 0 ? RemoteProcess::Outcome{1, {}, outcome.errors} : outcome)});
+    return results;
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QStringList& paths,
+                                                                   RemoteProcess::Conversation* sftpRun) const
+{
+    const QString end = sectionEnd();
+    QStringList lines;
+    for (const QString& path : paths)
+        lines << QStringLiteral("-ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path) << end;
+    const RemoteProcess::Outcome outcome = sftpBatch(lines, end, int(paths.size()), sftpRun, Retry::always);
+    const QStringList sections = batchSections(outcome.output, end);
+
+    QList<FolderListing> results;
+    QStringList listedPaths;
+    QList<QList<RemoteEntry>*> listings;
+    results.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        FolderListing listing;
+        if (i >= sections.size()) {
+            RemoteProcess::Outcome shown{outcome.status == 0 ? 1 : outcome.status, {}, outcome.output};
+            listing.error = failure(shown);
+        } else {
+            // sftp lists a folder's own "." and ".." too: a part without a single listed
+            // line is sftp's message that it could not list the folder ("Can't ls: …",
+            // "remote readdir(…): Permission denied"). Every listed line begins with the
+            // entry's mode, so no listed name passes for such a message.
+            const QList<RemoteEntry> all = RemoteListingParser::parse(sections[i]);
+            const QString said = sections[i].trimmed();
+            if (all.isEmpty() && !said.isEmpty())
+                listing.error = RemoteError(said);
+            else
+                listing.entries = RemoteListingParser::parseSftp(sections[i]);
+        }
+        results.append(std::move(listing));
+    }
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (!results[i].error) {
+            listedPaths.append(paths[i]);
+            listings.append(&results[i].entries);
+        }
+    }
+    resolveEscapedNames(listedPaths, listings, sftpRun);
+    return results;
+}
+
+RemoteSession::DeletionPlan RemoteSession::planDeletion(const QList<DeleteTarget>& targets) const
+{
+    // Every tree is walked whole before anything goes: a loop or a refused name in it
+    // deletes nothing of that target.
+    struct Node
+    {
+        qsizetype target = 0;
+        /// The folder's items in listed order: a path, or the walk number of a subfolder.
+        QList<std::pair<QString, qsizetype>> children;
+    };
+    RemoteTreeWalk walk(*this);
+    QHash<qsizetype, Node> nodes;       ///< by walk number
+    QHash<qsizetype, qsizetype> rootOf; ///< target index → walk number of its folder
+    QList<std::optional<Error>> failed(targets.size());
+    for (qsizetype t = 0; t < targets.size(); ++t) {
+        try {
+            requireSingleLine(targets[t].path);
+        } catch (const Error& e) {
+            failed[t] = e;
+            continue;
+        }
+        if (targets[t].isDirectory) {
+            const qsizetype folder = walk.add(targets[t].path);
+            nodes[folder].target = t;
+            rootOf.insert(t, folder);
+        }
+    }
+    QList<RemoteTreeWalk::Listed> level;
+    const auto nextLevel = [&] {
+        try {
+            level = walk.next();
+        } catch (const Error& e) {
+            // No tool could run: whatever is still being walked fails with that.
+            for (qsizetype t = 0; t < targets.size(); ++t)
+                if (targets[t].isDirectory && !failed[t])
+                    failed[t] = e;
+            level.clear();
+        }
+        return !level.isEmpty();
+    };
+    while (nextLevel()) {
+        for (const RemoteTreeWalk::Listed& listed : level) {
+            const qsizetype target = nodes.value(listed.folder).target;
+            if (failed[target])
+                continue;
+            if (listed.error) {
+                failed[target] = listed.error;
+                continue;
+            }
+            std::optional<Error> refused;
+            for (const RemoteEntry& entry : listed.entries) {
+                // A listed "../x" would point elsewhere on the server, outside the folder.
+                if ((refused = LocalName::check(entry.name)))
+                    break;
+            }
+            if (refused) {
+                failed[target] = RemoteError(refused->message);
+                continue;
+            }
+            QList<std::pair<QString, qsizetype>> children;
+            for (const RemoteEntry& entry : listed.entries) {
+                const QString path = childPath(walk.path(listed.folder), entry.name);
+                if (entry.isDirectory && !entry.isLink) {
+                    const qsizetype sub = walk.add(path, listed.folder);
+                    nodes[sub].target = target;
+                    children.append({QString(), sub});
+                } else {
+                    children.append({path, -1});
+                }
+            }
+            nodes[listed.folder].children = std::move(children);
+        }
+    }
+
+    // Children before their folder, in the order the folders listed them.
+    const std::function<void(qsizetype, QList<DeleteTarget>&)> collect = [&](qsizetype folder,
+                                                                             QList<DeleteTarget>& order) {
+        for (const auto& [path, sub] : nodes.value(folder).children) {
+            if (sub < 0)
+                order.append({path, false});
+            else
+                collect(sub, order);
+        }
+        order.append({walk.path(folder), true});
+    };
+    DeletionPlan plan;
+    for (qsizetype t = 0; t < targets.size(); ++t) {
+        if (failed[t]) {
+            plan.errors.append(*failed[t]);
+            continue;
+        }
+        if (targets[t].isDirectory)
+            collect(rootOf.value(t), plan.order);
+        else
+            plan.order.append(targets[t]);
+        plan.walked.append(targets[t]);
+    }
+    return plan;
 }
 
 void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
 {
-    // The whole tree is walked before anything goes: a loop or a refused name deletes nothing.
-    RemoteWalk walk;
-    QList<DeleteTarget> order;
-    collectDeletion(path, isDirectory, walk, order);
-    const bool sftpSession = config.proto == RemoteProtocol::sftp;
-    for (const DeleteTarget& t : order) {
-        if (sftpSession)
-            sftp({(t.isDirectory ? QStringLiteral("rmdir ") + batchQuote(t.path)
-                                 : QStringLiteral("rm ") + batchPattern(t.path))});
-        else
-            ftpCommands({(t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path});
+    const DeletionPlan plan = planDeletion({{path, isDirectory}});
+    if (!plan.errors.isEmpty()) {
+        // The walk's errors are all the server's or the names'.
+        if (plan.errors.first().code == 0)
+            throw RemoteError(plan.errors.first().message);
+        throw plan.errors.first();
     }
-}
-
-void RemoteSession::collectDeletion(const QString& path, bool isDirectory, RemoteWalk& walk,
-                                    QList<DeleteTarget>& order) const
-{
-    requireSingleLine(path);
-    if (isDirectory) {
-        const QList<RemoteEntry> entries = list(path);
-        walk.enter(path, entries);
-        for (const RemoteEntry& entry : entries) {
-            // A listed "../x" would point elsewhere on the server, outside the folder.
-            if (const std::optional<Error> refused = LocalName::check(entry.name))
-                throw RemoteError(refused->message);
-        }
-        for (const RemoteEntry& entry : entries)
-            collectDeletion(childPath(path, entry.name), entry.isDirectory && !entry.isLink, walk, order);
-        walk.leave();
+    // One run that stops at the first item the server refuses: sftp ends a batch at a line
+    // that fails, curl at a refused command.
+    if (config.proto == RemoteProtocol::sftp) {
+        QStringList lines;
+        for (const DeleteTarget& t : plan.order)
+            lines.append(t.isDirectory ? QStringLiteral("rmdir ") + batchQuote(t.path)
+                                       : QStringLiteral("rm ") + batchPattern(t.path));
+        sftp(lines);
+        return;
     }
-    order.append({path, isDirectory});
+    QStringList args{QStringLiteral("-l")};
+    for (const DeleteTarget& t : plan.order)
+        args << QStringLiteral("-Q")
+             << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+    curl(ftpURL(QString(), true), args);
 }
 
 QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
                                         const std::function<void(qint64)>& total,
                                         const std::function<void(qint64)>& deleted) const
 {
-    QList<Error> errors;
-    QList<DeleteTarget> order;
-    QList<DeleteTarget> walked; ///< the targets whose whole tree is in `order`
-    for (const DeleteTarget& target : targets) {
-        QList<DeleteTarget> one;
-        try {
-            RemoteWalk walk;
-            collectDeletion(target.path, target.isDirectory, walk, one);
-        } catch (const Error& e) {
-            // Nothing of an item that cannot be walked whole is deleted.
-            errors.append(e);
-            continue;
-        }
-        order += one;
-        walked.append(target);
-    }
+    DeletionPlan plan = planDeletion(targets);
+    QList<Error> errors = plan.errors;
+    const QList<DeleteTarget>& order = plan.order;
+    const QList<DeleteTarget>& walked = plan.walked;
     total(order.size());
     if (order.isEmpty())
         return errors;
@@ -1039,19 +1309,26 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
     } catch (const Error& e) {
         errors.append(e);
     }
+    QStringList parents;
+    for (const DeleteTarget& t : walked) {
+        const QString parent = t.path.contains(u'/') ? t.path.section(u'/', 0, -2) : QString();
+        if (!parents.contains(parent))
+            parents.append(parent);
+    }
     QHash<QString, QSet<QString>> remaining;
+    try {
+        const QList<FolderListing> listings = listFolders(parents);
+        for (qsizetype i = 0; i < parents.size(); ++i) {
+            QSet<QString> names;
+            for (const RemoteEntry& e : listings[i].entries)
+                names.insert(e.name);
+            remaining.insert(parents[i], names);
+        }
+    } catch (const Error&) {
+    }
     qint64 gone = 0;
     for (const DeleteTarget& t : walked) {
         const QString parent = t.path.contains(u'/') ? t.path.section(u'/', 0, -2) : QString();
-        if (!remaining.contains(parent)) {
-            QSet<QString> names;
-            try {
-                for (const RemoteEntry& e : list(parent))
-                    names.insert(e.name);
-            } catch (const Error&) {
-            }
-            remaining.insert(parent, names);
-        }
         if (remaining.value(parent).contains(t.path.section(u'/', -1)))
             errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", t.path)));
         else

@@ -8,6 +8,7 @@
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
+#include "remote/RemoteTreeWalk.h"
 #include "remote/SftpNames.h"
 
 #include <QDir>
@@ -23,6 +24,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace RemoteTransfer {
 
@@ -66,7 +71,8 @@ std::optional<qint64> sizeOnDisk(const QString& path)
     return st.st_size;
 }
 
-/// A text for curl's configuration syntax: quoted, with its escapes.
+/// A text for curl's configuration syntax: quoted, with its escapes; a local path's held
+/// bytes as themselves.
 QByteArray configQuote(const QString& text)
 {
     QString escaped = text;
@@ -79,12 +85,74 @@ const QString curlResultFormat = QStringLiteral("%{exitcode}\t%{url_effective}\t
 
 // curl 7.88 sometimes idles a second before opening a passive data connection when the
 // server answers quickly; with a few transfers under way at once the others wake it up.
-const QStringList curlBatchArguments{QStringLiteral("--no-progress-meter"),
-                                     QStringLiteral("-Z"),
-                                     QStringLiteral("--parallel-max"),
-                                     QStringLiteral("4"),
-                                     QStringLiteral("-w"),
-                                     curlResultFormat};
+QStringList curlBatchArguments(int streams)
+{
+    return {QStringLiteral("--no-progress-meter"),
+            QStringLiteral("-Z"),
+            QStringLiteral("--parallel-max"),
+            QString::number(streams),
+            QStringLiteral("-w"),
+            curlResultFormat};
+}
+
+constexpr int maxStreams = curlTransfersAtOnce;
+
+/// Runs the pieces side by side, each on a thread of its own (the first on this one), all
+/// for this thread's job; returns once every piece has ended. The pieces never throw.
+void sideBySide(const std::vector<std::function<void()>>& pieces)
+{
+    JobControl* control = JobControl::current();
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < pieces.size(); ++i)
+        threads.emplace_back([control, &piece = pieces[i]] {
+            // The job outlives its pieces: the control is only borrowed.
+            JobControl::Scope scope(std::shared_ptr<JobControl>(std::shared_ptr<JobControl>(), control));
+            try {
+                piece();
+            } catch (...) {
+                // Never through a thread's end: that would end the program.
+            }
+        });
+    if (!pieces.empty()) {
+        try {
+            pieces[0]();
+        } catch (...) {
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+}
+
+/// Splits files into up to `streams` groups of about equal work, each keeping their order;
+/// a file costs its size plus what a round trip for it costs in bytes.
+template <typename T>
+QList<QList<T>> spread(const QList<T>& files, int streams, const std::function<qint64(const T&)>& size)
+{
+    constexpr qint64 perFile = 64 * 1024;
+    constexpr qsizetype fewestPerStream = 8;
+    const int count =
+        int(std::clamp<qsizetype>((files.size() + fewestPerStream - 1) / fewestPerStream, 1, streams));
+    QList<QList<T>> groups(count);
+    QList<qint64> load(count, 0);
+    for (const T& f : files) {
+        const qsizetype least = std::min_element(load.begin(), load.end()) - load.begin();
+        groups[least].append(f);
+        load[least] = saturatingAdd(load[least], saturatingAdd(std::max<qint64>(0, size(f)), perFile));
+    }
+    return groups;
+}
+
+/// How many sftp runs may share the job: side by side only over the shared connection, or
+/// each would log in on its own.
+int sftpStreams(const RemoteSession& session, int wanted)
+{
+    try {
+        session.ensureConnection();
+    } catch (const Error&) {
+        return 1; // the run itself reports the refused login
+    }
+    return session.hasSharedConnection() ? wanted : 1;
+}
 
 /// The path part of an FTP URL: curl reports the URL it used, without a default port.
 QString urlPath(const QString& url)
@@ -113,10 +181,8 @@ QHash<QString, CurlResult> curlResults(const QByteArray& output)
         if (!ok)
             continue;
         QString text = RemoteProcess::decode(fields.mid(2).join('\t')).trimmed();
-        // The same words curl itself prints for a failed transfer.
         if (code != 0)
-            text = text.isEmpty() ? L(u"Operace na serveru selhala (kód %@).", code)
-                                  : QStringLiteral("curl: (%1) %2").arg(code).arg(text);
+            text = RemoteSession::curlFailure(code, text).message;
         results.insert(urlPath(QString::fromUtf8(fields[1])), CurlResult{code, text});
     }
     return results;
@@ -173,15 +239,15 @@ struct BatchRun
 };
 
 BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, const QByteArray& curlConfig,
-                  const QStringList& curlArguments, const RemoteProcess::Options& options)
+                  const QStringList& curlArguments, const RemoteProcess::Options& options, int curlStreams)
 {
     BatchRun run;
     try {
         // Transfers may run twice on a lost connection: the second run writes the same files.
         run.outcome = session.config.proto == RemoteProtocol::sftp
                           ? session.sftpBatch(sftpLines, options, RemoteSession::Retry::always)
-                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options,
-                                              RemoteSession::Retry::always);
+                          : session.curlBatch(curlArguments + curlBatchArguments(curlStreams), curlConfig,
+                                              options, RemoteSession::Retry::always);
     } catch (const Error& e) {
         run.failure = e;
     }
@@ -190,13 +256,12 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
 
 // ---- download ----------------------------------------------------------------------------
 
-/// A local folder a download makes, with the mode its listing showed.
+/// A local folder a download made, with the mode its listing showed.
 struct Folder
 {
     QString local;
     QString permissions;
     qsizetype entry = 0;
-    bool made = false; ///< made by this download, so its mode is ours to set
 };
 
 struct Fetch
@@ -210,45 +275,25 @@ struct Fetch
     qsizetype entry = 0;
 };
 
-void collectDownload(const RemoteSession& session, const QString& remote, const QString& local,
-                     const RemoteEntry& listed, qsizetype index, RemoteWalk& walk, QList<Folder>& folders,
-                     QList<Fetch>& files, QList<Error>& errors, DownloadOutcome& outcome)
+/// What fetching some files did; merged into the download's outcome by its own thread.
+struct FetchResult
 {
-    if (!listed.isDirectory || listed.isLink) {
-        files.append(Fetch{remote, local, listed.size, listed.isLink, listed.permissions, QString(), index});
-        return;
-    }
-    // A walk over its limits said so once; the rest of the tree is not listed.
-    if (walk.exhausted()) {
-        outcome.failed[index] = true;
-        return;
-    }
-    folders.append(Folder{local, listed.permissions, index});
-    QList<RemoteEntry> entries;
-    try {
-        entries = session.list(remote);
-        walk.enter(remote, entries);
-    } catch (const Error& e) {
+    QList<Error> errors;
+    QList<qsizetype> failed; ///< entries something of which did not arrive
+    QList<DownloadOutcome::Taken> taken;
+
+    void fail(const Fetch& f, const Error& e)
+    {
         errors.append(e);
-        outcome.failed[index] = true;
-        return;
+        failed.append(f.entry);
     }
-    for (const RemoteEntry& entry : entries) {
-        // Every local path is made from a plain name: a listed "../../x" stays on the server.
-        QString childLocal;
-        try {
-            childLocal = LocalName::child(local, entry.name);
-        } catch (const Error& e) {
-            // The folder does not arrive whole: it never replaces an old one.
-            errors.append(e);
-            outcome.failed[index] = true;
-            continue;
-        }
-        collectDownload(session, childPath(remote, entry.name), childLocal, entry, index, walk, folders,
-                        files, errors, outcome);
+    void add(FetchResult&& other)
+    {
+        errors += std::move(other.errors);
+        failed += std::move(other.failed);
+        taken += std::move(other.taken);
     }
-    walk.leave();
-}
+};
 
 /// The mode bits of a listing's "-rw-r-----"; nothing when the listing did not tell them
 /// (the layout of Windows servers shows none).
@@ -297,15 +342,14 @@ void createPart(const QString& part)
 }
 
 // Never over an item that appeared while the file arrived: that one waits for the user.
-void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
+void putInPlace(const Fetch& f, FetchResult& result)
 {
     const QByteArray part = native(f.part);
     const QByteArray local = native(f.local);
     if (!FileIdentity::exists(part)) {
         const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            errors.append(Error::fromErrno(errno, shown(f.local)));
-            result.failed[f.entry] = true;
+            result.fail(f, Error::fromErrno(errno, shown(f.local)));
             return;
         }
         ::close(fd);
@@ -314,45 +358,34 @@ void putInPlace(const Fetch& f, QList<Error>& errors, DownloadOutcome& result)
     if (err == EEXIST) {
         result.taken.append(DownloadOutcome::Taken{part, local, f.entry});
     } else if (err != 0) {
-        errors.append(Error::fromErrno(err, shown(f.local)));
-        result.failed[f.entry] = true;
+        result.fail(f, Error::fromErrno(err, shown(f.local)));
         ::unlink(part.constData());
     }
 }
 
-void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
-                QList<Error>& errors, DownloadOutcome& result)
+/// One tool run for `batch`, whose hidden files exist. `watched`: the progress display
+/// follows the file being written (one run of a job at most; the others count files).
+void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressTracker& tracker, bool watched,
+              int curlStreams, RemoteProcess::Conversation* sftpRun, FetchResult& result)
 {
-    // Names no tool line can carry are refused one by one; they still count as done.
-    QList<Fetch> batch;
-    for (Fetch& f : chunk) {
-        try {
-            RemoteSession::requireSingleLine(f.remote);
-            RemoteSession::requireSingleLine(f.local);
-            f.part = partFileFor(f.local);
-            createPart(f.part);
-            batch.append(f);
-        } catch (const Error& e) {
-            errors.append(e);
-            result.failed[f.entry] = true;
-            tracker.addDone(f.size.value_or(0));
-        }
-    }
-    if (batch.isEmpty())
-        return;
-
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
     const mode_t mask = processUmask();
     // Progress: the file being written is the one the display watches grow; a file is
     // finished once the tool reports it or has moved on to the next.
     qsizetype current = 0;
-    tracker.beginFile(batch[0].part, batch[0].size.value_or(0));
+    if (watched)
+        tracker.beginFile(batch[0].part, batch[0].size.value_or(0));
     const auto advanceTo = [&](qsizetype finished) {
         finished = std::min(finished, batch.size());
         while (current < finished) {
-            tracker.endFile();
-            if (++current < batch.size())
-                tracker.beginFile(batch[current].part, batch[current].size.value_or(0));
+            if (watched) {
+                tracker.endFile();
+                if (current + 1 < batch.size())
+                    tracker.beginFile(batch[current + 1].part, batch[current + 1].size.value_or(0));
+            } else {
+                tracker.addDone(batch[current].size.value_or(0));
+            }
+            ++current;
         }
     };
     RemoteProcess::Options options;
@@ -368,7 +401,23 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
                       "\noutput = " + configQuote(f.part) + '\n';
     }
-    const BatchRun run = runBatch(session, lines, config, {}, options);
+    BatchRun run;
+    if (sftpSession && sftpRun && sftpRun->running()) {
+        // The run waiting for work takes this part; the echo of the closing mark is no
+        // file's, and goes.
+        const QString end = RemoteSession::sectionEnd();
+        try {
+            run.outcome = session.sftpBatch(lines + QStringList{end}, end, 1, sftpRun,
+                                            RemoteSession::Retry::always, options.tick);
+        } catch (const Error& e) {
+            run.failure = e;
+        }
+        const QByteArray echo = "sftp> " + end.toUtf8();
+        if (const qsizetype at = run.outcome.output.lastIndexOf(echo); at >= 0)
+            run.outcome.output.truncate(at);
+    } else {
+        run = runBatch(session, lines, config, {}, options, curlStreams);
+    }
     const RemoteProcess::Outcome& outcome = run.outcome;
     const std::optional<Error>& runError = run.failure;
     advanceTo(batch.size());
@@ -408,16 +457,180 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
         }
         if (failure) {
             ::unlink(native(f.part).constData());
-            errors.append(*failure);
-            result.failed[f.entry] = true;
+            result.fail(f, *failure);
         } else {
             // A listed link shows the link's own "rwxrwxrwx", not the mode of what arrives.
             const std::optional<mode_t> mode = f.isLink ? std::nullopt : listedMode(f.permissions);
             ::chmod(native(f.part).constData(), mode ? *mode & ~mask : 0600);
-            putInPlace(f, errors, result);
+            putInPlace(f, result);
         }
     }
 }
+
+/// Fetches up to a chunk of files: curl's transfers side by side in one run, or sftp runs
+/// side by side over the shared connection (those in `sftpRuns` while they run).
+FetchResult fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracker& tracker,
+                       int streams, const std::vector<std::unique_ptr<RemoteProcess::Conversation>>& sftpRuns)
+{
+    FetchResult result;
+    // Names no tool line can carry are refused one by one; they still count as done.
+    QList<Fetch> batch;
+    for (Fetch& f : chunk) {
+        try {
+            RemoteSession::requireSingleLine(f.remote);
+            RemoteSession::requireSingleLine(f.local);
+            f.part = partFileFor(f.local);
+            createPart(f.part);
+            batch.append(f);
+        } catch (const Error& e) {
+            result.fail(f, e);
+            tracker.addDone(f.size.value_or(0));
+        }
+    }
+    if (batch.isEmpty())
+        return result;
+    if (session.config.proto != RemoteProtocol::sftp) {
+        fetchRun(session, batch, tracker, true, streams, nullptr, result);
+        return result;
+    }
+    const int runs = sftpRuns.empty() ? sftpStreams(session, sftpRunsAtOnce) : int(sftpRuns.size());
+    const QList<QList<Fetch>> groups =
+        spread<Fetch>(batch, runs, [](const Fetch& f) { return f.size.value_or(0); });
+    QList<FetchResult> results(groups.size());
+    std::vector<std::function<void()>> pieces;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        RemoteProcess::Conversation* run = size_t(g) < sftpRuns.size() ? sftpRuns[size_t(g)].get() : nullptr;
+        pieces.push_back([&, g, run] { fetchRun(session, groups[g], tracker, g == 0, 1, run, results[g]); });
+    }
+    sideBySide(pieces);
+    for (FetchResult& r : results)
+        result.add(std::move(r));
+    return result;
+}
+
+/// Fetches the files a walk finds while the walk goes on: a thread of its own takes a chunk
+/// as soon as the walk has found one, so in a large tree the first files arrive while the
+/// folders below are still being listed. Fewer files wait for the walk to end: a run of its
+/// own for them would cost logins and gain nothing.
+class Fetcher
+{
+public:
+    Fetcher(const RemoteSession& session, ProgressTracker& tracker)
+        : session(session), tracker(tracker), control(JobControl::current()), worker([this] { work(); })
+    {
+    }
+    ~Fetcher() { finish(); }
+
+    void add(const QList<Fetch>& files)
+    {
+        if (files.isEmpty())
+            return;
+        std::lock_guard guard(lock);
+        pending += files;
+        wake.notify_one();
+    }
+
+    /// A walk begins: over SFTP the runs that will fetch start now, so that they are ready
+    /// (logged in through the shared connection, their sessions open) when its files are.
+    void prepare()
+    {
+        if (session.config.proto != RemoteProtocol::sftp)
+            return;
+        std::lock_guard guard(lock);
+        runsWanted = true;
+        wake.notify_one();
+    }
+
+    /// No more files come: waits until every file given has been dealt with.
+    FetchResult finish()
+    {
+        {
+            std::lock_guard guard(lock);
+            walking = false;
+            wake.notify_one();
+        }
+        if (worker.joinable())
+            worker.join();
+        return std::move(result);
+    }
+
+private:
+    void work()
+    {
+        JobControl::Scope scope(std::shared_ptr<JobControl>(std::shared_ptr<JobControl>(), control));
+        // A last run may be somewhat longer: a run of a few files costs its logins.
+        const qsizetype run = filesPerRun(session.config.proto);
+        const qsizetype longest = run + run / 2;
+        for (;;) {
+            QList<Fetch> chunk;
+            int streams = maxStreams;
+            bool openRuns = false;
+            {
+                std::unique_lock guard(lock);
+                wake.wait(guard, [&] {
+                    return pending.size() >= longest || !walking || (runsWanted && !runsOpened);
+                });
+                if (runsWanted && !runsOpened) {
+                    runsOpened = openRuns = true;
+                } else {
+                    if (pending.isEmpty())
+                        break;
+                    chunk = pending.mid(0, walking || pending.size() > longest ? run : longest);
+                    pending.remove(0, chunk.size());
+                    if (walking)
+                        --streams;
+                }
+            }
+            if (openRuns) {
+                open();
+                continue;
+            }
+            // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
+            if (!JobControl::keepGoing()) {
+                for (const Fetch& f : chunk)
+                    result.failed.append(f.entry);
+                continue;
+            }
+            try {
+                result.add(fetchChunk(session, chunk, tracker, streams, sftpRuns));
+            } catch (...) {
+                for (const Fetch& f : chunk)
+                    result.fail(f, RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote)));
+            }
+        }
+        // All of them end at once rather than one after another.
+        for (const auto& run : sftpRuns)
+            run->endInput();
+        sftpRuns.clear();
+    }
+
+    void open()
+    {
+        try {
+            session.ensureConnection();
+            // Without the shared connection each run would log in on its own.
+            if (!session.hasSharedConnection())
+                return;
+            for (int i = 0; i < sftpRunsAtOnce; ++i)
+                sftpRuns.push_back(session.openSftp());
+        } catch (const Error&) {
+            // Whatever did not start, the runs of each chunk stand in for.
+        }
+    }
+
+    const RemoteSession& session;
+    ProgressTracker& tracker;
+    JobControl* control;
+    std::mutex lock;
+    std::condition_variable wake;
+    QList<Fetch> pending;
+    bool walking = true;
+    bool runsWanted = false;
+    bool runsOpened = false;
+    std::vector<std::unique_ptr<RemoteProcess::Conversation>> sftpRuns; ///< the worker's
+    FetchResult result; ///< the worker's alone until it has ended
+    std::thread worker;
+};
 
 // ---- upload ------------------------------------------------------------------------------
 
@@ -476,8 +689,9 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
 {
     // Errors are ignored: the folder may exist already; a file whose folder really is
     // missing fails on its own.
-    for (qsizetype start = 0; start < folders.size(); start += chunkSize) {
-        const QStringList chunk = folders.mid(start, chunkSize);
+    const qsizetype run = filesPerRun(session.config.proto);
+    for (qsizetype start = 0; start < folders.size(); start += run) {
+        const QStringList chunk = folders.mid(start, run);
         try {
             if (session.config.proto == RemoteProtocol::sftp) {
                 QStringList lines;
@@ -503,14 +717,10 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
 /// Sizes of what the server holds in the given folders, by path; for checking sent files.
 QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStringList& folders)
 {
-    QStringList lines;
-    for (const QString& f : folders)
-        lines.append(QStringLiteral("-ls -la ") + RemoteSession::batchPattern(f.isEmpty() ? u"."_qs : f));
-    const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {}, RemoteSession::Retry::always);
-    const QStringList sections = sftpSections(outcome.output);
+    const QList<RemoteSession::FolderListing> listings = session.listFolders(folders);
     QHash<QString, RemoteEntry> found;
-    for (qsizetype i = 0; i < sections.size() && i < folders.size(); ++i)
-        for (const RemoteEntry& e : RemoteListingParser::parseSftp(sections[i]))
+    for (qsizetype i = 0; i < listings.size(); ++i)
+        for (const RemoteEntry& e : listings[i].entries)
             found.insert(childPath(folders[i], e.name), e);
     return found;
 }
@@ -624,6 +834,83 @@ void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>
     }
 }
 
+/// One tool run of uploads and what it said.
+struct SendRun
+{
+    QList<Send> batch;
+    BatchRun run;
+};
+
+void sendRun(const RemoteSession& session, SendRun& send, ProgressTracker& tracker, int curlStreams)
+{
+    const QList<Send>& batch = send.batch;
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    // Nothing grows locally during an upload: the progress moves as each file is finished.
+    qsizetype counted = 0;
+    const auto countTo = [&](qsizetype finished) {
+        finished = std::min(finished, batch.size());
+        for (; counted < finished; ++counted)
+            tracker.addDone(batch[counted].size);
+    };
+    RemoteProcess::Options options;
+    options.tick = [&](const QByteArray& output) { countTo(completedLines(output, sftpSession)); };
+
+    QStringList lines;
+    QByteArray config;
+    for (const Send& s : batch) {
+        if (sftpSession)
+            lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
+                         RemoteSession::batchQuote(s.target()));
+        else
+            config += "upload-file = " + configQuote(s.local) +
+                      "\nurl = " + configQuote(session.ftpURL(s.target(), false)) + '\n';
+    }
+    send.run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options, curlStreams);
+    countTo(batch.size());
+}
+
+/// After a cancelled run: what it finished (`arrived`) and the files it was writing (`cut`).
+void sortCancelled(const RemoteSession& session, const SendRun& send, int curlStreams, QList<Send>& arrived,
+                   QStringList& cut)
+{
+    const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
+    const QByteArray& output = send.run.outcome.output;
+    const QStringList sections = sftpSections(output);
+    const QHash<QString, CurlResult> results =
+        sftpSession ? QHash<QString, CurlResult>() : curlResults(output);
+    // curl runs a few transfers at once, in order: the first of those without a result.
+    int unfinished = 0;
+    for (qsizetype i = 0; i < send.batch.size(); ++i) {
+        const Send& s = send.batch[i];
+        if (sftpSession) {
+            if (i < sections.size() - 1 && sections[i].isEmpty())
+                arrived.append(s);
+            else if (i == sections.size() - 1)
+                cut.append(s.target());
+            continue;
+        }
+        const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
+        if (r != results.constEnd() && r->code == 0)
+            arrived.append(s);
+        else if (r != results.constEnd() || unfinished++ < curlStreams)
+            cut.append(s.target());
+    }
+}
+
+/// What the server holds of the sent files, by path; nothing when it cannot be asked.
+std::optional<QHash<QString, RemoteEntry>> onServer(const RemoteSession& session, const QList<Send>& sent)
+{
+    QStringList targets;
+    for (const Send& s : sent)
+        if (!targets.contains(parentPath(s.remote)))
+            targets.append(parentPath(s.remote));
+    try {
+        return listFolders(session, targets);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 // A file that replaces one goes to a hidden name beside it and takes the name only once it
 // arrived whole: a cancelled or failed upload never leaves a cut file where the old one was.
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
@@ -650,73 +937,35 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     if (batch.isEmpty())
         return;
 
+    // curl's transfers side by side in one run; sftp runs side by side over the shared connection.
     const bool sftpSession = session.config.proto == RemoteProtocol::sftp;
-    // Nothing grows locally during an upload: the progress moves as each file is finished.
-    qsizetype counted = 0;
-    const auto countTo = [&](qsizetype finished) {
-        finished = std::min(finished, batch.size());
-        for (; counted < finished; ++counted)
-            tracker.addDone(batch[counted].size);
-    };
-    RemoteProcess::Options options;
-    options.tick = [&](const QByteArray& output) { countTo(completedLines(output, sftpSession)); };
-
-    QStringList lines;
-    QByteArray config;
-    for (const Send& s : batch) {
-        if (sftpSession)
-            lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
-                         RemoteSession::batchQuote(s.target()));
-        else
-            config += "upload-file = " + configQuote(s.local) +
-                      "\nurl = " + configQuote(session.ftpURL(s.target(), false)) + '\n';
-    }
-    const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--ftp-create-dirs")}, options);
-    const RemoteProcess::Outcome& outcome = run.outcome;
-    const std::optional<Error>& runError = run.failure;
-    countTo(batch.size());
+    QList<SendRun> runs;
+    if (sftpSession)
+        for (const QList<Send>& group :
+             spread<Send>(batch, sftpStreams(session, sftpRunsAtOnce), [](const Send& s) { return s.size; }))
+            runs.append(SendRun{group, {}});
+    else
+        runs.append(SendRun{batch, {}});
+    std::vector<std::function<void()>> pieces;
+    for (SendRun& run : runs)
+        pieces.push_back([&] { sendRun(session, run, tracker, maxStreams); });
+    sideBySide(pieces);
 
     if (JobControl::isCancelled()) {
-        // What arrived whole takes its name; the file the ended run was writing goes.
-        const QStringList sections = sftpSections(outcome.output);
-        const QHash<QString, CurlResult> results =
-            sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
+        // What arrived whole takes its name; the files the ended runs were writing go.
         JobControl::Scope cleanup(nullptr);
         QList<Send> arrived;
         QStringList cut;
-        // curl runs up to four transfers at once, in order: the first four without a result.
-        int unfinished = 0;
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            const Send& s = batch[i];
-            if (sftpSession) {
-                if (i < sections.size() - 1 && sections[i].isEmpty())
-                    arrived.append(s);
-                else if (i == sections.size() - 1)
-                    cut.append(s.target());
-                continue;
-            }
-            const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
-            if (r != results.constEnd() && r->code == 0)
-                arrived.append(s);
-            else if (r != results.constEnd() || unfinished++ < 4)
-                cut.append(s.target());
-        }
+        for (const SendRun& run : runs)
+            sortCancelled(session, run, maxStreams, arrived, cut);
         if (sftpSession && !arrived.isEmpty()) {
             // What sftp finished is checked as after a whole run.
-            QStringList targets;
-            for (const Send& s : arrived)
-                if (!targets.contains(parentPath(s.remote)))
-                    targets.append(parentPath(s.remote));
-            std::optional<QHash<QString, RemoteEntry>> onServer;
-            try {
-                onServer = listFolders(session, targets);
-            } catch (const Error&) {
-            }
+            const std::optional<QHash<QString, RemoteEntry>> held = onServer(session, arrived);
             const QList<Send> finished = std::exchange(arrived, {});
             for (const Send& s : finished) {
-                const auto found = onServer ? onServer->constFind(s.target())
-                                            : QHash<QString, RemoteEntry>::const_iterator();
-                if (onServer && found != onServer->constEnd() && !found->isDirectory && found->size == s.size)
+                const auto found =
+                    held ? held->constFind(s.target()) : QHash<QString, RemoteEntry>::const_iterator();
+                if (held && found != held->constEnd() && !found->isDirectory && found->size == s.size)
                     arrived.append(s);
                 else
                     cut.append(s.target());
@@ -727,14 +976,15 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         return;
     }
 
-    if (runError) {
-        for (qsizetype i = 0; i < batch.size(); ++i)
-            errors.append(*runError);
-        return;
-    }
     QList<Send> arrived;
     QStringList failed;
     if (!sftpSession) {
+        const RemoteProcess::Outcome& outcome = runs[0].run.outcome;
+        if (runs[0].run.failure) {
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                errors.append(*runs[0].run.failure);
+            return;
+        }
         const QHash<QString, CurlResult> results = curlResults(outcome.output);
         for (const Send& s : batch) {
             const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
@@ -746,34 +996,33 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             failed.append(s.target());
         }
     } else {
-        // sftp goes on after a failed line; what arrived is checked against a listing.
-        const QStringList sections = sftpSections(outcome.output);
-        QStringList targets;
-        for (const Send& s : batch)
-            if (!targets.contains(parentPath(s.remote)))
-                targets.append(parentPath(s.remote));
-        std::optional<QHash<QString, RemoteEntry>> onServer;
-        try {
-            onServer = listFolders(session, targets);
-        } catch (const Error&) {
-        }
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            const Send& s = batch[i];
-            const QString said = i < sections.size() ? sections[i] : QString();
-            bool complete = said.isEmpty() && i < sections.size();
-            if (onServer) {
-                const auto found = onServer->constFind(s.target());
-                complete = found != onServer->constEnd() && !found->isDirectory && found->size == s.size;
-            }
-            if (complete) {
-                arrived.append(s);
+        // sftp goes on after a failed line; what arrived is checked against one listing.
+        const std::optional<QHash<QString, RemoteEntry>> held = onServer(session, batch);
+        for (const SendRun& run : runs) {
+            if (run.run.failure) {
+                for (qsizetype i = 0; i < run.batch.size(); ++i)
+                    errors.append(*run.run.failure);
                 continue;
             }
-            errors.append(!said.isEmpty() ? RemoteError(said)
-                          : i >= sections.size()
-                              ? runFailure(outcome, true)
-                              : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
-            failed.append(s.target());
+            const QStringList sections = sftpSections(run.run.outcome.output);
+            for (qsizetype i = 0; i < run.batch.size(); ++i) {
+                const Send& s = run.batch[i];
+                const QString said = i < sections.size() ? sections[i] : QString();
+                bool complete = said.isEmpty() && i < sections.size();
+                if (held) {
+                    const auto found = held->constFind(s.target());
+                    complete = found != held->constEnd() && !found->isDirectory && found->size == s.size;
+                }
+                if (complete) {
+                    arrived.append(s);
+                    continue;
+                }
+                errors.append(!said.isEmpty() ? RemoteError(said)
+                              : i >= sections.size()
+                                  ? runFailure(run.run.outcome, true)
+                                  : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
+                failed.append(s.target());
+            }
         }
     }
     removeHidden(session, failed);
@@ -790,48 +1039,28 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
     outcome.failed = QList<bool>(entries.size(), false);
     outcome.taken.clear();
     QList<Error> errors;
-    QList<Folder> folders;
-    QList<Fetch> files;
     const QString destination = fromNative(NativePath::fromUrl(to));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const DownloadEntry& entry = entries[i];
-        RemoteEntry listed;
-        listed.isDirectory = entry.isDirectory && !entry.isLink;
-        listed.isLink = entry.isLink;
-        listed.size = entry.size;
-        listed.permissions = entry.permissions;
-        RemoteWalk walk;
-        try {
-            collectDownload(session, entry.path, LocalName::child(destination, entry.name), listed, i, walk,
-                            folders, files, errors, outcome);
-        } catch (const Error& e) {
-            errors.append(e);
-            outcome.failed[i] = true;
-        }
-    }
 
+    // The total grows as the walk finds files; the first ones are fetched meanwhile.
     qint64 total = 0;
-    for (const Fetch& f : files)
-        total = saturatingAdd(total, f.size.value_or(0));
-    tracker.setTotal(total);
-
+    tracker.setTotal(0);
+    Fetcher fetcher(session, tracker);
+    const auto found = [&](const QList<Fetch>& files) {
+        for (const Fetch& f : files)
+            total = saturatingAdd(total, f.size.value_or(0));
+        tracker.setTotal(total);
+        fetcher.add(files);
+    };
     // Parents come before their children; mkdir, never mkpath: every folder is one level
     // below one made or checked before it, so nothing is created anywhere else. Private
-    // until its contents are in; its listed mode comes last.
-    QStringList refused;
-    const auto insideRefused = [&](const QString& path) {
-        return std::any_of(refused.cbegin(), refused.cend(),
-                           [&](const QString& r) { return path.startsWith(r + u'/'); });
-    };
-    for (Folder& folder : folders) {
-        if (insideRefused(folder.local)) {
-            outcome.failed[folder.entry] = true;
-            continue;
-        }
-        const QByteArray path = native(folder.local);
+    // until its contents are in; its listed mode comes last. A folder that can be neither
+    // made nor used is not walked into: nothing goes into it.
+    QList<Folder> made;
+    const auto makeFolder = [&](const QString& folder, const QString& permissions, qsizetype entry) {
+        const QByteArray path = native(folder);
         if (::mkdir(path.constData(), 0700) == 0) {
-            folder.made = true;
-            continue;
+            made.append(Folder{folder, permissions, entry});
+            return true;
         }
         const int err = errno;
         struct stat st;
@@ -839,38 +1068,107 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
         // /tmp another user may have put a link, or a folder of theirs, at the name first.
         if (err == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
             st.st_uid == ::geteuid())
-            continue;
+            return true;
         errors.append(err == EEXIST ? Error{err, L(u"Složku „%@“ nelze vytvořit: na jejím místě už je něco "
                                                    u"jiného než vaše vlastní složka (například odkaz).",
-                                                   shown(folder.local))}
-                                    : Error::fromErrno(err, shown(folder.local)));
-        outcome.failed[folder.entry] = true;
-        refused.append(folder.local);
-    }
-    // Nothing goes into a folder that was not made or checked.
-    files.removeIf([&](const Fetch& f) {
-        if (!insideRefused(f.local))
-            return false;
-        outcome.failed[f.entry] = true;
-        tracker.addDone(f.size.value_or(0));
-        return true;
-    });
+                                                   shown(folder))}
+                                    : Error::fromErrno(err, shown(folder)));
+        outcome.failed[entry] = true;
+        return false;
+    };
 
-    for (qsizetype start = 0; start < files.size(); start += chunkSize) {
-        // A cancelled job fetches nothing more; what was not fetched never counts as arrived.
-        if (!JobControl::keepGoing()) {
-            for (qsizetype i = start; i < files.size(); ++i)
-                outcome.failed[files[i].entry] = true;
+    RemoteTreeWalk walk(session);
+    QHash<qsizetype, QString> localFolder; ///< by walk number
+    QHash<qsizetype, qsizetype> entryOf;   ///< the entry of each walk root
+    QList<Fetch> files;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const DownloadEntry& entry = entries[i];
+        QString local;
+        try {
+            local = LocalName::child(destination, entry.name);
+        } catch (const Error& e) {
+            errors.append(e);
+            outcome.failed[i] = true;
+            continue;
+        }
+        if (entry.isDirectory && !entry.isLink) {
+            if (!makeFolder(local, entry.permissions, i))
+                continue;
+            const qsizetype folder = walk.add(entry.path);
+            localFolder.insert(folder, local);
+            entryOf.insert(folder, i);
+        } else {
+            files.append(Fetch{entry.path, local, entry.size, entry.isLink, entry.permissions, QString(), i});
+        }
+    }
+    found(files);
+    if (!entryOf.isEmpty())
+        fetcher.prepare();
+
+    // One run per level of the trees, however many folders it holds.
+    for (;;) {
+        if (JobControl::isCancelled()) {
+            // Trees not walked whole did not arrive whole.
+            for (auto it = entryOf.cbegin(); it != entryOf.cend(); ++it)
+                outcome.failed[it.value()] = true;
             break;
         }
-        fetchChunk(session, files.mid(start, chunkSize), tracker, errors, outcome);
+        QList<RemoteTreeWalk::Listed> level;
+        try {
+            level = walk.next();
+        } catch (const Error& e) {
+            for (auto it = entryOf.cbegin(); it != entryOf.cend(); ++it)
+                outcome.failed[it.value()] = true;
+            errors.append(e);
+            break;
+        }
+        if (level.isEmpty())
+            break;
+        files.clear();
+        for (const RemoteTreeWalk::Listed& listed : level) {
+            const qsizetype index = entryOf.value(walk.root(listed.folder));
+            if (listed.error) {
+                errors.append(*listed.error);
+                outcome.failed[index] = true;
+                continue;
+            }
+            const QString local = localFolder.value(listed.folder);
+            for (const RemoteEntry& entry : listed.entries) {
+                // Every local path is made from a plain name: a listed "../../x" stays on the server.
+                QString childLocal;
+                try {
+                    childLocal = LocalName::child(local, entry.name);
+                } catch (const Error& e) {
+                    // The folder does not arrive whole: it never replaces an old one.
+                    errors.append(e);
+                    outcome.failed[index] = true;
+                    continue;
+                }
+                const QString remote = childPath(walk.path(listed.folder), entry.name);
+                if (entry.isDirectory && !entry.isLink) {
+                    if (makeFolder(childLocal, entry.permissions, index))
+                        localFolder.insert(walk.add(remote, listed.folder), childLocal);
+                } else {
+                    files.append(Fetch{remote, childLocal, entry.size, entry.isLink, entry.permissions,
+                                       QString(), index});
+                }
+            }
+        }
+        found(files);
     }
+
+    FetchResult fetched = fetcher.finish();
+    walk.close();
+    errors += fetched.errors;
+    for (qsizetype entry : fetched.failed)
+        outcome.failed[entry] = true;
+    outcome.taken = fetched.taken;
     // Children before their folders, so a folder listed without "w" or "x" for its owner
     // takes its mode after everything inside it did. What did not arrive whole stays
     // private and removable.
     const mode_t mask = processUmask();
-    for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
-        if (!it->made || outcome.failed[it->entry])
+    for (auto it = made.crbegin(); it != made.crend(); ++it) {
+        if (outcome.failed[it->entry])
             continue;
         const std::optional<mode_t> mode = listedMode(it->permissions);
         if (mode && (*mode & ~mask) != 0700)
@@ -904,10 +1202,11 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     tracker.setTotal(total);
 
     createFolders(session, folders);
-    for (qsizetype start = 0; start < files.size(); start += chunkSize) {
+    const qsizetype run = filesPerRun(session.config.proto);
+    for (qsizetype start = 0; start < files.size(); start += run) {
         if (!JobControl::keepGoing())
             break;
-        sendChunk(session, files.mid(start, chunkSize), tracker, errors);
+        sendChunk(session, files.mid(start, run), tracker, errors);
     }
     return errors;
 }

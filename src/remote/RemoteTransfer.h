@@ -55,8 +55,20 @@ struct UploadEntry
     bool replaces = false;
 };
 
-/// Files per tool run.
+/// Files per tool run: an sftp run shares its part with the runs beside it; a curl run
+/// takes more, as each run logs in anew.
 constexpr int chunkSize = 200;
+constexpr int ftpChunkSize = 1000;
+inline int filesPerRun(RemoteProtocol protocol)
+{
+    return protocol == RemoteProtocol::sftp ? chunkSize : ftpChunkSize;
+}
+/// Transfers under way at once: curl's side-by-side transfers (each its own FTP login; many
+/// servers allow few connections per address, and while a walk lists beside the transfers
+/// they take one less), or sftp runs side by side, sessions of the one shared SSH connection
+/// (sshd allows ten by default) that share its single login.
+constexpr int curlTransfersAtOnce = 4;
+constexpr int sftpRunsAtOnce = 6;
 
 /// What a download did with each entry, for the caller's replacements and a move's deletions.
 struct DownloadOutcome

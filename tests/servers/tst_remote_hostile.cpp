@@ -10,6 +10,7 @@
 #include "panel/PanelTableView.h"
 #include "platform/Trash.h"
 #include "remote/RemoteTransfer.h"
+#include "remote/RemoteTreeWalk.h"
 #include "remote/SftpNames.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
