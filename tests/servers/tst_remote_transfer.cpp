@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recursive downloads and uploads against the real servers: trees, empty and unlistable
 // folders, per-file errors inside a batch, progress inside a large file.
-#include "remote/engine/RemoteTransfer.h"
+#include "remote/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
