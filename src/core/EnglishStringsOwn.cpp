@@ -192,6 +192,23 @@ const EnglishPair ownStrings[] = {
      u"you "
      u"won’t be asked again."},
     {u"Důvěřovat a připojit", u"Trust and Connect"},
+    {u"Neznámý certifikát serveru %@", u"Unknown certificate of server %@"},
+    {u"Certifikát, kterým se server prokazuje, nepotvrdila žádná známá certifikační autorita.\nVydán pro: "
+     u"%@\nOtisk SHA-256: %@\n\nPřipojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. "
+     u"Certifikát se pak pro tento server uloží a příště se už nebude ptát.",
+     u"No known certificate authority vouches for the certificate this server proves itself with.\nIssued "
+     u"to: %@\nSHA-256 fingerprint: %@\n\nConnect only if the fingerprint matches the one the server’s "
+     u"administrator gave you. The certificate is then stored for this server and you won’t be asked again."},
+    {u"Certifikát serveru %@ se změnil", u"The certificate of server %@ has changed"},
+    {u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený server, "
+     u"proto se Tandro nepřipojí.",
+     u"The server proves itself with a different certificate from the one you trusted for it. Someone may be "
+     u"pretending to be the server, so Tandro does not connect."},
+    {u"Uložený otisk SHA-256: %@\nNový otisk SHA-256: %@\n\nPokud víte, že server dostal nový certifikát, "
+     u"zapomeňte uložený a připojte se znovu: Tandro se pak zeptá na nový.",
+     u"Stored SHA-256 fingerprint: %@\nNew SHA-256 fingerprint: %@\n\nIf you know that the server got a new "
+     u"certificate, forget the stored one and connect again: Tandro then asks about the new one."},
+    {u"Zapomenout uložený certifikát", u"Forget Stored Certificate"},
     {u"Čeká ve frontě", u"Queued"},
     {u"Pozastaveno", u"Paused"},
     {u"Ruším…", u"Cancelling…"},

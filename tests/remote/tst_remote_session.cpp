@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
+#include "operations/JobControl.h"
 #include "platform/TempFolder.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
@@ -146,6 +149,19 @@ private Q_SLOTS:
         ftps.ignoreCertificate = true;
         QTest::newRow("ftps ignoring the certificate")
             << ftps << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
+        // A certificate the user trusted: its key is checked, not who issued it; a choice
+        // not to verify wins over it.
+        RemoteConfig pinned = config(RemoteProtocol::ftps);
+        pinned.certificatePin = u"sha256//moL7RLvXU06fwElR7RD12XPfHlRZhllHi2PIU/yR9dc="_qs;
+        QTest::newRow("ftps with a trusted certificate")
+            << pinned
+            << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--pinnedpubkey"_qs, pinned.certificatePin,
+                                  u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
+        pinned.ignoreCertificate = true;
+        QTest::newRow("ftps not verified, a pin kept")
+            << pinned << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
             << QByteArray("user = \"u:p\"\n");
         RemoteConfig ftpIgnoring = config(RemoteProtocol::ftp);
         ftpIgnoring.ignoreCertificate = true;
@@ -545,6 +561,53 @@ private Q_SLOTS:
         qputenv("TANDRO_INHERITED", "yes");
         QVERIFY(RemoteSession::run(u"/usr/bin/env"_qs, {}, QString(), std::nullopt)
                     .contains(u"TANDRO_INHERITED=yes"_qs));
+    }
+
+    // A tool kept running takes its input part by part: each exchange ends at the line it
+    // waits for, with the tool's errors in order, and the tool still runs for the next part.
+    // A line that only contains the mark, or a part of its text, does not end it.
+    void conversationTakesOnePartAfterAnother()
+    {
+        RemoteProcess::Conversation run(
+            u"/bin/sh"_qs,
+            {u"-c"_qs,
+             u"while read -r l; do echo \"$l\"; [ \"$l\" = err ] && echo oops >&2; done; exit 0"_qs},
+            std::nullopt);
+        QCOMPARE(run.exchange("a\n#end\n", "#end", 1), QByteArray("a\n#end\n"));
+        QVERIFY(run.running());
+        QCOMPARE(run.exchange("x #end\n#en\nerr\n#end\nb\n#end\n", "#end", 2),
+                 QByteArray("x #end\n#en\nerr\noops\n#end\nb\n#end\n"));
+        QCOMPARE(run.finish(), 0);
+        QVERIFY(!run.running());
+        QCOMPARE(run.exchange("c\n#end\n", "#end", 1), QByteArray());
+
+        // A tool that ends early ends the exchange with what it said.
+        RemoteProcess::Conversation early(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; echo bye; exit 3"_qs},
+                                          std::nullopt);
+        QCOMPARE(early.exchange("a\n#end\n", "#end", 1), QByteArray("bye\n"));
+        QVERIFY(!early.running());
+        QCOMPARE(early.finish(), 3);
+    }
+
+    // Cancelling the job ends a tool that waits in an exchange at once.
+    void conversationFollowsTheJob()
+    {
+        auto control = std::make_shared<JobControl>();
+        JobControl::Scope scope(control);
+        RemoteProcess::Conversation run(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; exec sleep 30"_qs},
+                                        std::nullopt);
+        std::thread canceller([control] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            control->cancel();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray said = run.exchange("go\n", "#end", 1);
+        canceller.join();
+        QVERIFY(said.isEmpty());
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(!run.running());
+        QCOMPARE(run.finish(), 128 + SIGKILL);
     }
 
     void toolThatCannotStart_data()

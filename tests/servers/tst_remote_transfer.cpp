@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recursive downloads and uploads against the real servers: trees, empty and unlistable
 // folders, per-file errors inside a batch, progress inside a large file.
-#include "remote/engine/RemoteTransfer.h"
+#include "remote/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
@@ -306,7 +306,7 @@ private Q_SLOTS:
         const RemoteSession session(config);
         ServerFolder folder(config);
         QTemporaryDir local;
-        const int count = 2 * RemoteTransfer::chunkSize + 7;
+        const int count = 2 * RemoteTransfer::filesPerRun(config.proto) + 7;
         for (int i = 0; i < count; ++i)
             writeLocal(local.filePath(u"up/f%1.txt"_qs.arg(i)), QByteArray::number(i));
         ProgressTracker up;
