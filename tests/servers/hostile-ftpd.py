@@ -5,7 +5,8 @@
 # folder that contains itself, one that goes deeper forever, sizes of 2^63 - 1, names with
 # NUL and line breaks, a file the listing shows as private, and a real tree of three folders
 # of one name that a loop check must not mistake for a loop. Any user and password log in.
-# Every command it receives is appended to the log, so tests can see what a client sent.
+# Every command it receives is appended to the log, so tests can see what a client sent; it
+# offers MFMT, so they can see the times a client sets after an upload.
 #
 #   hostile-ftpd.py <port> <log file> <victim path>
 #
@@ -154,6 +155,12 @@ class Session(socketserver.StreamRequestHandler):
             elif verb == "CDUP":
                 self.cwd = self.cwd[:-1]
                 self.reply("250 OK")
+            elif verb == "FEAT":
+                self.wfile.write(b"211-Features:\r\n MDTM\r\n MFMT\r\n SIZE\r\n")
+                self.reply("211 End")
+            elif verb == "MFMT":
+                stamp, _, name = arg.partition(" ")
+                self.reply(f"213 Modify={stamp}; {name}")
             elif verb in ("TYPE", "MODE", "STRU", "OPTS"):
                 self.reply("200 OK")
             elif verb == "EPSV":

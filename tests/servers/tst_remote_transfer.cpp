@@ -5,7 +5,9 @@
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
@@ -295,6 +297,87 @@ private Q_SLOTS:
         QCOMPARE(folder.read(u"S/3.txt"_qs), QByteArray("three"));
         QVERIFY(!folder.exists(u"S/2 dangling"_qs) ||
                 QFileInfo(folder.local(u"S/2 dangling"_qs)).size() == 0);
+    }
+
+    // A file keeps its modification time both ways where the protocol can carry it: sftp
+    // always, FTP downloads through MDTM; an FTP server without MFMT (vsftpd) leaves uploads
+    // with the time of their arrival, and nothing is reported about that.
+    void modificationTimesAreKept_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ftp download") << Server::ftp << false << true;
+        QTest::newRow("ftps download") << Server::ftps << false << true;
+        QTest::newRow("sftp download") << Server::sftpPassword << false << true;
+        QTest::newRow("ftp upload, no MFMT") << Server::ftp << true << false;
+        QTest::newRow("sftp upload") << Server::sftpPassword << true << true;
+    }
+    void modificationTimesAreKept()
+    {
+        QFETCH(Server, server);
+        QFETCH(bool, upload);
+        QFETCH(bool, kept);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        QTemporaryDir local;
+        const QDateTime then = QDateTime::fromSecsSinceEpoch(1583298367, Qt::UTC); // 2020-03-04 05:06:07
+        const auto setTime = [&](const QString& path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(then, QFileDevice::FileModificationTime));
+        };
+        ProgressTracker tracker;
+        QString arrived;
+        if (upload) {
+            writeLocal(local.filePath(u"d/t.txt"_qs), "time");
+            setTime(local.filePath(u"d/t.txt"_qs));
+            QCOMPARE(messages(RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"d"_qs)), u"d"_qs}},
+                                                     session, folder.remote(), tracker)),
+                     QStringList());
+            arrived = folder.local(u"d/t.txt"_qs);
+        } else {
+            folder.write(u"d/t.txt"_qs, "time");
+            setTime(folder.local(u"d/t.txt"_qs));
+            QCOMPARE(messages(RemoteTransfer::download({folderEntry(folder.remote(u"d"_qs), u"d"_qs)}, session,
+                                                       QUrl::fromLocalFile(local.path()), tracker)),
+                     QStringList());
+            arrived = local.filePath(u"d/t.txt"_qs);
+        }
+        const QDateTime time = QFileInfo(arrived).lastModified();
+        QCOMPARE(QFileInfo(arrived).size(), 4);
+        if (kept)
+            QCOMPARE(time.toUTC(), then);
+        else
+            QVERIFY(time.secsTo(QDateTime::currentDateTimeUtc()) < 600);
+    }
+
+    // Where FEAT offers MFMT (the crafted server), an upload sets each file's time with it.
+    void ftpUploadSetsTheTimeWhereTheServerOffersIt()
+    {
+        const testsupport::ServerEnvironment& env = testsupport::ServerEnvironment::instance();
+        RemoteConfig config;
+        config.host = u"127.0.0.1"_qs;
+        config.port = env.port(u"HOSTILE_FTP_PORT"_qs);
+        config.user = u"someone"_qs;
+        config.password = u"x"_qs;
+        QTemporaryDir local;
+        const QString name = u"stamped-%1.txt"_qs.arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        writeLocal(local.filePath(name), "time");
+        QFile file(local.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1583298367, Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        ProgressTracker tracker;
+        QCOMPARE(messages(RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(name)), name}},
+                                                 RemoteSession(config), u"in"_qs, tracker)),
+                 QStringList());
+        QFile log(env.value(u"HOSTILE_FTP_LOG"_qs));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> commands = log.readAll().split('\n');
+        QVERIFY(commands.contains("MFMT 20200304050607 in/" + name.toUtf8()));
     }
 
     // More files than one tool run takes: every chunk arrives, in both directions.

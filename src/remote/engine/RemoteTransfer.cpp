@@ -8,6 +8,7 @@
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -319,14 +320,16 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
     QStringList lines;
     QByteArray config;
     for (const Fetch& f : batch) {
+        // -p keeps the server's modification time (the mode is set from the listing below).
         if (sftpSession)
-            lines.append(QStringLiteral("-get ") + RemoteSession::batchPattern(f.remote) + u' ' +
+            lines.append(QStringLiteral("-get -p ") + RemoteSession::batchPattern(f.remote) + u' ' +
                          RemoteSession::batchQuote(f.part));
         else
             config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
                       "\noutput = " + configQuote(f.part) + '\n';
     }
-    const BatchRun run = runBatch(session, lines, config, {}, options);
+    // -R: curl asks for each file's time (MDTM) and gives it to the file that arrived.
+    const BatchRun run = runBatch(session, lines, config, {QStringLiteral("--remote-time")}, options);
     const RemoteProcess::Outcome& outcome = run.outcome;
     const std::optional<Error>& runError = run.failure;
     advanceTo(batch.size());
@@ -464,8 +467,52 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     return found;
 }
 
+/// Whether the FTP server lists MFMT among its features: curl shows FEAT's reply only in its
+/// verbose output (which also holds the password, so it goes nowhere else).
+bool offersModifyTime(const RemoteSession& session)
+{
+    RemoteProcess::Outcome outcome;
+    try {
+        outcome = session.curlBatch({QStringLiteral("-v"), QStringLiteral("-I"), QStringLiteral("--max-time"),
+                                     QStringLiteral("120"), QStringLiteral("-Q"), QStringLiteral("FEAT")},
+                                    "url = " + configQuote(session.ftpURL(QString(), true)) + '\n', {});
+    } catch (const Error&) {
+        return false;
+    }
+    for (const QByteArray& line : outcome.errors.split('\n'))
+        if (line.startsWith("< ") && line.mid(2).trimmed().toUpper().startsWith("MFMT"))
+            return true;
+    return false;
+}
+
+/// FTP sends no file times: MFMT sets them afterwards where the server offers it. Where it
+/// does not, nothing is said: the files themselves arrived whole.
+void keepTimes(const RemoteSession& session, const QList<Send>& sent)
+{
+    if (sent.isEmpty() || !JobControl::keepGoing() || !offersModifyTime(session))
+        return;
+    for (qsizetype start = 0; start < sent.size(); start += chunkSize) {
+        QStringList args{QStringLiteral("-I")};
+        for (const Send& s : sent.mid(start, chunkSize)) {
+            struct stat st;
+            if (::stat(QFile::encodeName(s.local).constData(), &st) != 0)
+                continue;
+            const QString stamp = QDateTime::fromSecsSinceEpoch(st.st_mtime, Qt::UTC)
+                                      .toString(QStringLiteral("yyyyMMddHHmmss"));
+            // "*": a refused one does not keep the others from being set.
+            args << QStringLiteral("-Q") << QStringLiteral("*MFMT ") + stamp + u' ' + s.remote;
+        }
+        if (args.size() == 1 || !JobControl::keepGoing())
+            continue;
+        try {
+            session.curl(session.ftpURL(QString(), true), args);
+        } catch (const Error&) {
+        }
+    }
+}
+
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
-               QList<Error>& errors)
+               QList<Error>& errors, QList<Send>& sent)
 {
     QList<Send> batch;
     for (const Send& s : chunk) {
@@ -501,7 +548,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     QByteArray config;
     for (const Send& s : batch) {
         if (sftpSession)
-            lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
+            lines.append(QStringLiteral("-put -p ") + RemoteSession::batchPattern(s.local) + u' ' +
                          RemoteSession::batchQuote(s.remote));
         else
             config += "upload-file = " + configQuote(s.local) +
@@ -547,6 +594,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 errors.append(runFailure(outcome, false));
             else if (r->code != 0)
                 errors.append(RemoteError(r->message));
+            else
+                sent.append(s);
         }
         return;
     }
@@ -657,11 +706,14 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     tracker.setTotal(total);
 
     createFolders(session, folders);
+    QList<Send> sent;
     for (qsizetype start = 0; start < files.size(); start += chunkSize) {
         if (!JobControl::keepGoing())
             break;
-        sendChunk(session, files.mid(start, chunkSize), tracker, errors);
+        sendChunk(session, files.mid(start, chunkSize), tracker, errors, sent);
     }
+    if (session.config.proto != RemoteProtocol::sftp)
+        keepTimes(session, sent);
     return errors;
 }
 
