@@ -180,5 +180,17 @@ const EnglishPair ownStrings[] = {
     {u"Kopírovat později (do fronty)", u"Copy Later (Queued)"},
     {u"Přesunout později (do fronty)", u"Move Later (Queued)"},
     {u"„%@“ nelze na serveru smazat.", u"“%@” couldn’t be deleted on the server."},
+    {u"Server odmítl přihlášení: zkontrolujte uživatelské jméno a heslo.",
+     u"The server refused the login: check the user name and password."},
+    {u"Server se nepodařilo najít: zkontrolujte jeho adresu.", u"The server couldn’t be found: check its address."},
+    {u"Server odmítl spojení: zkontrolujte adresu a port.",
+     u"The server refused the connection: check the address and port."},
+    {u"Se serverem se nepodařilo spojit: zkontrolujte adresu a port.",
+     u"Couldn’t connect to the server: check the address and port."},
+    {u"Server neodpověděl včas.", u"The server didn’t answer in time."},
+    {u"Spojení se serverem se přerušilo.", u"The connection to the server was lost."},
+    {u"Certifikát serveru není důvěryhodný.", u"The server’s certificate isn’t trusted."},
+    {u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup.",
+     u"The item on the server can’t be opened: it doesn’t exist or you can’t access it."},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -338,12 +339,19 @@ void showErrors(const QList<Error>& errors, QObject* window)
     Prompt::Message message;
     message.style = Prompt::Style::warning;
     message.title = errors.first().message;
-    if (errors.size() > 1) {
+    if (errors.size() > 1)
         message.text += L(u"\n\n(a další chyby: %@)", qint64(errors.size() - 1));
-        // Every error, in a scrolling list the user can open and copy.
+    // Every error, each with what the failing tool said, in a scrolling list the user can
+    // open and copy.
+    const bool toolsSaid =
+        std::any_of(errors.begin(), errors.end(), [](const Error& error) { return !error.detail.isEmpty(); });
+    if (errors.size() > 1 || toolsSaid) {
         QStringList all;
-        for (const Error& error : errors)
+        for (const Error& error : errors) {
             all.append(error.message);
+            for (const QString& line : error.detail.split(u'\n', Qt::SkipEmptyParts))
+                all.append(u"    "_qs + line);
+        }
         message.details = all.join(u'\n');
     }
     if (window)

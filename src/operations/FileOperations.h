@@ -122,7 +122,8 @@ ProgressTimer* startProgressTimer(std::shared_ptr<ProgressTracker> tracker, Prog
 QString formatRemaining(double seconds);
 
 /// One alert for a command's failures: the first in full, the number of the others after
-/// it. Window-modal on `window` without waiting; modal when there is no window. Nothing
+/// it, and behind Show Details every error with what its tool said (Error::detail).
+/// Window-modal on `window` without waiting; modal when there is no window. Nothing
 /// happens for an empty list.
 void showErrors(const QList<Error>& errors, QObject* window);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The six server operations against real vsftpd (FTP, FTPS) and sshd (SFTP) on loopback.
+#include "core/Localization.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
@@ -196,11 +197,18 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("c");
         file.close();
-        const QString message =
-            failureOf([&] { session.upload(file.fileName(), folder.remote(u"a/b/c.txt"_qs)); });
+        QString message;
+        QString detail;
+        try {
+            session.upload(file.fileName(), folder.remote(u"a/b/c.txt"_qs));
+        } catch (const Error& e) {
+            message = e.message;
+            detail = e.detail;
+        }
         if (config.proto == RemoteProtocol::sftp) {
-            // sftp does not make folders: its own words say why.
-            QVERIFY2(message.contains(u"No such file or directory"_qs), qPrintable(message));
+            // sftp does not make folders: its own words say why, behind ours.
+            QCOMPARE(message, Error::reason(ENOENT));
+            QVERIFY2(detail.contains(u"No such file or directory"_qs), qPrintable(detail));
             QVERIFY(!folder.exists(u"a"_qs));
         } else {
             QCOMPARE(message, QString());
@@ -220,36 +228,45 @@ private Q_SLOTS:
         QVERIFY(!message.isEmpty());
     }
 
+    // The program's words for what the tools say, the tool's own text kept as the detail.
     void errorTexts_data()
     {
         QTest::addColumn<Server>("server");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("detail");
+        const QString login = L(u"Server odmítl přihlášení: zkontrolujte uživatelské jméno a heslo.");
+        const QString notOpened = L(u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup.");
         QTest::newRow("ftp wrong password")
-            << Server::ftp << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+            << Server::ftp << u"password"_qs << login << u"curl: (67) Access denied: 530"_qs;
         QTest::newRow("ftps wrong password")
-            << Server::ftps << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+            << Server::ftps << u"password"_qs << login << u"curl: (67) Access denied: 530"_qs;
         QTest::newRow("sftp wrong password")
-            << Server::sftpPassword << u"password"_qs << u"Permission denied"_qs;
+            << Server::sftpPassword << u"password"_qs << login << u"Permission denied"_qs;
         QTest::newRow("ftp refused port")
-            << Server::ftp << u"port"_qs << u"curl: (7) Failed to connect to 127.0.0.1 port"_qs;
-        QTest::newRow("sftp refused port") << Server::sftpPassword << u"port"_qs << u"Connection refused"_qs;
+            << Server::ftp << u"port"_qs << L(u"Se serverem se nepodařilo spojit: zkontrolujte adresu a port.")
+            << u"curl: (7) Failed to connect to 127.0.0.1 port"_qs;
+        QTest::newRow("sftp refused port") << Server::sftpPassword << u"port"_qs
+                                           << L(u"Server odmítl spojení: zkontrolujte adresu a port.")
+                                           << u"Connection refused"_qs;
         QTest::newRow("ftp missing file")
-            << Server::ftp << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
+            << Server::ftp << u"missing"_qs << notOpened << u"curl: (78) The file does not exist"_qs;
         QTest::newRow("ftps missing file")
-            << Server::ftps << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
-        QTest::newRow("sftp missing file") << Server::sftpKey << u"missing"_qs << u"not found"_qs;
+            << Server::ftps << u"missing"_qs << notOpened << u"curl: (78) The file does not exist"_qs;
+        QTest::newRow("sftp missing file")
+            << Server::sftpKey << u"missing"_qs << Error::reason(ENOENT) << u"not found"_qs;
         QTest::newRow("ftps unverified certificate")
-            << Server::ftps << u"certificate"_qs
+            << Server::ftps << u"certificate"_qs << L(u"Certifikát serveru není důvěryhodný.")
             << u"curl: (60) SSL certificate problem: self-signed certificate"_qs;
         QTest::newRow("plain ftp to the ftps server")
-            << Server::ftps << u"plain"_qs << u"curl: (67) Access denied: 530"_qs;
+            << Server::ftps << u"plain"_qs << login << u"curl: (67) Access denied: 530"_qs;
     }
     void errorTexts()
     {
         QFETCH(Server, server);
         QFETCH(QString, change);
         QFETCH(QString, expected);
+        QFETCH(QString, detail);
         RemoteConfig config = testsupport::serverConfig(server);
         ServerFolder folder(config);
         QString path = folder.remote();
@@ -265,10 +282,17 @@ private Q_SLOTS:
             config.proto = RemoteProtocol::ftp;
         QTemporaryDir local;
         const QString target = local.filePath(u"x"_qs);
-        const QString message = failureOf([&] { RemoteSession(config).download(path, target); });
-        QVERIFY2(message.startsWith(expected) ||
-                     (config.proto == RemoteProtocol::sftp && message.contains(expected)),
-                 qPrintable(message));
+        std::optional<Error> failure;
+        try {
+            RemoteSession(config).download(path, target);
+        } catch (const Error& e) {
+            failure = e;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->message, expected);
+        QVERIFY2(failure->detail.startsWith(detail) ||
+                     (config.proto == RemoteProtocol::sftp && failure->detail.contains(detail)),
+                 qPrintable(failure->detail));
         QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
@@ -283,9 +307,13 @@ private Q_SLOTS:
         QTemporaryDir local;
         session.download(u"pub/readme.txt"_qs, local.filePath(u"r.txt"_qs));
         QCOMPARE(readLocal(local.filePath(u"r.txt"_qs)), QByteArray("hello from the anonymous server\n"));
-        const QString refused =
-            failureOf([&] { session.upload(local.filePath(u"r.txt"_qs), u"pub/mine.txt"_qs); });
-        QVERIFY2(refused.startsWith(u"curl: (25)"_qs), qPrintable(refused));
+        try {
+            session.upload(local.filePath(u"r.txt"_qs), u"pub/mine.txt"_qs);
+            QFAIL("an anonymous upload was taken");
+        } catch (const Error& refused) {
+            QCOMPARE(refused.message, Error::reason(EACCES));
+            QVERIFY2(refused.detail.startsWith(u"curl: (25)"_qs), qPrintable(refused.detail));
+        }
     }
 
     void activeMode()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recursive downloads and uploads against the real servers: trees, empty and unlistable
 // folders, per-file errors inside a batch, progress inside a large file.
+#include "core/Localization.h"
 #include "remote/engine/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
@@ -136,11 +137,15 @@ private Q_SLOTS:
                                      QUrl::fromLocalFile(local.path()), tracker);
         // The link to a folder is fetched as a file, which the tools refuse.
         QCOMPARE(errors.size(), 2);
-        QVERIFY2(errors[0].message.contains(config.proto == RemoteProtocol::sftp ? u"Permission denied"_qs
-                                                                                 : u"curl: (78)"_qs),
-                 qPrintable(errors[0].message));
-        QVERIFY2(errors[1].message.contains(config.proto == RemoteProtocol::sftp ? u"not a regular file"_qs
-                                                                                 : u"curl: ("_qs),
+        // In our words, naming the file, with what the tool said behind them.
+        const bool sftp = config.proto == RemoteProtocol::sftp;
+        QCOMPARE(errors[0].message,
+                 L(u"„%@“: %@", folder.remote(u"d/2 second.txt"_qs),
+                   sftp ? Error::reason(EACCES)
+                        : L(u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup.")));
+        QVERIFY2(errors[0].detail.contains(sftp ? u"Permission denied"_qs : u"curl: (78)"_qs),
+                 qPrintable(errors[0].detail));
+        QVERIFY2(errors[1].message.contains(sftp ? u"not a regular file"_qs : u"4 link-to-other"_qs),
                  qPrintable(errors[1].message));
         const QMap<QString, QByteArray> expected{{u"d/"_qs, {}},
                                                  {u"d/other/"_qs, {}},
@@ -172,12 +177,14 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> expected{
             {u"top/"_qs, {}}, {u"top/locked/"_qs, {}}, {u"top/open.txt"_qs, "open"}};
         QCOMPARE(tree(local.path()), expected);
+        QCOMPARE(errors.size(), 1);
         if (config.proto == RemoteProtocol::sftp) {
-            QCOMPARE(errors.size(), 1);
-            QVERIFY2(errors[0].message.contains(u"Permission denied"_qs), qPrintable(errors[0].message));
+            QCOMPARE(errors[0].message, Error::reason(EACCES));
+            QVERIFY2(errors[0].detail.contains(u"Permission denied"_qs), qPrintable(errors[0].detail));
         } else {
-            QCOMPARE(errors.size(), 1);
-            QVERIFY2(errors[0].message.startsWith(u"curl: (9)"_qs), qPrintable(errors[0].message));
+            QCOMPARE(errors[0].message,
+                     L(u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup."));
+            QVERIFY2(errors[0].detail.startsWith(u"curl: (9)"_qs), qPrintable(errors[0].detail));
         }
     }
 

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/engine/RemoteSession.h"
 
-#include "remote/engine/HostKeys.h"
-
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/HostKeys.h"
+#include "remote/engine/RemoteErrors.h"
 #include "remote/engine/SftpNames.h"
 
 #include <QCryptographicHash>
@@ -226,7 +225,7 @@ RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
         return RemoteError(HostKeys::changedKeyMessage(text));
     if (text.contains(u"Host key verification failed"))
         return RemoteError(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
-    return RemoteError(text);
+    return RemoteErrors::worded(text);
 }
 
 QString RemoteSession::run(const QString& executable, const QStringList& arguments, const QString& input,
@@ -657,7 +656,7 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
             errors.append(failure(outcome));
         for (qsizetype i = 0; i < said.size() && i < order.size(); ++i)
             if (!said[i].isEmpty())
-                errors.append(RemoteError(said[i]));
+                errors.append(RemoteErrors::forItem(order[i].path, said[i]));
         deleted(std::min<qint64>(said.size(), order.size()));
         return errors;
     }

@@ -7,6 +7,7 @@
 #include "operations/JobControl.h"
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
+#include "remote/engine/RemoteErrors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -352,7 +353,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
             // The listing told the size; what arrived must have it (a link's target may differ).
             const bool complete = got && (f.isLink ? said.isEmpty() : (!f.size || *got == *f.size));
             if (!complete)
-                failure = !said.isEmpty()        ? RemoteError(said)
+                failure = !said.isEmpty()        ? RemoteErrors::forItem(f.remote, said)
                           : i >= sections.size() ? runFailure(outcome, true)
                           : got ? RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote))
                                 : RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote));
@@ -360,7 +361,7 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
                    r == results.constEnd()) {
             failure = runFailure(outcome, false);
         } else if (r->code != 0) {
-            failure = RemoteError(r->message);
+            failure = RemoteErrors::forItem(f.remote, r->message);
         }
         if (failure) {
             QFile::remove(f.part);
@@ -593,7 +594,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             if (r == results.constEnd())
                 errors.append(runFailure(outcome, false));
             else if (r->code != 0)
-                errors.append(RemoteError(r->message));
+                errors.append(RemoteErrors::forItem(s.remote, r->message));
             else
                 sent.append(s);
         }
@@ -621,7 +622,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         }
         if (complete)
             continue;
-        errors.append(!said.isEmpty() ? RemoteError(said)
+        errors.append(!said.isEmpty() ? RemoteErrors::forItem(s.remote, said)
                       : i >= sections.size()
                           ? runFailure(outcome, true)
                           : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
