@@ -254,7 +254,7 @@ PanelLocation FilePanelView::shownLocation() const
 
 bool FilePanelView::isListing() const
 {
-    return lister->isRunning() || checkingHostKey;
+    return lister->isRunning();
 }
 
 void FilePanelView::list(const PanelLocation& location, ListingWork work,
@@ -384,8 +384,8 @@ void FilePanelView::folderDidChange()
         return;
     }
     // A listing of another place is on its way (a folder being entered, a server being
-    // connected to, its key being checked): listing the place it leaves again would drop it.
-    if ((lister->isRunning() && !(listingTarget == shownLocation())) || checkingHostKey)
+    // connected to): listing the place it leaves again would drop it.
+    if (lister->isRunning() && !(listingTarget == shownLocation()))
         return;
     if (renaming) {
         pendingReload = true;

@@ -151,7 +151,7 @@ public:
     void reloadInPlace(const std::optional<QSet<QString>>& selecting = std::nullopt,
                        std::function<void()> then = {});
     /// A listing has been asked for and has not arrived yet.
-    bool isListing() const; ///< a listing runs, or the check of a new server before it
+    bool isListing() const; ///< a listing runs
     /// Lists a server folder in the background. With `session` this is a new connection
     /// that replaces the panel's (a failure leaves the panel as it was); without it, the
     /// panel's session lists (nothing happens outside remote mode). `selecting` absent keeps
@@ -298,9 +298,6 @@ public Q_SLOTS:
     void moveSelectedToTrash();
     void connectToServer();
     void connectFTP();
-    /// Asks whether to trust an SFTP server whose key is not on record yet, and refuses one
-    /// whose key changed; `then` connects once the key is trusted.
-    void confirmHostKey(const RemoteConfig& config, std::function<void()> then);
     /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
     void pasteFiles();
     /// Edit › Undo (`again` false) or Redo of the last file change, in whichever folder it was.
@@ -320,6 +317,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// Asks (over `asking`) whether to trust an SFTP server whose key is not on record yet,
+    /// and refuses one whose key changed; `done` follows with nothing once the key is
+    /// trusted, else with the reason not to connect. Nothing follows once `asking` is gone.
+    void confirmHostKey(const RemoteConfig& config, QWidget* asking,
+                        std::function<void(const std::optional<Error>&)> done);
     // FilePanelView.cpp
     void setupUI();
     /// Lists a place of the history with its selection; `historyStep` says whether it is Back
@@ -432,7 +434,6 @@ private:
     QTimer revealTimer;
     QString storedPath;
     bool applying = false;
-    bool checkingHostKey = false; ///< a new SFTP server's key is being checked: part of its listing
     PanelLocation listingTarget;  ///< where the latest listing goes
     PanelHistory history;
     /// A Back or Forward under way, with the place it goes to.

@@ -81,39 +81,64 @@ void FilePanelView::connectFTP()
 {
     if (!mayRun(Command::connectFTP))
         return;
+    // The first listing is the connection: the dialog stays open until it worked (so a
+    // mistyped password can be put right there), and the panel then shows what it found.
+    struct Found
+    {
+        RemoteSessionPtr session;
+        std::optional<ListingResult> listing;
+    };
+    auto found = std::make_shared<Found>();
     RemoteConnectDialog dialog(window());
-    const std::optional<RemoteConfig> config = dialog.run();
-    if (!config)
+    QPointer<RemoteConnectDialog> asking(&dialog);
+    const bool showHidden = hiddenShown;
+    const std::optional<RemoteConfig> config =
+        dialog.run([this, asking, found, showHidden](const RemoteConfig& config, auto done) {
+            auto session = std::make_shared<RemoteSession>(config);
+            auto fetch = [asking, found, session, config, showHidden, done] {
+                BackgroundPool::run(asking, PanelListing::remote(session, config.initialPath, showHidden),
+                                    [found, session, done](const ListingResult& result) {
+                                        if (result.outcome == ListingResult::Outcome::failed) {
+                                            done(result.error);
+                                            return;
+                                        }
+                                        found->session = session;
+                                        found->listing = result;
+                                        done(std::nullopt);
+                                    });
+            };
+            if (config.proto != RemoteProtocol::sftp) {
+                fetch();
+                return;
+            }
+            confirmHostKey(config, asking, [fetch, done](const std::optional<Error>& refused) {
+                if (refused)
+                    done(refused);
+                else
+                    fetch();
+            });
+        });
+    if (!config || !found->listing)
         return;
     table->setFocus(Qt::OtherFocusReason);
-    const RemoteConfig chosen = *config;
-    auto open = [this, chosen] {
-        loadRemote(chosen.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(chosen));
-    };
-    if (chosen.proto == RemoteProtocol::sftp)
-        confirmHostKey(chosen, open);
-    else
-        open();
+    list(PanelLocation::remote(found->session, config->initialPath),
+         [listing = *found->listing] { return listing; }, QSet<QString>());
 }
 
-void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<void()> then)
+void FilePanelView::confirmHostKey(const RemoteConfig& config, QWidget* asking,
+                                   std::function<void(const std::optional<Error>&)> done)
 {
-    // The check talks to the server: off the GUI thread, the panel busy meanwhile.
-    enterBusy(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
-              BusyOverlay::afterDelay);
-    checkingHostKey = true;
+    // The check talks to the server: off the GUI thread.
     BackgroundPool::run(
-        this, [config] { return HostKeys::check(config); },
-        [this, config, then = std::move(then)](const HostKeys::Check& check) {
-            setBusy(std::nullopt);
-            checkingHostKey = false;
+        asking, [config] { return HostKeys::check(config); },
+        [asking, config, done = std::move(done)](const HostKeys::Check& check) {
             switch (check.state) {
             case HostKeys::Check::State::known:
             case HostKeys::Check::State::unchecked: // the connection itself says what is wrong
-                then();
+                done(std::nullopt);
                 return;
             case HostKeys::Check::State::changed:
-                FileOperations::showErrors({Error::withMessage(check.message)}, window());
+                done(Error::withMessage(check.message));
                 return;
             case HostKeys::Check::State::unknown:
                 break;
@@ -128,15 +153,17 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
                   check.key.type, check.key.fingerprint);
             question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
             question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
-            if (Prompt::instance().ask(this, question).button != 0)
+            if (Prompt::instance().ask(asking, question).button != 0) {
+                done(Error::withMessage(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí.")));
                 return;
+            }
             try {
                 HostKeys::trust(config, check.key);
             } catch (const Error& error) {
-                FileOperations::showErrors({error}, window());
+                done(error);
                 return;
             }
-            then();
+            done(std::nullopt);
         });
 }
 

@@ -7,10 +7,12 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -38,16 +40,23 @@ private:
 /// Asks for the details of an FTP, FTPS or SFTP connection. Pre-filled from the last
 /// confirmed connection (stored without its password), kept consistent with the chosen
 /// protocol, validated; an empty password is taken from the key ring, and a typed one is
-/// stored there on request. It never contacts the server.
+/// stored there on request. Given a connector, it stays open while the connection is tried
+/// and, when that fails, shows why, so a mistyped password can be put right.
 class RemoteConnectDialog final : public SMBAlertDialog
 {
     Q_OBJECT
 public:
     explicit RemoteConnectDialog(QWidget* parent = nullptr);
 
+    /// Tries `config` and calls `done` once, later: with nothing once connected, else with
+    /// what went wrong. A reply after the dialog was cancelled is ignored.
+    using Connector =
+        std::function<void(const RemoteConfig& config, std::function<void(const std::optional<Error>&)> done)>;
+
     /// Shows the dialog until the details pass validation (the configuration) or the user
-    /// cancels (nothing).
-    std::optional<RemoteConfig> run();
+    /// cancels (nothing). With `connector`, only a configuration that connected ends it; a
+    /// password to remember is stored once it did.
+    std::optional<RemoteConfig> run(Connector connector = {});
 
     /// The key ring's protocol attribute of each protocol.
     static SMBKeychain::Protocol keychainProtocol(RemoteProtocol protocol);
@@ -66,6 +75,14 @@ public:
     QCheckBox* rememberCheckbox() const { return remember; }
     /// The form below the texts: the grid of labels and controls.
     QWidget* form() const { return formView; }
+    /// "Připojuji k …" while a connection is tried, then why it failed; hidden before.
+    QLabel* statusLabel() const { return status; }
+    /// What the tool said about the failure, when it said something.
+    QLabel* detailLabel() const { return detail; }
+    bool isConnecting() const { return connecting; }
+
+protected:
+    void done(int result) override;
 
     RemoteProtocol selectedProtocol() const;
 
@@ -80,6 +97,11 @@ private:
     std::optional<QString> validationMessage(const RemoteConfig& config) const;
     /// Takes a missing password from the key ring; false when one is missing and none is stored.
     static bool fillStoredPassword(RemoteConfig& config);
+    /// The password from the key ring, and the last connection stored, before a connection.
+    void prepare(RemoteConfig& config);
+    void storePassword(const RemoteConfig& config) const;
+    void setConnecting(bool on);
+    void showFailure(const Error& error);
 
     SegmentedControl* protocolSelector;
     QLineEdit* host;
@@ -94,5 +116,11 @@ private:
     QCheckBox* certificate;
     QCheckBox* remember;
     QWidget* formView = nullptr;
+    QLabel* status = nullptr;
+    QLabel* detail = nullptr;
     RemoteProtocol lastProtocol = RemoteProtocol::ftp;
+    Connector connector;
+    std::optional<RemoteConfig> connected;
+    bool connecting = false;
+    int attempt = 0; ///< counts attempts and cancels, so a late reply is known for one
 };

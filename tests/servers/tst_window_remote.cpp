@@ -47,6 +47,20 @@ testsupport::ModalScript::Step answer(const RemoteConfig& config, const QString&
     });
 }
 
+/// The same, then, once the connection failed and the dialog shows why, that reason in
+/// `said` and the dialog cancelled.
+testsupport::ModalScript::Step answerUntilRefused(const RemoteConfig& config, const QString& folder,
+                                                  QString* said)
+{
+    const testsupport::ModalScript::Step fill = answer(config, folder);
+    return testsupport::ModalScript::on<RemoteConnectDialog>([fill, said](RemoteConnectDialog* d) {
+        fill(d);
+        if (QTest::qWaitFor([d] { return !d->isConnecting(); }, 30000) && d->isVisible())
+            *said = d->statusLabel()->text();
+        d->reject();
+    });
+}
+
 } // namespace
 
 class TestWindowRemote : public QObject
@@ -248,11 +262,15 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         prompt.answers = {Prompt::Answer{1, false}};
         {
+            // Cancel in the question: the dialog says the server was not connected to.
             QVERIFY(focus(panelA()));
             testsupport::ModalScript dialogs;
-            dialogs.steps = {answer(sftp, folder.remote())};
+            QString said;
+            dialogs.steps = {answerUntilRefused(sftp, folder.remote(), &said)};
             QTest::keyClick(panelA()->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-            QTRY_COMPARE_WITH_TIMEOUT(prompt.questions.size(), 1, 30000);
+            QVERIFY(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty());
+            QCOMPARE(prompt.questions.size(), 1);
+            QCOMPARE(said, L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
         }
         const Prompt::Message question = prompt.questions.first();
         QVERIFY2(question.text.contains(fingerprint) && question.text.contains(u"ED25519"_qs), qPrintable(question.text));
@@ -282,11 +300,12 @@ private Q_SLOTS:
         QVERIFY(listed(*panelB()));
         QVERIFY(focus(panelB()));
         testsupport::ModalScript dialogs;
-        dialogs.steps = {answer(sftp, folder.remote())};
+        QString refusal;
+        dialogs.steps = {answerUntilRefused(sftp, folder.remote(), &refusal)};
         QTest::keyClick(panelB()->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(prompt.alerts.size(), 1, 30000);
+        QVERIFY(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty());
+        QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(prompt.questions.size(), 2);
-        const QString refusal = prompt.alerts.first().text + prompt.alerts.first().title;
         QVERIFY2(refusal.contains(u"/.ssh/known_hosts:1"_qs) && refusal.contains(u"ssh-keygen"_qs), qPrintable(refusal));
         QVERIFY(!panelB()->isRemote());
     }
