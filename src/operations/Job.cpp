@@ -4,7 +4,9 @@
 #include "core/Preferences.h"
 #include "operations/FileOperations.h"
 
+#include <QEventLoop>
 #include <QSet>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -186,6 +188,23 @@ void JobQueue::cancelAll()
 {
     for (Job* job : jobs())
         job->cancel();
+}
+
+bool JobQueue::endAll(int limitMs)
+{
+    cancelAll();
+    if (activeCount() == 0)
+        return true;
+    // Input waits: nothing new may start while the program is on its way out.
+    QEventLoop loop;
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection watching = connect(this, &JobQueue::changed, &loop, [this, &loop] {
+        if (activeCount() == 0)
+            loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(watching);
+    return activeCount() == 0;
 }
 
 bool JobQueue::runAtOnce() const

@@ -133,6 +133,9 @@ public:
     void moveUp(Job* job);
     void moveDown(Job* job);
     void cancelAll();
+    /// Cancels every job and waits, serving events, until their work has ended and cleaned
+    /// up (partial items removed, tools ended), at most `limitMs`; false when some did not.
+    bool endAll(int limitMs);
 
     /// Tests: overrides the user's "run at once" setting.
     void setRunAtOnceForTests(std::optional<bool> atOnce) { runAtOnceOverride = atOnce; }
