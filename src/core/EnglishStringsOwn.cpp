@@ -192,5 +192,6 @@ const EnglishPair ownStrings[] = {
     {u"Certifikát serveru není důvěryhodný.", u"The server’s certificate isn’t trusted."},
     {u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup.",
      u"The item on the server can’t be opened: it doesn’t exist or you can’t access it."},
+    {u"Soubor „%@“ mohl na serveru zůstat nedokončený.", u"The file “%@” may have been left incomplete on the server."},
 };
 const int ownStringCount = std::size(ownStrings);

@@ -5,6 +5,7 @@
 #include "operations/FileOperations.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -192,6 +193,8 @@ void JobQueue::cancelAll()
 
 bool JobQueue::endAll(int limitMs)
 {
+    ending = true;
+    const auto over = qScopeGuard([this] { ending = false; });
     cancelAll();
     if (activeCount() == 0)
         return true;

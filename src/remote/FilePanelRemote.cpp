@@ -226,14 +226,18 @@ Job* FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
     // A server that stops answering holds a pool thread, never the window; Cancel ends the tool.
     auto* job = new Job(title, unit, places, [work = std::move(work)](Job& job) {
         job.runStep([work, tracker = job.tracker()] { return work(*tracker); },
-                    [job = &job](const QList<Error>& errors) {
-                        // What the ended tool said is no news to the user who ended it.
-                        job->complete(job->cancelRequested() ? QList<Error>() : errors);
+                    [job = &job](QList<Error> errors) {
+                        // What the ended tool said is no news to the user who ended it; what
+                        // its clean-up could not set right is.
+                        if (job->cancelRequested())
+                            errors.removeIf([](const Error& error) { return error.code == ECANCELED; });
+                        job->complete(errors);
                     });
     });
     const QPointer<FilePanelView> starter(this);
     connect(job, &Job::finished, qApp, [job, jobPanels, starter, then](const QList<Error>& errors) {
-        if (!starter)
+        // On the program's way out nothing is listed again (no tool is started) or reported.
+        if (!starter || JobQueue::shared().isEnding())
             return;
         if (!job->cancelRequested() && then && then())
             return;

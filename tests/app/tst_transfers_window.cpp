@@ -257,10 +257,13 @@ private Q_SLOTS:
         // What the program has when it quits: seen the moment quit() ends its event loop.
         prompt.answers = {{0, false}};
         bool timedOut = false;
-        QTimer::singleShot(20000, this, [&] {
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, this, [&] {
             timedOut = true;
             QCoreApplication::quit();
         });
+        limit.start(20000);
         QTimer::singleShot(0, this, [this] { typeKey(Qt::Key_Q, Qt::ControlModifier); });
         QCoreApplication::exec();
         const int activeAtQuit = JobQueue::shared().activeCount();

@@ -8,6 +8,7 @@
 #include "platform/Trash.h"
 #include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
+#include "support/ProcessWatch.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
@@ -236,10 +237,63 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(prompt.alerts.isEmpty());
         QVERIFY(window()->statusBar->jobsLabel->isHidden());
-        QVERIFY(!folder.exists(u"big.bin"_qs) || folder.read(u"big.bin"_qs).size() < (4 << 20));
+        // The server froze before the file was begun: nothing of it there, nothing to report.
+        QVERIFY(!folder.exists(u"big.bin"_qs));
         proxy.resume();
         QCOMPARE(itemNames(*panelB()), (QStringList{u"big.bin"_qs, u"other.txt"_qs}));
     }
+    // Ctrl+Q during an upload asks, in the language in force; agreed to, the program ends
+    // only once the upload's tool has ended and the part of the file it sent is gone.
+    void quittingDuringAnUploadEndsItFirst()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        const QString right = local.filePath(u"right"_qs);
+        touch(right + u"/huge.bin"_qs, qint64(1) << 30);
+        QVERIFY(load(*panelB(), right));
+        ScriptedPrompt prompt;
+        panelA()->loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(*panelA(), 60000));
+        QVERIFY(focus(panelB()));
+        select(*panelB(), {u"huge.bin"_qs});
+        QVERIFY(listed(*panelB()));
+        window()->perform(Command::copyToOtherPanel);
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(folder.local(u"huge.bin"_qs)).size() > 0; }, 30000));
+        QPointer<Job> job = JobQueue::shared().jobs().value(0);
+        QVERIFY(job);
+        job->pause();
+        QTRY_VERIFY(!testsupport::ProcessWatch::descendants().isEmpty());
+
+        prompt.answers = {{0, false}};
+        bool timedOut = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, this, [&] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        limit.start(20000);
+        QTimer::singleShot(0, this, [this] {
+            QTest::keyClick(panelB()->tableView(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        QCoreApplication::exec();
+        // What there is the moment the program's event loop ends.
+        const bool jobAtQuit = job && job->isActive();
+        const QList<int> toolsAtQuit = testsupport::ProcessWatch::descendants();
+        const bool partialAtQuit = folder.exists(u"huge.bin"_qs);
+
+        QVERIFY(!timedOut);
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.questions.first().title, tr2(u"Probíhají operace: 1. Ukončit je a aplikaci zavřít?",
+                                                     u"1 operations are running. Cancel them and quit?"));
+        QCOMPARE(prompt.questions.first().buttons, (QStringList{tr2(u"Ukončit", u"Quit"), tr2(u"Zrušit", u"Cancel")}));
+        QCOMPARE(prompt.questions.first().defaultButton, 1);
+        QVERIFY(!jobAtQuit);
+        QCOMPARE(toolsAtQuit, QList<int>());
+        QVERIFY(!partialAtQuit);
+        QVERIFY(prompt.alerts.isEmpty());
+    }
+
     // A server whose key is not on record is asked about with its fingerprint: Cancel stores
     // nothing and stays put, Trust stores the key and connects, and the next connection asks
     // nothing; a server whose key changed is refused with what to do about it.
@@ -268,7 +322,8 @@ private Q_SLOTS:
             QString said;
             dialogs.steps = {answerUntilRefused(sftp, folder.remote(), &said)};
             QTest::keyClick(panelA()->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-            QVERIFY(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty());
+            QVERIFY2(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty(),
+                     qPrintable(u"%1 steps left, unexpected: %2"_qs.arg(dialogs.steps.size()).arg(dialogs.unexpected.join(u' '))));
             QCOMPARE(prompt.questions.size(), 1);
             QCOMPARE(said, L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
         }

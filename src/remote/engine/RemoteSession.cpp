@@ -3,6 +3,7 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "operations/JobControl.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteErrors.h"
@@ -216,6 +217,15 @@ void RemoteSession::requireUsableCredentials() const
 }
 
 RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
+{
+    RemoteError error = describedFailure(outcome);
+    // The tool was ended by the job's cancel: what it said then is no news to the user.
+    if (JobControl::isCancelled())
+        error.code = ECANCELED;
+    return error;
+}
+
+RemoteError RemoteSession::describedFailure(const RemoteProcess::Outcome& outcome)
 {
     // ssh ends some of its lines with CR LF.
     const QString text = RemoteProcess::decode(outcome.errors).replace(u"\r\n"_qs, u"\n"_qs).trimmed();

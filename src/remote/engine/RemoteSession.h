@@ -110,7 +110,8 @@ public:
     /// Throws RemoteError when the user name or password holds a line break or a NUL, or
     /// an SFTP user name starts with "-".
     void requireUsableCredentials() const;
-    /// Turns a failed tool run into its RemoteError.
+    /// Turns a failed tool run into its RemoteError; one whose tool a job's cancel ended
+    /// has the code ECANCELED.
     static RemoteError failure(const RemoteProcess::Outcome& outcome);
 
     static QString curlPath();
@@ -118,6 +119,7 @@ public:
     static QString sshPath();
 
 private:
+    static RemoteError describedFailure(const RemoteProcess::Outcome& outcome);
     void ensureConnection() const;
     /// The paths below and at `path`, children before their folder (folders flagged).
     void collectDeletion(const QString& path, bool isDirectory, class RemoteWalk& walk,

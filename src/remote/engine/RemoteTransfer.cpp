@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace RemoteTransfer {
 
@@ -365,6 +366,9 @@ void fetchChunk(const RemoteSession& session, QList<Fetch> chunk, ProgressTracke
         }
         if (failure) {
             QFile::remove(f.part);
+            // A file the job's cancel cut short is no failure to report.
+            if (JobControl::isCancelled())
+                failure->code = ECANCELED;
             errors.append(*failure);
             result.failed[f.entry] = true;
         } else {
@@ -565,18 +569,28 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
         const QStringList sections = sftpSession ? sftpSections(outcome.output) : QStringList();
         const QHash<QString, CurlResult> results =
             sftpSession ? QHash<QString, CurlResult>() : curlResults(outcome.output);
-        JobControl::Scope cleanup(nullptr);
+        // Not forever: a server that stopped answering must not hold the cancelled job.
+        JobControl::Scope cleanup(JobControl::withTimeLimit(std::chrono::seconds(1)));
         // curl runs up to four transfers at once, in order: the first four without a result.
         int unfinished = 0;
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            const bool started =
-                sftpSession ? i == sections.size() - 1
-                            : !results.contains(urlPath(session.ftpURL(batch[i].remote, false))) && unfinished++ < 4;
+            const Send& s = batch[i];
+            const bool started = sftpSession ? i == sections.size() - 1
+                                             : !results.contains(urlPath(session.ftpURL(s.remote, false))) &&
+                                                   unfinished++ < 4;
             if (!started)
                 continue;
             try {
-                session.deleteItem(batch[i].remote, false);
+                // What is not there needs no removing; what arrived whole stays.
+                const QString name = s.remote.section(u'/', -1);
+                const QList<RemoteEntry> there = session.list(parentPath(s.remote));
+                const auto found = std::find_if(there.begin(), there.end(),
+                                                [&](const RemoteEntry& e) { return e.name == name; });
+                if (found == there.end() || (!found->isDirectory && found->size == s.size))
+                    continue;
+                session.deleteItem(s.remote, false);
             } catch (const Error&) {
+                errors.append(Error::withMessage(L(u"Soubor „%@“ mohl na serveru zůstat nedokončený.", s.remote)));
             }
         }
         return;
