@@ -436,13 +436,10 @@ struct DownloadJob
     {
         if (!move || incomplete.contains(true) || JobControl::isCancelled())
             return;
-        for (qsizetype i = 0; i < plan.size(); ++i) {
-            try {
-                session->deleteItem(plan[i].path, plan[i].isDirectory);
-            } catch (const Error& error) {
-                errors.append(error);
-            }
-        }
+        QList<RemoteSession::DeleteTarget> sources;
+        for (const RemoteTransfer::DownloadEntry& entry : plan)
+            sources.append({entry.path, entry.isDirectory && !entry.isLink});
+        errors += session->deleteItems(sources, [](qint64) {}, [](qint64) {});
     }
 };
 

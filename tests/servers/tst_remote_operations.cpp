@@ -4,6 +4,8 @@
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -183,6 +185,96 @@ private Q_SLOTS:
         QVERIFY(folder.exists(u"d/2 sub/x.txt"_qs));
         QVERIFY(folder.exists(u"d/3 last.txt"_qs));
         QVERIFY(folder.exists(u"d"_qs));
+    }
+
+    // Deleting many items is one listing per folder and one run of the tool, counted as the
+    // items go, not only at the end.
+    void batchedDeleteCountsAsItGoes_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("ftp") << Server::ftp;
+        QTest::newRow("sftp") << Server::sftpKey;
+    }
+    void batchedDeleteCountsAsItGoes()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        const int count = 3000;
+        folder.makeFolder(u"del"_qs);
+        for (int i = 0; i < count; ++i) {
+            QFile f(folder.local(u"del/f%1"_qs.arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QProcess::execute(u"chown"_qs, {u"-R"_qs, config.user, folder.local(u"del"_qs)});
+        folder.write(u"keep.txt"_qs, "keep");
+        const RemoteSession session(config);
+        session.list(folder.remote()); // an SFTP session's connection is made outside the count
+
+        int runs = 0;
+        RemoteProcess::setLaunchObserver([&](const QString&, const QStringList&) { ++runs; });
+        qint64 total = -1;
+        QList<qint64> counted;
+        const QList<Error> errors = session.deleteItems(
+            {{folder.remote(u"del"_qs), true}}, [&](qint64 n) { total = n; },
+            [&](qint64 n) {
+                if (counted.isEmpty() || counted.last() != n)
+                    counted.append(n);
+            });
+        RemoteProcess::setLaunchObserver(nullptr);
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(total, qint64(count + 1));
+        QCOMPARE(counted.last(), total);
+        QVERIFY2(std::any_of(counted.begin(), counted.end(), [&](qint64 n) { return n > 0 && n < total; }),
+                 qPrintable(QString::number(counted.size())));
+        QCOMPARE(runs, 2); // the folder's listing, the deletion
+        QVERIFY(!folder.exists(u"del"_qs));
+        QCOMPARE(folder.read(u"keep.txt"_qs), QByteArray("keep"));
+    }
+
+    // A refused item: sftp goes on with the others; curl stops there and names what stayed.
+    void batchedDeleteNamesWhatStayed_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("ftp") << Server::ftp;
+        QTest::newRow("sftp") << Server::sftpKey;
+    }
+    void batchedDeleteNamesWhatStayed()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"a.txt"_qs, "a");
+        folder.write(u"locked/x.txt"_qs, "x");
+        folder.write(u"c.txt"_qs, "c");
+        QFile::setPermissions(folder.local(u"locked"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder.local(u"locked"_qs),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const RemoteSession session(config);
+        const QList<Error> errors = session.deleteItems(
+            {{folder.remote(u"a.txt"_qs), false}, {folder.remote(u"locked"_qs), true}, {folder.remote(u"c.txt"_qs), false}},
+            [](qint64) {}, [](qint64) {});
+        QStringList texts;
+        for (const Error& e : errors)
+            texts.append(e.message);
+        QVERIFY(!folder.exists(u"a.txt"_qs));
+        QVERIFY(folder.exists(u"locked/x.txt"_qs));
+        const QString refused = folder.remote(u"locked/x.txt"_qs);
+        QVERIFY2(texts.value(0).startsWith(u"„"_qs + refused + u"“"_qs), qPrintable(texts.join(u" | "_qs)));
+        QVERIFY(!errors.first().detail.isEmpty());
+        if (config.proto == RemoteProtocol::sftp) {
+            // The folder that is not empty stays too; the item after it went.
+            QCOMPARE(errors.size(), 2);
+            QVERIFY2(texts.at(1).startsWith(u"„"_qs + folder.remote(u"locked"_qs) + u"“"_qs), qPrintable(texts.at(1)));
+            QVERIFY(!folder.exists(u"c.txt"_qs));
+        } else {
+            QCOMPARE(texts.mid(1), (QStringList{L(u"„%@“ nelze na serveru smazat.", folder.remote(u"locked"_qs)),
+                                                L(u"„%@“ nelze na serveru smazat.", folder.remote(u"c.txt"_qs))}));
+            QVERIFY(folder.exists(u"c.txt"_qs));
+        }
     }
 
     void uploadIntoMissingFolders_data() { addServers(); }

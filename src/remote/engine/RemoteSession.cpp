@@ -3,6 +3,7 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/NetworkFailure.h"
 #include "operations/JobControl.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/HostKeys.h"
@@ -576,14 +577,10 @@ void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
     RemoteWalk walk;
     QList<DeleteTarget> order;
     collectDeletion(path, isDirectory, walk, order);
-    const bool sftpSession = config.proto == RemoteProtocol::sftp;
-    for (const DeleteTarget& t : order) {
-        if (sftpSession)
-            sftp({(t.isDirectory ? QStringLiteral("rmdir ") + batchQuote(t.path)
-                                 : QStringLiteral("rm ") + batchPattern(t.path))});
-        else
-            ftpCommands({(t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path});
-    }
+    // One tool run for the whole tree, which ends at the first item the server refuses.
+    const Deletion deletion = deleteInOrder(order, true, [](qint64) {});
+    if (!deletion.refusals.isEmpty())
+        throw deletion.refusals.first().second;
 }
 
 void RemoteSession::collectDeletion(const QString& path, bool isDirectory, RemoteWalk& walk,
@@ -605,35 +602,70 @@ void RemoteSession::collectDeletion(const QString& path, bool isDirectory, Remot
     order.append({path, isDirectory});
 }
 
-QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
-                                        const std::function<void(qint64)>& total,
-                                        const std::function<void(qint64)>& deleted) const
+namespace {
+
+// An item the server would not delete, in our words where there are any, what the tool or
+// the server said behind them.
+RemoteError deletionError(const QString& path, const QString& said)
 {
-    QList<Error> errors;
-    QList<DeleteTarget> order;
-    QList<DeleteTarget> walked; ///< the targets whose whole tree is in `order`
-    for (const DeleteTarget& target : targets) {
-        QList<DeleteTarget> one;
-        try {
-            RemoteWalk walk;
-            collectDeletion(target.path, target.isDirectory, walk, one);
-        } catch (const Error& e) {
-            // Nothing of an item that cannot be walked whole is deleted.
-            errors.append(e);
+    if (const std::optional<NetworkFailure> kind = RemoteErrors::classify(said))
+        return RemoteError(L(u"„%@“ nelze smazat: %@", path, NetworkFailures::text(*kind)), said);
+    return RemoteError(L(u"„%@“ nelze na serveru smazat.", path), said);
+}
+
+/// What the server answered to the DELE and RMD commands of a curl run, from its verbose
+/// output: how many it carried out, in order, and the reply that refused the next one.
+struct QuoteReplies
+{
+    qint64 done = 0;
+    std::optional<QString> refusal;
+};
+
+QuoteReplies quoteReplies(const QByteArray& output)
+{
+    QuoteReplies replies;
+    bool asked = false;
+    bool begun = false;
+    for (QByteArray line : output.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("> ")) {
+            const bool quote = line.startsWith("> DELE ") || line.startsWith("> RMD ");
+            // The commands are over: what follows (a listing) is none of their answers.
+            if (!quote && begun)
+                break;
+            asked = quote;
+            begun = begun || quote;
             continue;
         }
-        order += one;
-        walked.append(target);
+        // "< 250-…" lines go on until the reply's last line, "< 250 …".
+        if (!asked || !line.startsWith("< ") || line.size() < 6 || line.at(5) == '-')
+            continue;
+        asked = false;
+        if (line.at(2) != '2') {
+            replies.refusal = QString::fromUtf8(line.mid(2));
+            break;
+        }
+        ++replies.done;
     }
-    total(order.size());
-    if (order.isEmpty())
-        return errors;
+    return replies;
+}
 
+} // namespace
+
+RemoteSession::Deletion RemoteSession::deleteInOrder(const QList<DeleteTarget>& order, bool stopAtFirst,
+                                                     const std::function<void(qint64)>& deleted) const
+{
+    Deletion result;
+    if (order.isEmpty())
+        return result;
     if (config.proto == RemoteProtocol::sftp) {
+        // "-": sftp goes on after a line that fails; without it the batch ends there.
+        const QString go = stopAtFirst ? QString() : u"-"_qs;
         QStringList lines;
         for (const DeleteTarget& t : order)
-            lines.append(t.isDirectory ? QStringLiteral("-rmdir ") + batchQuote(t.path)
-                                       : QStringLiteral("-rm ") + batchPattern(t.path));
+            lines.append(t.isDirectory ? go + QStringLiteral("rmdir ") + batchQuote(t.path)
+                                       : go + QStringLiteral("rm ") + batchPattern(t.path));
         RemoteProcess::Options options;
         // The echo of a line appears when sftp starts it: the lines before it are done.
         options.tick = [&](const QByteArray& output) {
@@ -643,8 +675,8 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
         try {
             outcome = sftpBatch(lines, options);
         } catch (const Error& e) {
-            errors.append(e);
-            return errors;
+            result.refusals.append({0, RemoteError(e.message, e.detail)});
+            return result;
         }
         // What sftp said after each echoed line belongs to that line.
         QStringList said;
@@ -662,46 +694,108 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
         }
         if (started)
             said.append(current.join(u'\n').trimmed());
-        if (said.size() < order.size() && said.isEmpty())
-            errors.append(failure(outcome));
-        for (qsizetype i = 0; i < said.size() && i < order.size(); ++i)
-            if (!said[i].isEmpty())
-                errors.append(RemoteErrors::forItem(order[i].path, said[i]));
-        deleted(std::min<qint64>(said.size(), order.size()));
-        return errors;
+        if (said.isEmpty() && outcome.status != 0) {
+            // Nothing was begun: the login or the connection failed.
+            RemoteProcess::Outcome shown = outcome;
+            shown.errors = outcome.output;
+            result.refusals.append({0, failure(shown)});
+            return result;
+        }
+        for (qsizetype i = 0; i < said.size() && i < order.size(); ++i) {
+            if (said[i].isEmpty())
+                ++result.gone;
+            else
+                result.refusals.append({i, deletionError(order[i].path, said[i])});
+        }
+        // sftp ended before the last line (the connection broke): the rest stayed.
+        if (said.size() < order.size() && result.refusals.isEmpty() && outcome.status != 0) {
+            RemoteProcess::Outcome shown = outcome;
+            shown.errors = outcome.output;
+            result.refusals.append({said.size(), failure(shown)});
+        }
+        deleted(result.gone);
+        return result;
     }
 
-    // One curl run; it stops at a command the server refuses, and only then is the server
-    // asked what is still there.
-    QStringList args{QStringLiteral("-l")};
+    // One curl run; the server's replies, in its verbose output, count the items as they go.
+    // That output also holds the password: nothing of it but the replies is used. The
+    // commands go in curl's configuration text, where their number meets no limit.
+    const auto quoted = [](const QString& text) {
+        QString escaped = text;
+        escaped.replace(u'\\', QStringLiteral("\\\\"));
+        escaped.replace(u'"', QStringLiteral("\\\""));
+        return '"' + escaped.toUtf8() + '"';
+    };
+    QByteArray commands = "url = " + quoted(ftpURL(QString(), true)) + '\n';
     for (const DeleteTarget& t : order)
-        args << QStringLiteral("-Q") << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+        commands += "quote = " + quoted((t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path) + '\n';
+    RemoteProcess::Options options;
+    options.mergeErrors = true;
+    options.tick = [&](const QByteArray& output) { deleted(quoteReplies(output).done); };
+    RemoteProcess::Outcome outcome;
     try {
-        curl(ftpURL(QString(), true), args);
-        deleted(order.size());
-        return errors;
+        outcome = curlBatch({QStringLiteral("-v"), QStringLiteral("-I")}, commands, options);
     } catch (const Error& e) {
-        errors.append(e);
+        result.refusals.append({0, RemoteError(e.message, e.detail)});
+        return result;
     }
-    QHash<QString, QSet<QString>> remaining;
-    qint64 gone = 0;
-    for (const DeleteTarget& t : walked) {
-        const QString parent = t.path.contains(u'/') ? t.path.section(u'/', 0, -2) : QString();
-        if (!remaining.contains(parent)) {
-            QSet<QString> names;
-            try {
-                for (const RemoteEntry& e : list(parent))
-                    names.insert(e.name);
-            } catch (const Error&) {
-            }
-            remaining.insert(parent, names);
+    const QuoteReplies replies = quoteReplies(outcome.output);
+    result.gone = std::min<qint64>(replies.done, order.size());
+    deleted(result.gone);
+    if (outcome.status == 0)
+        return result;
+    if (replies.refusal && result.gone < order.size()) {
+        RemoteError refused = deletionError(order[result.gone].path, *replies.refusal);
+        if (JobControl::isCancelled())
+            refused.code = ECANCELED;
+        result.refusals.append({result.gone, refused});
+        result.stoppedAt = result.gone;
+        return result;
+    }
+    // The run ended otherwise (login, connection): only curl's own line says why.
+    RemoteProcess::Outcome shown;
+    shown.status = outcome.status;
+    for (const QByteArray& line : outcome.output.split('\n'))
+        if (line.startsWith("curl: ("))
+            shown.errors += line + '\n';
+    result.refusals.append({result.gone, failure(shown)});
+    return result;
+}
+
+QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
+                                        const std::function<void(qint64)>& total,
+                                        const std::function<void(qint64)>& deleted) const
+{
+    QList<Error> errors;
+    QList<DeleteTarget> order;
+    QList<qsizetype> ends; ///< per walked target: where its tree ends in `order`
+    QList<DeleteTarget> walked;
+    for (const DeleteTarget& target : targets) {
+        QList<DeleteTarget> one;
+        try {
+            RemoteWalk walk;
+            collectDeletion(target.path, target.isDirectory, walk, one);
+        } catch (const Error& e) {
+            // Nothing of an item that cannot be walked whole is deleted.
+            errors.append(e);
+            continue;
         }
-        if (remaining.value(parent).contains(t.path.section(u'/', -1)))
-            errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", t.path)));
-        else
-            ++gone;
+        order += one;
+        ends.append(order.size());
+        walked.append(target);
     }
-    deleted(gone);
+    total(order.size());
+    // sftp goes on past a refused item; curl stops there, and what came after it stays.
+    const Deletion deletion = deleteInOrder(order, false, deleted);
+    for (const auto& [at, error] : deletion.refusals)
+        errors.append(error);
+    if (!deletion.stoppedAt || JobControl::isCancelled())
+        return errors;
+    // Every other item whose tree reaches past the refused one stayed, at least its folder.
+    const DeleteTarget& refused = order[*deletion.stoppedAt];
+    for (qsizetype i = 0; i < walked.size(); ++i)
+        if (ends[i] > *deletion.stoppedAt && walked[i].path != refused.path)
+            errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", walked[i].path)));
     return errors;
 }
 

@@ -55,8 +55,9 @@ public:
     /// Deletes items and everything inside them in few tool runs: the folders are listed
     /// first (with the walk's checks), then one sftp batch, or one curl run of quote
     /// commands, deletes children before their folders. `deleted` is told how many items
-    /// went so far (sftp as they go, FTP at the end), after `total` said how many there are.
-    /// One error per item that stayed or could not be walked.
+    /// went so far, as they go, after `total` said how many there are. One error per item
+    /// that stayed or could not be walked; an FTP server's refusal ends the run, and the
+    /// items after it stay.
     QList<Error> deleteItems(const QList<DeleteTarget>& targets, const std::function<void(qint64)>& total,
                              const std::function<void(qint64)>& deleted) const;
     /// Writes into a hidden sibling and renames it into place once complete: a failure
@@ -120,6 +121,17 @@ public:
 
 private:
     static RemoteError describedFailure(const RemoteProcess::Outcome& outcome);
+    /// What one deletion run did: how many of its items went, and the refused ones by index.
+    struct Deletion
+    {
+        qint64 gone = 0;
+        QList<std::pair<qsizetype, RemoteError>> refusals;
+        std::optional<qsizetype> stoppedAt; ///< curl: the refused item it ended at
+    };
+    /// Deletes `order` as it stands in one tool run; `stopAtFirst` ends an sftp batch at
+    /// its first refusal too (curl always stops there).
+    Deletion deleteInOrder(const QList<DeleteTarget>& order, bool stopAtFirst,
+                           const std::function<void(qint64)>& deleted) const;
     void ensureConnection() const;
     /// The paths below and at `path`, children before their folder (folders flagged).
     void collectDeletion(const QString& path, bool isDirectory, class RemoteWalk& walk,
