@@ -52,6 +52,7 @@
 #include <memory>
 #include <optional>
 
+class ConflictPlanner;
 class Job;
 
 namespace FileOperations {
@@ -81,9 +82,9 @@ Job* transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, Transfe
               const JobOptions& options = {});
 
 /// The steps of a transfer: each source paired with its destination, conflicts asked
-/// about. Absent when the user cancelled.
+/// about through `conflicts`. Absent when the user cancelled.
 std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
-                                        TransferOperation operation, QObject* window);
+                                        TransferOperation operation, ConflictPlanner& conflicts);
 
 /// Asks what to do about one name conflict. An answer given with "apply to all" is stored
 /// in `remembered` for the rest of the job.
@@ -102,6 +103,10 @@ QString uniqueName(const QString& name, const QSet<QString>& existing);
 
 /// The path itself when nothing is there, else the first free "name 2.ext"… beside it.
 QByteArray uniquePath(const QByteArray& path);
+
+/// The first of "name 2.ext", "name 3.ext"… that `isFree` accepts (a leading dot starts a
+/// hidden name, not an extension): the naming of Keep Both everywhere.
+QByteArray numberedName(const QByteArray& name, const std::function<bool(const QByteArray&)>& isFree);
 
 /// Where each item went: (original path, path in the Trash), filled before the completion.
 using TrashedPaths = std::shared_ptr<QList<QPair<QByteArray, QByteArray>>>;

@@ -261,13 +261,15 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
     if (!session)
         return;
     ConflictPlanner conflicts(window());
-    QSet<QString> taken = existingNames;
+    const ConflictPlanner::Taken taken = [&](const QByteArray& name) {
+        return existingNames.contains(QString::fromUtf8(name));
+    };
     QList<RemoteTransfer::UploadEntry> plan;
     QStringList names;
     for (const QUrl& url : urls) {
         const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
-        QString name = NativePath::display(NativePath::fileName(path));
-        if (existingNames.contains(name)) {
+        const QString name = NativePath::display(NativePath::fileName(path));
+        const auto items = [&]() -> Prompt::ConflictItems {
             // The server's item, when a panel lists the folder it is in.
             FileItemPtr existing;
             for (const FilePanelView* panel : panels)
@@ -275,23 +277,17 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                     for (const FileItemPtr& item : panel->items())
                         if (item->name == name)
                             existing = item;
-            const Prompt::ConflictItems items{existing,
-                                              existing ? std::make_shared<const FileItem>(path) : nullptr};
-            switch (conflicts.choose(name, items)) {
-            case ConflictChoice::replace:
-                break;
-            case ConflictChoice::keepBoth:
-                name = FileOperations::uniqueName(name, taken);
-                break;
-            case ConflictChoice::skip:
-                continue;
-            case ConflictChoice::cancel:
-                return;
-            }
-        }
-        taken.insert(name);
-        plan.append({NativePath::toUrl(path), name});
-        names.append(name);
+            return {existing, existing ? std::make_shared<const FileItem>(path) : nullptr};
+        };
+        const std::optional<ConflictPlanner::Placement> placed = conflicts.place(name.toUtf8(), taken, items);
+        if (!placed)
+            return;
+        if (placed->kind == ConflictPlanner::Placement::Kind::skip)
+            continue;
+        // Replace keeps the name: the upload overwrites the server's item.
+        const QString arriving = QString::fromUtf8(placed->name);
+        plan.append({NativePath::toUrl(path), arriving});
+        names.append(arriving);
     }
     if (plan.isEmpty())
         return;
@@ -336,9 +332,12 @@ struct DownloadJob
         QString reason;
         std::optional<ConflictChoice> conflictAnswer;
         std::optional<RefusedTrashChoice> trashAnswer;
+        QByteArray keepBothTarget; ///< where Keep Both puts it
     };
 
     RemoteSessionPtr session;
+    /// The questions of the whole job, from its planning to its last answer.
+    std::shared_ptr<ConflictPlanner> conflicts;
     QByteArray destination;
     bool move = false;
     QList<RemoteTransfer::DownloadEntry> plan; ///< replaced items arrive under a hidden name
@@ -420,8 +419,7 @@ struct DownloadJob
                 errors.append(Error::fromErrno(err, NativePath::display(w.staged.target)));
                 ReplaceStep::discard(w.staged, errors);
             } else if (*w.conflictAnswer == ConflictChoice::keepBoth) {
-                if (const int err =
-                        ReplaceStep::place(w.staged, FileOperations::uniquePath(w.staged.target), &at))
+                if (const int err = ReplaceStep::place(w.staged, w.keepBothTarget, &at))
                     errors.append(Error::fromErrno(err, NativePath::display(w.staged.target)));
             } else {
                 ReplaceStep::discard(w.staged, errors);
@@ -454,7 +452,10 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
     job->session = session;
     job->destination = NativePath::absolute(NativePath::fromUrl(folder));
     job->move = move;
-    ConflictPlanner conflicts(window());
+    job->conflicts = std::make_shared<ConflictPlanner>(window());
+    const ConflictPlanner::Taken taken = [&](const QByteArray& name) {
+        return FileIdentity::exists(NativePath::child(job->destination, name));
+    };
     QStringList names;
     QList<Error> refused;
     // Nothing local changes while planning: a replaced item goes to the Trash only once its
@@ -466,27 +467,20 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
             refused.append(*error);
             continue;
         }
-        QByteArray target = NativePath::child(job->destination, QFile::encodeName(item->name));
-        bool replaces = false;
-        if (FileIdentity::exists(target)) {
-            switch (conflicts.choose(item->name, {std::make_shared<const FileItem>(target), item})) {
-            case ConflictChoice::replace:
-                replaces = true;
-                break;
-            case ConflictChoice::keepBoth:
-                target = FileOperations::uniquePath(target);
-                break;
-            case ConflictChoice::skip:
-                continue;
-            case ConflictChoice::cancel:
-                return;
-            }
-        }
-        const QString name = NativePath::display(NativePath::fileName(target));
+        const QByteArray own = QFile::encodeName(item->name);
+        const QByteArray existing = NativePath::child(job->destination, own);
+        const std::optional<ConflictPlanner::Placement> placed = job->conflicts->place(
+            own, taken, [&]() -> Prompt::ConflictItems { return {std::make_shared<const FileItem>(existing), item}; });
+        if (!placed)
+            return;
+        if (placed->kind == ConflictPlanner::Placement::Kind::skip)
+            continue;
+        const QByteArray target = NativePath::child(job->destination, placed->name);
+        const QString name = NativePath::display(placed->name);
         job->plan.append(
             {*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink, item->permissions});
         job->targets.append(target);
-        job->replaces.append(replaces);
+        job->replaces.append(placed->kind == ConflictPlanner::Placement::Kind::replace);
         names.append(name);
     }
     if (!refused.isEmpty())
@@ -520,11 +514,12 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
         auto job = std::static_pointer_cast<DownloadJob>(state);
         if (job->waiting.isEmpty() || !self)
             return false;
-        ConflictPlanner conflicts(self->window());
+        // The planning's planner: an answer given there for all holds here too.
+        ConflictPlanner& conflicts = *job->conflicts;
         bool cancelled = false;
-        std::optional<RefusedTrashChoice> trashForAll;
         for (DownloadJob::Waiting& w : job->waiting) {
-            const QString name = NativePath::display(NativePath::fileName(w.staged.target));
+            const QByteArray own = NativePath::fileName(w.staged.target);
+            const QString name = NativePath::display(own);
             if (w.nameTaken) {
                 // A name taken while the file arrived: never replaced without the user's word.
                 // Cancel keeps the old items for the rest: what waits is not placed.
@@ -533,18 +528,19 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
                     choice = ConflictChoice::skip;
                     cancelled = true;
                 }
+                if (choice == ConflictChoice::keepBoth) {
+                    const QByteArray folder = FileIdentity::folderOf(w.staged.target);
+                    w.keepBothTarget = NativePath::child(
+                        folder, conflicts.freeName(own, [&](const QByteArray& candidate) {
+                            return FileIdentity::exists(NativePath::child(folder, candidate));
+                        }));
+                }
                 w.conflictAnswer = choice;
             } else if (cancelled) {
                 w.trashAnswer = RefusedTrashChoice::skip;
-            } else if (trashForAll) {
-                w.trashAnswer = *trashForAll;
             } else {
-                const Prompt::RefusedTrashAnswer answer =
-                    Prompt::instance().askRefusedTrash(self->window(), name, w.reason);
-                w.trashAnswer = answer.choice;
-                cancelled = answer.choice == RefusedTrashChoice::cancel;
-                if (answer.applyToAll)
-                    trashForAll = answer.choice;
+                w.trashAnswer = conflicts.refusedTrash(name, w.reason);
+                cancelled = *w.trashAnswer == RefusedTrashChoice::cancel;
             }
         }
         QList<FilePanelView*> panels;
