@@ -399,6 +399,7 @@ private:
     /// When a running job reads or writes one of `items` (or inside it), asks whether to go
     /// on anyway (Cancel the default); true when nothing runs there or the user agreed.
     bool confirmTouchingJobs(const QList<FileItemPtr>& items);
+    bool confirmTouchingJobs(const QList<QByteArray>& paths);
     bool refusesIntoItself(const QList<QByteArray>& paths, const QByteArray& destination);
 
     // FilePanelTransfers.cpp
