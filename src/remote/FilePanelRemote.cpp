@@ -573,39 +573,36 @@ void FilePanelView::downloadAndOpen(const FileItemPtr& item)
         return;
     }
     const RemoteSessionPtr session = remoteSession;
-    const QString remotePath = *item->remotePath;
-    const QString name = item->name;
+    const RemoteTransfer::DownloadEntry entry{*item->remotePath, item->name,        false,
+                                              item->size,         item->isSymlink, item->permissions};
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    setBusy(L(u"Stahuji „%@“…", name));
-    BackgroundPool::run(
-        this,
-        [session, remotePath, name, uuid] {
-            std::pair<std::optional<Error>, QString> result;
-            auto& [error, local] = result;
+    // Where the file arrived; empty until it did.
+    auto arrived = std::make_shared<QString>();
+    // A job like any download: its strip shows it, and Cancel ends it without a partial file.
+    runRemoteJob(
+        L(u"Stahuji „%@“…", item->name), {this}, FileOperations::ProgressUnit::bytes,
+        [session, entry, uuid, arrived](ProgressTracker& tracker) {
             const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));
-            if (!downloads.ok()) {
-                error = downloads.error;
-                return result;
-            }
+            if (!downloads.ok())
+                return QList<Error>{*downloads.error};
             const QString folder = downloads.path + u'/' + uuid;
-            local = LocalName::child(folder, name);
-            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
-                error = Error::fromErrno(errno, folder);
-                return result;
-            }
-            try {
-                session->download(remotePath, local);
-            } catch (const Error& e) {
-                error = e;
-            }
-            return result;
-        },
-        [this](const std::pair<std::optional<Error>, QString>& result) {
-            setBusy(std::nullopt);
-            if (result.first)
-                FileOperations::showErrors({*result.first}, window());
+            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
+                return QList<Error>{Error::fromErrno(errno, folder)};
+            RemoteTransfer::DownloadOutcome outcome;
+            const QList<Error> errors =
+                RemoteTransfer::download({entry}, *session, QUrl::fromLocalFile(folder), tracker, &outcome);
+            if (errors.isEmpty() && !outcome.failed.value(0, true))
+                *arrived = LocalName::child(folder, entry.name);
             else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(result.second));
+                QDir(folder).removeRecursively();
+            return errors;
+        },
+        [arrived] {
+            // Opening changes nothing in the panel: nothing to list again.
+            if (arrived->isEmpty())
+                return false;
+            QDesktopServices::openUrl(QUrl::fromLocalFile(*arrived));
+            return true;
         });
 }
 

@@ -445,8 +445,10 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         for (int i = 0; i < 2; ++i) {
             panelB->doubleClicked(panelB->rowIndexes({u"o.txt"_qs}).value(0, -1));
-            QCOMPARE(panelB->busyOverlay()->message(),
-                     english() ? u"Downloading “o.txt”…"_qs : u"Stahuji „o.txt“…"_qs);
+            // A job in the panel's strip; the panel itself stays usable.
+            QCOMPARE(jobTitles(*panelB),
+                     QStringList{english() ? u"Downloading “o.txt”…"_qs : u"Stahuji „o.txt“…"_qs});
+            QCOMPARE(panelB->busyCount(), 0);
             QVERIFY(idle());
         }
         QVERIFY(prompt.alerts.isEmpty());

@@ -4,6 +4,9 @@
 // which never lets a partial file replace the old one.
 #include "core/Localization.h"
 #include "operations/Job.h"
+#include "panel/JobStrip.h"
+#include "platform/TempFolder.h"
+#include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
@@ -193,6 +196,37 @@ private Q_SLOTS:
             QCOMPARE(prompt.alerts.first().title,
                      L(u"Soubor „%@“ mohl na serveru zůstat nedokončený.", folder.remote(u"r.txt"_qs)));
         }
+        proxy.resume();
+    }
+
+    // Opening a server file is a job: on a server that stops answering it is cancelled at
+    // once, nothing is opened and nothing of the file stays in the private folder.
+    void openingCancelledOnAFrozenServer()
+    {
+        RemoteConfig config = testsupport::serverConfig(Server::ftp);
+        ServerFolder folder(config);
+        folder.write(u"big.bin"_qs, QByteArray(8 << 20, 'b'));
+        testsupport::StallingProxy proxy(config.port);
+        config.port = proxy.port();
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+        testsupport::OpenedUrls desktop;
+        ScriptedPrompt prompt;
+        proxy.stall();
+        panelB->doubleClicked(panelB->rowIndexes({u"big.bin"_qs}).value(0, -1));
+        QCOMPARE(jobTitles(*panelB), QStringList{L(u"Stahuji „%@“…", u"big.bin"_qs)});
+        QTest::qWait(500);
+        QVERIFY(!noJobs());
+        QWidget* row = panelB->jobStripView()->findChild<QWidget*>(u"jobRow"_qs);
+        QVERIFY(row);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(row, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(desktop.urls.isEmpty());
+        const QString downloads = TempFolder::subfolder(u"TandroRemote"_qs).path;
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         proxy.resume();
     }
 
