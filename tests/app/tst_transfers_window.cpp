@@ -164,6 +164,40 @@ private Q_SLOTS:
         QTRY_VERIFY(panelB()->jobStripView()->isHidden());
     }
 
+    // While a copy runs (not waiting: writing), keys reach both tables.
+    void runningCopyLeavesBothTablesToTheKeys()
+    {
+        {
+            QFile file(left + u"/big.bin"_qs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block(1 << 20, 'r');
+            for (int i = 0; i < 512; ++i)
+                QCOMPARE(file.write(block), block.size());
+        }
+        QVERIFY(tree::make(right, {u"x.txt=x"_qs, u"y.txt=y"_qs}));
+        ScriptedPrompt prompt;
+        launch();
+        cursorTo(*panelA(), u"big.bin"_qs);
+        typeKey(Qt::Key_F5);
+        QPointer<Job> job = JobQueue::shared().jobs().value(0);
+        QVERIFY(job);
+        QTRY_VERIFY(job->state() == Job::State::running && QFileInfo::exists(right + u"/big.bin"_qs));
+
+        typeKey(Qt::Key_Down);
+        QCOMPARE(selectedNames(*panelA()), QStringList{u"c.txt"_qs});
+        typeKey(Qt::Key_Tab);
+        QTRY_VERIFY(panelB()->tableView()->hasFocus());
+        cursorTo(*panelB(), u"x.txt"_qs);
+        typeKey(Qt::Key_Down);
+        QCOMPARE(selectedNames(*panelB()), QStringList{u"y.txt"_qs});
+        // All of that while the copy was still writing.
+        QVERIFY(job && job->state() == Job::State::running);
+        QVERIFY(QFileInfo(right + u"/big.bin"_qs).size() < (qint64(512) << 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 30000);
+        QCOMPARE(QFileInfo(right + u"/big.bin"_qs).size(), qint64(512) << 20);
+        QVERIFY(prompt.alerts.isEmpty());
+    }
+
     // Trash, rename or move of what a waiting job is to copy asks first; Cancel (the default)
     // leaves it; other items are not asked about.
     void commandsOnAJobsItemsAskFirst()

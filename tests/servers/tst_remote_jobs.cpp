@@ -14,6 +14,7 @@
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 using namespace paneltest;
 using testsupport::Server;
@@ -228,6 +229,37 @@ private Q_SLOTS:
         const QString downloads = TempFolder::subfolder(u"TandroRemote"_qs).path;
         QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         proxy.resume();
+    }
+
+    // A server delete cancelled midway ends its tool: what went is gone, the rest is still
+    // there whole, and nothing is reported.
+    void cancelledServerDeleteStopsMidway()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        const int count = 3000;
+        folder.makeFolder(u"many"_qs);
+        for (int i = 0; i < count; ++i)
+            writeFile(folder.local(u"many/f%1"_qs.arg(i)), "x");
+        QProcess::execute(u"chown"_qs, {u"-R"_qs, config.user, folder.local(u"many"_qs)});
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.answers = {{0, false}};
+        select(*panelB, {u"many"_qs});
+        panelB->moveSelectedToTrash();
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+        Job* job = JobQueue::shared().jobs().first();
+        const auto left = [&] { return int(QDir(folder.local(u"many"_qs)).entryList(QDir::Files).size()); };
+        QVERIFY(QTest::qWaitFor([&] { return left() < count; }, 30000));
+        job->cancel();
+        QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 5000));
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        const int stayed = left();
+        QVERIFY2(stayed > 0 && stayed < count, qPrintable(QString::number(stayed)));
+        QVERIFY(folder.exists(u"many"_qs));
+        QTest::qWait(300);
+        QCOMPARE(left(), stayed); // the tool ended: nothing goes on deleting
     }
 
     // Cancelled in the middle of its file, an upload removes what it had sent of it and
