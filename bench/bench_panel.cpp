@@ -3,7 +3,8 @@
 // Return key on the folder's row until its rows are in the panel's model and painted, against
 // `ls -l -U` of the same folder, and the longest stall of the GUI thread meanwhile, seen by a
 // 10 ms timer. Then re-sorting the loaded items by size, grouping them by kind, and the heap
-// the panel holds for them. The folder is made once beside the program and reused.
+// the panel holds for them, and showing again a tab that holds them. The folder is made once
+// beside the program and reused.
 #include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindowController.h"
@@ -13,6 +14,7 @@
 #include "panel/FilePanelView.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "panel/PanelTabs.h"
 #include "platform/BackgroundPool.h"
 
 #include <QApplication>
@@ -234,6 +236,48 @@ int main(int argc, char* argv[])
     }
     panel->setGrouping(Grouping::none);
 
+    // A second tab on a small folder; then back to the tab holding the 100 000 items, which
+    // shows the rows it kept without listing the unchanged folder again.
+    PanelTabs* side = window->tabsA;
+    table->setFocus();
+    FilePanelView* small = side->openTab();
+    small->load(QUrl::fromLocalFile(home.path()));
+    if (!spinUntil([&] { return idle() && !small->isListing() && small->rows().size() < 10; })) {
+        std::fprintf(stderr, "the second tab did not list its folder\n");
+        return 1;
+    }
+    int bigListings = 0;
+    QObject::connect(panel, &FilePanelView::listed, [&] { ++bigListings; });
+    double worstSwitch = 0;
+    constexpr int switches = 5;
+    for (int i = 0; i < switches; ++i) {
+        window->perform(Command::selectTab, 1);
+        QCoreApplication::processEvents();
+        if (window->panelA != small) {
+            std::fprintf(stderr, "the second tab was not shown\n");
+            return 1;
+        }
+        QEventLoop untilPainted;
+        watch.waiting = &untilPainted;
+        QTimer::singleShot(60000, &untilPainted, [&] { untilPainted.exit(1); });
+        watch.start();
+        window->perform(Command::previousTab);
+        if (watch.paintedAt < 0)
+            untilPainted.exec();
+        watch.waiting = nullptr;
+        watch.ticker.stop();
+        if (watch.paintedAt < 0 || window->panelA != panel || panel->isListing()) {
+            std::fprintf(stderr, "the tab was not shown as it was\n");
+            return 1;
+        }
+        worstSwitch = std::max(worstSwitch, double(watch.paintedAt) / 1e6);
+    }
+    QCoreApplication::processEvents();
+    if (bigListings != 0 || panel->isListing()) {
+        std::fprintf(stderr, "the unchanged folder was listed again\n");
+        return 1;
+    }
+
     std::printf(
         "100 000 entries: sort by size %.3f s, group by kind %.3f s, expand the largest group %.3f s\n",
         bestSize, bestKind, bestExpand);
@@ -244,6 +288,8 @@ int main(int argc, char* argv[])
     std::printf("panel-stall: longest GUI-thread stall %.0f ms while opening 100k entries\n", worstStall);
     std::printf("panel-leave-stall: longest GUI-thread stall %.0f ms while leaving 100k entries\n",
                 worstLeaveStall);
+    std::printf("tab-switch: %.0f ms to show a tab holding 100 000 entries (slowest of %d, no listing)\n",
+                worstSwitch, switches);
     Prompt::install(nullptr);
     return 0;
 }

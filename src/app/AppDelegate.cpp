@@ -9,6 +9,7 @@
 #include "operations/Leftovers.h"
 #include "panel/Command.h"
 #include "panel/FilePanelView.h"
+#include "panel/MenuText.h"
 #include "platform/BackgroundPool.h"
 #include "settings/AboutWindowController.h"
 #include "settings/SettingsWindowController.h"
@@ -42,52 +43,8 @@ QMenu* addMenu(QMenuBar* bar, const QString& title)
     return menu;
 }
 
-// Keys the panel's table handles itself, shown in the menu's shortcut column. They are not
-// the item's shortcuts: as shortcuts of the window they would take Space, Tab and Delete
-// from the text fields.
-void showKeys(QAction* item, const QList<QKeySequence>& keys)
-{
-    QStringList texts;
-    for (const QKeySequence& key : keys)
-        texts.append(key.toString(QKeySequence::NativeText));
-    item->setText(item->text() + u'\t' + texts.join(u", "_qs));
-}
-
-// Gives every title a mnemonic (Alt+letter) of its own within its menu: the first free
-// letter that starts a word, else any free letter. Computed, so both languages get them.
-void assignMnemonics(const QList<QAction*>& items)
-{
-    QSet<QChar> used;
-    for (QAction* item : items) {
-        if (item->isSeparator())
-            continue;
-        QString text = item->text();
-        const qsizetype tab = text.indexOf(u'\t');
-        QString title = tab < 0 ? text : text.left(tab);
-        const QString keys = tab < 0 ? QString() : text.mid(tab);
-        title.replace(u"&"_qs, u"&&"_qs);
-        qsizetype chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
-            for (qsizetype i = 0; i < title.size(); ++i) {
-                const QChar c = title[i].toLower();
-                const bool wordStart = i == 0 || title[i - 1].isSpace();
-                if (c >= u'a' && c <= u'z' && !used.contains(c) && (pass == 1 || wordStart)) {
-                    chosen = i;
-                    break;
-                }
-            }
-        }
-        if (chosen >= 0) {
-            used.insert(title[chosen].toLower());
-            title.insert(chosen, u'&');
-        }
-        item->setText(title + keys);
-        if (QMenu* menu = item->menu()) {
-            menu->setTitle(title);
-            assignMnemonics(menu->actions());
-        }
-    }
-}
+using MenuText::assignMnemonics;
+using MenuText::showKeys;
 
 } // namespace
 
@@ -191,7 +148,8 @@ QMenuBar* AppDelegate::buildMainMenu()
              {QKeySequence(Qt::Key_Space)});
     addItem(file, Command::copyPath, QKeySequence(ctrl | alt | Qt::Key_C));
     file->addSeparator();
-    addItem(file, Command::performClose, QKeySequence(ctrl | Qt::Key_W));
+    // Ctrl+W closes a tab (the last one closes the window, View › Tabs).
+    addItem(file, Command::performClose, QKeySequence(ctrl | shift | Qt::Key_W));
 
     QMenu* edit = addMenu(bar, L(u"Úpravy"));
     addItem(edit, Command::undo, QKeySequence(ctrl | Qt::Key_Z));
@@ -210,6 +168,27 @@ QMenuBar* AppDelegate::buildMainMenu()
     hidden->setShortcuts({QKeySequence(ctrl | Qt::Key_H), QKeySequence(ctrl | shift | Qt::Key_Period)});
     hidden->setCheckable(true);
     addItem(view, Command::refresh, QKeySequence(ctrl | Qt::Key_R));
+    view->addSeparator();
+    // The tabs of the focused side; the last items get the tabs' names as the menu opens.
+    QMenu* tabs = view->addMenu(L(u"Karty"));
+    tabs->setObjectName(u"tabs"_qs);
+    tabs->menuAction()->setObjectName(u"tabs"_qs);
+    addItem(tabs, Command::newTab, QKeySequence(ctrl | Qt::Key_T));
+    addItem(tabs, Command::closeTab, QKeySequence(ctrl | Qt::Key_W));
+    tabs->addSeparator();
+    QAction* next = addItem(tabs, Command::nextTab);
+    next->setShortcuts({QKeySequence(ctrl | Qt::Key_Tab), QKeySequence(ctrl | Qt::Key_PageDown)});
+    showKeys(next, next->shortcuts());
+    QAction* previous = addItem(tabs, Command::previousTab);
+    previous->setShortcuts({QKeySequence(ctrl | shift | Qt::Key_Tab), QKeySequence(ctrl | Qt::Key_PageUp)});
+    showKeys(previous, previous->shortcuts());
+    tabs->addSeparator();
+    for (int n = 1; n <= 9; ++n) {
+        QAction* tab = addItem(tabs, Command::selectTab, QKeySequence(alt | (Qt::Key_0 + n)));
+        tab->setText(L(u"Karta %@", n));
+        tab->setObjectName(u"selectTab"_qs + QString::number(n));
+        tab->setProperty("commandArgument", n - 1);
+    }
 
     QMenu* go = addMenu(bar, L(u"Přejít"));
     addItem(go, Command::goHome, QKeySequence(ctrl | shift | Qt::Key_H));
@@ -226,6 +205,14 @@ QMenuBar* AppDelegate::buildMainMenu()
     QMenu* recent = go->addMenu(L(u"Nedávné složky"));
     recent->setObjectName(u"recentPlaces"_qs);
     recent->menuAction()->setObjectName(u"recentPlaces"_qs);
+    go->addSeparator();
+    addItem(go, Command::editPath, QKeySequence(ctrl | Qt::Key_L));
+    // Filled from the hotlist as it opens; its entries open in the command panel.
+    QMenu* hotlist = go->addMenu(L(u"Oblíbené složky"));
+    hotlist->setObjectName(u"hotlist"_qs);
+    hotlist->menuAction()->setObjectName(u"hotlist"_qs);
+    addItem(go, Command::addToHotlist, QKeySequence(ctrl | Qt::Key_D));
+    addItem(go, Command::manageHotlist, QKeySequence(ctrl | shift | Qt::Key_D));
 
     QMenu* window = addMenu(bar, L(u"Okno"));
     addItem(window, Command::performMiniaturize, QKeySequence(ctrl | Qt::Key_M));

@@ -11,6 +11,7 @@
 #include "operations/UndoHistory.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "panel/PanelTabs.h"
 #include "panel/ThemeIcon.h"
 #include "platform/Prompt.h"
 
@@ -39,11 +40,16 @@ double clampedRatio(double ratio)
 } // namespace
 
 MainWindowController::MainWindowController()
-    : splitView(new PanelSplitView), statusBar(new StatusBarView), panelA(new FilePanelView(u"panelA"_qs)),
-      panelB(new FilePanelView(u"panelB"_qs))
+    : splitView(new PanelSplitView), statusBar(new StatusBarView), tabsA(new PanelTabs(u"panelA"_qs)),
+      tabsB(new PanelTabs(u"panelB"_qs)), panelA(shownA), panelB(shownB)
 {
-    panelA->setObjectName(u"panelA"_qs);
-    panelB->setObjectName(u"panelB"_qs);
+    tabsA->setObjectName(u"panelA"_qs);
+    tabsB->setObjectName(u"panelB"_qs);
+    shownA = tabsA->current();
+    shownB = tabsB->current();
+    for (PanelTabs* side : {tabsA, tabsB})
+        connect(side, &PanelTabs::currentChanged, this,
+                [this, side](FilePanelView* now) { tabShown(side, now); });
     // The frame is stored whenever it changes, a moment after the last move or resize.
     geometrySaver.setSingleShot(true);
     geometrySaver.setInterval(400);
@@ -86,8 +92,8 @@ MainWindowController::MainWindowController()
 MainWindowController::~MainWindowController()
 {
     // The panels outlive nothing here, but their delegate pointer must not dangle meanwhile.
-    panelA->setDelegate(nullptr);
-    panelB->setDelegate(nullptr);
+    tabsA->setDelegate(nullptr);
+    tabsB->setDelegate(nullptr);
 }
 
 void MainWindowController::buildContent()
@@ -106,12 +112,13 @@ void MainWindowController::buildContent()
     connect(splitView, &PanelSplitView::subviewsResized, this, [this] { splitViewDidResizeSubviews(false); });
 
     const bool swapped = Preferences::panelsSwapped();
-    FilePanelView* left = swapped ? panelB : panelA;
-    FilePanelView* right = swapped ? panelA : panelB;
+    PanelTabs* left = swapped ? tabsB : tabsA;
+    PanelTabs* right = swapped ? tabsA : tabsB;
     const bool showHidden = Preferences::showHidden();
-    for (FilePanelView* panel : {left, right}) {
-        panel->setDelegate(this);
-        panel->setShowHidden(showHidden); // lists again only when the flag changed
+    for (PanelTabs* side : {left, right}) {
+        side->setDelegate(this);
+        for (FilePanelView* panel : side->panels())
+            panel->setShowHidden(showHidden); // lists again only when the flag changed
     }
     splitView->setPanels(left, right);
 
@@ -217,21 +224,55 @@ void MainWindowController::restoreLayout()
     updateStatus();
 }
 
+QList<PanelTabs*> MainWindowController::orderedSides() const
+{
+    QList<PanelTabs*> sides;
+    for (int i = 0; i < splitView->count(); ++i) {
+        if (auto* side = qobject_cast<PanelTabs*>(splitView->widget(i)))
+            sides.append(side);
+    }
+    return sides;
+}
+
 QList<FilePanelView*> MainWindowController::orderedPanels() const
 {
     QList<FilePanelView*> panels;
-    for (int i = 0; i < splitView->count(); ++i) {
-        if (auto* panel = qobject_cast<FilePanelView*>(splitView->widget(i)))
-            panels.append(panel);
-    }
+    for (PanelTabs* side : orderedSides())
+        panels.append(side->current());
     return panels;
+}
+
+QList<FilePanelView*> MainWindowController::allPanels() const
+{
+    return tabsA->panels() + tabsB->panels();
+}
+
+PanelTabs* MainWindowController::sideOf(const FilePanelView* panel) const
+{
+    if (tabsA->holds(panel))
+        return tabsA;
+    if (tabsB->holds(panel))
+        return tabsB;
+    return nullptr;
 }
 
 void MainWindowController::setActive(FilePanelView* panel)
 {
     active = panel;
-    for (FilePanelView* each : {panelA, panelB})
+    for (FilePanelView* each : allPanels())
         each->setActive(each == panel);
+}
+
+void MainWindowController::tabShown(PanelTabs* side, FilePanelView* now)
+{
+    FilePanelView*& shown = side == tabsA ? shownA : shownB;
+    // The active side stays active with its new tab.
+    if (active == shown || !sideOf(active))
+        active = now;
+    shown = now;
+    setActive(active);
+    linkKeyLoop();
+    updateStatus();
 }
 
 void MainWindowController::updateStatus()
@@ -241,6 +282,7 @@ void MainWindowController::updateStatus()
         return;
     FilePanelView* left = panels[0];
     FilePanelView* right = panels[1];
+    const QList<PanelTabs*> sides = orderedSides();
     left->setOtherPanelIsOnRight(true);
     right->setOtherPanelIsOnRight(false);
     for (FilePanelView* panel : panels) {
@@ -251,7 +293,7 @@ void MainWindowController::updateStatus()
     statusBar->rightLabel->setText(right->statusText());
     statusBar->leftPathLabel->setText(left->posixPath());
     statusBar->rightPathLabel->setText(right->posixPath());
-    const int column = left->width() + splitView->dividerThickness() + 10;
+    const int column = sides[0]->width() + splitView->dividerThickness() + 10;
     statusBar->setRightLeading(column);
     statusBar->setRightPathLeading(column);
 }
@@ -270,8 +312,8 @@ void MainWindowController::splitViewDidResizeSubviews(bool dividerMoved)
     // stored before the stored ratio has been applied.
     const int available = splitView->availableWidth();
     if (dividerMoved && restored && available > 0)
-        Preferences::setSplitRatio(double(panels[0]->width()) / available);
-    const int column = panels[0]->width() + splitView->dividerThickness() + 10;
+        Preferences::setSplitRatio(double(splitView->widget(0)->width()) / available);
+    const int column = splitView->widget(0)->width() + splitView->dividerThickness() + 10;
     statusBar->setRightLeading(column);
     statusBar->setRightPathLeading(column);
 }
@@ -287,12 +329,12 @@ void MainWindowController::linkKeyLoop()
 
 void MainWindowController::swapPanels()
 {
-    const QList<FilePanelView*> panels = orderedPanels();
-    if (panels.size() != 2)
+    const QList<PanelTabs*> sides = orderedSides();
+    if (sides.size() != 2)
         return;
     const int available = splitView->availableWidth();
-    const double ratio = available > 0 ? double(panels[1]->width()) / available : 0.5;
-    splitView->setPanels(panels[1], panels[0]);
+    const double ratio = available > 0 ? double(sides[1]->width()) / available : 0.5;
+    splitView->setPanels(sides[1], sides[0]);
     // The panel that moves to the left keeps its width.
     putDivider(clampedRatio(ratio));
     Preferences::setPanelsSwapped(!Preferences::panelsSwapped());
@@ -313,7 +355,8 @@ void MainWindowController::toggleHiddenFiles()
 {
     const bool show = !Preferences::showHidden();
     Preferences::setShowHidden(show);
-    for (FilePanelView* panel : {panelA, panelB})
+    // A tab that is not shown lists again once it is.
+    for (FilePanelView* panel : allPanels())
         panel->setShowHidden(show);
     if (showHiddenItem)
         showHiddenItem->setChecked(show);
@@ -323,7 +366,7 @@ void MainWindowController::toggleHiddenFiles()
 void MainWindowController::settingsChanged()
 {
     const bool show = Preferences::showHidden();
-    for (FilePanelView* panel : {panelA, panelB}) {
+    for (FilePanelView* panel : allPanels()) {
         // Listing again also when the flag stays, so dates follow a new format; a changed
         // flag lists the panel itself, once.
         if (panel->showHidden() != show)
@@ -395,7 +438,7 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
                 continue;
             connect(item, &QAction::triggered, this, [this, item, command] {
                 if (validateMenuItem(item))
-                    perform(command);
+                    perform(command, item->property("commandArgument"));
             });
         }
     }
@@ -403,6 +446,17 @@ void MainWindowController::installMainMenu(QMenuBar* menuBar)
         showHiddenItem->setChecked(Preferences::showHidden());
     if (auto* recent = menuBar->findChild<QMenu*>(u"recentPlaces"_qs))
         connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentPlaces(recent); });
+    if (auto* hotlist = menuBar->findChild<QMenu*>(u"hotlist"_qs))
+        connect(hotlist, &QMenu::aboutToShow, this,
+                [this, hotlist] { commandPanel()->fillHotlistMenu(hotlist); });
+    if (auto* tabs = menuBar->findChild<QMenu*>(u"tabs"_qs)) {
+        connect(tabs, &QMenu::aboutToShow, this, [this, tabs] { fillTabsMenu(tabs); });
+        // Hidden items have no shortcut: Alt+5 must work once there are five tabs.
+        connect(tabs, &QMenu::aboutToHide, this, [tabs] {
+            for (QAction* item : tabs->actions())
+                item->setVisible(true);
+        });
+    }
     // F10 opens the first menu, as in other desktop applications.
     auto* firstMenu = new QShortcut(QKeySequence(Qt::Key_F10), menuBar);
     firstMenu->setContext(Qt::WindowShortcut);
@@ -429,6 +483,22 @@ void MainWindowController::fillRecentPlaces(QMenu* menu)
         menu->addAction(L(u"Žádné nedávné složky"))->setEnabled(false);
 }
 
+void MainWindowController::fillTabsMenu(QMenu* menu)
+{
+    const PanelTabs* side = sideOf(commandPanel());
+    for (QAction* item : menu->actions()) {
+        if (static_cast<Command>(item->data().toInt()) != Command::selectTab || item->isSeparator())
+            continue;
+        const int index = item->property("commandArgument").toInt();
+        const FilePanelView* panel = side ? side->panel(index) : nullptr;
+        // The shortcut column keeps "Alt+N"; the title is the tab's.
+        item->setText(panel ? PanelTabs::title(panel).replace(u'&', u"&&"_qs) : L(u"Karta %@", index + 1));
+        item->setVisible(panel != nullptr);
+        item->setCheckable(true);
+        item->setChecked(panel && side->current() == panel);
+    }
+}
+
 bool MainWindowController::validateMenuItem(QAction* item)
 {
     const auto command = static_cast<Command>(item->data().toInt());
@@ -448,12 +518,21 @@ bool MainWindowController::validateMenuItem(QAction* item)
         return !Commands::mainMenuAsksPanel(command) || commandPanel()->isEnabled(command);
     case Commands::Target::application:
     case Commands::Target::window:
+        break;
+    }
+    const PanelTabs* side = sideOf(commandPanel());
+    switch (command) {
+    case Command::nextTab:
+    case Command::previousTab:
+        return side && side->count() > 1;
+    case Command::selectTab:
+        return side && side->panel(item->property("commandArgument").toInt());
+    default:
         return true;
     }
-    return true;
 }
 
-void MainWindowController::perform(Command command)
+void MainWindowController::perform(Command command, const QVariant& argument)
 {
     switch (Commands::target(command)) {
     case Commands::Target::panel:
@@ -492,9 +571,51 @@ void MainWindowController::perform(Command command)
     case Command::showJobs:
         JobsWindow::shared().showWindow();
         return;
+    case Command::newTab:
+    case Command::closeTab:
+    case Command::nextTab:
+    case Command::previousTab:
+    case Command::selectTab:
+        return performOnTabs(command, argument);
     default:
         return;
     }
+}
+
+void MainWindowController::performOnTabs(Command command, const QVariant& argument)
+{
+    PanelTabs* side = sideOf(commandPanel());
+    if (!side)
+        return;
+    switch (command) {
+    case Command::newTab:
+        side->openTab();
+        break;
+    case Command::closeTab:
+        // The last tab is the panel itself: Ctrl+W then closes the window, as it always did.
+        if (!side->closeTab(side->currentIndex())) {
+            close();
+            return;
+        }
+        break;
+    case Command::nextTab:
+        side->cycle(1);
+        break;
+    case Command::previousTab:
+        side->cycle(-1);
+        break;
+    case Command::selectTab:
+        if (!side->panel(argument.toInt())) {
+            Prompt::instance().beep();
+            return;
+        }
+        side->setCurrentIndex(argument.toInt());
+        break;
+    default:
+        return;
+    }
+    // A tab command is the user working on that side: its shown tab takes the keyboard.
+    side->current()->tableView()->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowController::nameUndoItem(QAction* item, Command command)
@@ -558,7 +679,8 @@ void MainWindowController::filePanelDidChangeState(FilePanelView*)
 
 FilePanelView* MainWindowController::otherPanel(FilePanelView* panel)
 {
-    return panel == panelA ? panelB : panelA;
+    // The other side's shown tab, for every tab of this side.
+    return sideOf(panel) == tabsA ? panelB : panelA;
 }
 
 void MainWindowController::filePanelDidModifyFiles(FilePanelView* panel)
@@ -583,6 +705,19 @@ void MainWindowController::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     geometrySaver.start();
+}
+
+void MainWindowController::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A window manager frames the window after it is shown and before it activates it: fitted
+    // without the frame, its title bar may lie above the screen. Once, so a window the user
+    // moves later stays where it was put.
+    if (event->type() == QEvent::ActivationChange && restored && !frameFitted &&
+        frameGeometry() != geometry()) {
+        frameFitted = true;
+        fitToScreen();
+    }
 }
 
 void MainWindowController::resizeEvent(QResizeEvent* event)

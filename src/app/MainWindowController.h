@@ -10,6 +10,7 @@
 
 class FilePanelView;
 class PanelSplitView;
+class PanelTabs;
 class QMenuBar;
 class QToolBar;
 class StatusBarView;
@@ -26,8 +27,12 @@ public:
 
     PanelSplitView* const splitView;
     StatusBarView* const statusBar;
-    FilePanelView* const panelA;
-    FilePanelView* const panelB;
+    /// The tabs of each side; side A is on the left unless the panels are swapped.
+    PanelTabs* const tabsA;
+    PanelTabs* const tabsB;
+    /// The shown tab of each side: they follow every tab switch.
+    FilePanelView* const& panelA;
+    FilePanelView* const& panelB;
 
     /// The panel that receives commands; panelA until restoreLayout or a panel takes the focus.
     FilePanelView* activePanel() const { return active; }
@@ -37,8 +42,12 @@ public:
     /// Applies the stored split ratio and makes the left panel active and focused. Called
     /// once, after the window is shown, so the split view has its real width.
     void restoreLayout();
-    /// The panels in display order, left first.
+    /// The panels in display order, left first: the shown tab of each side.
     QList<FilePanelView*> orderedPanels() const;
+    /// Every tab of both sides.
+    QList<FilePanelView*> allPanels() const;
+    /// The side holding `panel` (a tab of it); null when none does.
+    PanelTabs* sideOf(const FilePanelView* panel) const;
     void setActive(FilePanelView* panel);
     void updateStatus();
     /// With jobs running, asks whether to cancel them and quit (Cancel is the default);
@@ -52,7 +61,8 @@ public:
     bool validateMenuItem(QAction* item);
     /// Carries out a command of the menus or the toolbar: the window's own here, the edit
     /// commands in the focused widget, a panel's in the focused panel, else the active one.
-    void perform(Command command);
+    /// `argument` carries the tab of selectTab.
+    void perform(Command command, const QVariant& argument = {});
 
     // FilePanelDelegate
     void filePanelDidBecomeActive(FilePanelView* panel) override;
@@ -75,6 +85,7 @@ Q_SIGNALS:
     void settingsRequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,13 +107,24 @@ private:
     void nameUndoItem(QAction* item, Command command);
     /// Go › Recent Folders: the places the command panel's Back reaches.
     void fillRecentPlaces(QMenu* menu);
+    /// View › Tabs: the command side's tabs by name; items for tabs it lacks are hidden.
+    void fillTabsMenu(QMenu* menu);
+    /// Carries out a tab command on the side of the command panel.
+    void performOnTabs(Command command, const QVariant& argument);
+    /// Another tab of `side` is shown: it is that side's panel now.
+    void tabShown(PanelTabs* side, FilePanelView* now);
+    /// The sides in display order, left first.
+    QList<PanelTabs*> orderedSides() const;
     bool focusAnswers(Command command) const;
     /// The widget the commands act on: the focused one, or while the menu bar or a menu has
     /// the keyboard, the one that had it before.
     QWidget* commandFocus() const;
 
+    FilePanelView* shownA = nullptr;
+    FilePanelView* shownB = nullptr;
     FilePanelView* active = nullptr;
     bool restored = false;
+    bool frameFitted = false; ///< fitted again once the window manager's frame was known
     QToolBar* mainToolbar = nullptr;
     QPointer<QAction> showHiddenItem;
     QPointer<QWidget> lastContentFocus;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -62,6 +64,20 @@ QList<QPushButton*> fill(QMessageBox& box, const Prompt::Message& message)
 }
 
 } // namespace
+
+std::optional<QString> MessageBoxPrompt::askSecret(QObject* window, const Message& message)
+{
+    QInputDialog dialog(parentWindow(window));
+    dialog.setWindowTitle(u"Tandro"_qs);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setLabelText(message.text.isEmpty() ? message.title : message.title + u"\n\n"_qs + message.text);
+    dialog.setOkButtonText(message.buttons.value(0, u"OK"_qs));
+    dialog.setCancelButtonText(message.buttons.value(1, L(u"Zrušit")));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
 
 Prompt::Answer MessageBoxPrompt::ask(QObject* window, const Message& message)
 {

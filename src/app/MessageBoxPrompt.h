@@ -11,6 +11,7 @@ public:
     Answer ask(QObject* window, const Message& message) override;
     ConflictAnswer askConflict(QObject* window, const QString& name, const ConflictItems& items) override;
     RefusedTrashAnswer askRefusedTrash(QObject* window, const QString& name, const QString& reason) override;
+    std::optional<QString> askSecret(QObject* window, const Message& message) override;
     void alert(QObject* window, const Message& message) override;
     void beep() override;
 };

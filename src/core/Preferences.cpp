@@ -133,6 +133,47 @@ QByteArray panelColumnState(const QString& key) { return store().value(QStringLi
 void setPanelColumnState(const QString& key, const QByteArray& state) { write(QStringLiteral("Panel-") + key, state); }
 void removePanelColumnState(const QString& key) { remove(QStringLiteral("Panel-") + key); }
 
+QStringList panelTabs(const QString& side) { return read<QStringList>(side + QStringLiteral(".tabs")).value_or(QStringList{side}); }
+void setPanelTabs(const QString& side, const QStringList& keys) { write(side + QStringLiteral(".tabs"), keys); }
+int panelCurrentTab(const QString& side) { return read<int>(side + QStringLiteral(".currentTab")).value_or(0); }
+void setPanelCurrentTab(const QString& side, int index) { write(side + QStringLiteral(".currentTab"), index); }
+
+namespace {
+
+// The keys under a panel key; those of its side's tabs belong to the side, not to its first tab.
+QStringList panelScopedKeys(const QSettings& settings, const QString& key)
+{
+    QStringList keys;
+    const QString prefix = key + u'.';
+    for (const QString& name : settings.allKeys()) {
+        if (name == QStringLiteral("Panel-") + key)
+            keys.append(name);
+        else if (name.startsWith(prefix) && name != prefix + u"tabs"_qs && name != prefix + u"currentTab"_qs)
+            keys.append(name);
+    }
+    return keys;
+}
+
+} // namespace
+
+void copyPanelKeys(const QString& from, const QString& to)
+{
+    QSettings settings = store();
+    keepPrivate(settings);
+    for (const QString& name : panelScopedKeys(settings, from)) {
+        const QString target = name.startsWith(u"Panel-") ? QStringLiteral("Panel-") + to : to + name.mid(from.size());
+        settings.setValue(target, settings.value(name));
+    }
+}
+
+void removePanelKeys(const QString& key)
+{
+    QSettings settings = store();
+    keepPrivate(settings);
+    for (const QString& name : panelScopedKeys(settings, key))
+        settings.remove(name);
+}
+
 QByteArray mainWindowGeometry() { return store().value(u"MainWindow"_qs).toByteArray(); }
 void setMainWindowGeometry(const QByteArray& geometry) { write(u"MainWindow"_qs, geometry); }
 
@@ -146,6 +187,41 @@ bool smbWithoutLogin() { return read<bool>(u"smbWithoutLogin"_qs).value_or(true)
 void setSmbWithoutLogin(bool without) { write(u"smbWithoutLogin"_qs, without); }
 std::optional<QVariantMap> remoteLastConnection() { return read<QVariantMap>(u"remoteLastConnection"_qs); }
 void setRemoteLastConnection(const QVariantMap& connection) { write(u"remoteLastConnection"_qs, connection); }
+QVariantList remoteRecentConnections() { return store().value(u"remoteRecentConnections"_qs).toList(); }
+void setRemoteRecentConnections(const QVariantList& connections)
+{
+    write(u"remoteRecentConnections"_qs, connections);
+}
+
+QList<QVariantMap> hotlist()
+{
+    // An array, not one value: the entries stay readable lines in the file.
+    QSettings settings = store();
+    QList<QVariantMap> entries;
+    const int count = settings.beginReadArray(u"hotlist"_qs);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        QVariantMap entry;
+        for (const QString& key : settings.childKeys())
+            entry.insert(key, settings.value(key));
+        entries.append(entry);
+    }
+    settings.endArray();
+    return entries;
+}
+void setHotlist(const QList<QVariantMap>& entries)
+{
+    QSettings settings = store();
+    keepPrivate(settings);
+    settings.remove(u"hotlist"_qs);
+    settings.beginWriteArray(u"hotlist"_qs, int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        settings.setArrayIndex(i);
+        for (auto it = entries.at(i).cbegin(); it != entries.at(i).cend(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    settings.endArray();
+}
 
 void sync() { store().sync(); }
 

@@ -43,6 +43,17 @@ QByteArray panelColumnState(const QString& key);              // "Panel-" + key
 void setPanelColumnState(const QString& key, const QByteArray& state);
 void removePanelColumnState(const QString& key);
 
+// The tabs of a side ("panelA" or "panelB"): each tab has a panel key of its own, the first
+// the side's key, the others the side's key, "-" and a number ("panelA-2").
+QStringList panelTabs(const QString& side);                   // side + ".tabs", [side]
+void setPanelTabs(const QString& side, const QStringList& keys);
+int panelCurrentTab(const QString& side);                     // side + ".currentTab", 0
+void setPanelCurrentTab(const QString& side, int index);
+/// Every panel-scoped key of `from` (folder, grouping, columns, ...) copied to `to`.
+void copyPanelKeys(const QString& from, const QString& to);
+/// Every panel-scoped key of `key` removed; a side's own tab keys stay.
+void removePanelKeys(const QString& key);
+
 QByteArray mainWindowGeometry();       // "MainWindow"
 void setMainWindowGeometry(const QByteArray& geometry);
 
@@ -56,6 +67,11 @@ bool smbWithoutLogin();                // "smbWithoutLogin", true
 void setSmbWithoutLogin(bool without);
 std::optional<QVariantMap> remoteLastConnection(); // "remoteLastConnection"
 void setRemoteLastConnection(const QVariantMap& connection);
+QVariantList remoteRecentConnections(); // "remoteRecentConnections", empty; the latest first, no passwords
+void setRemoteRecentConnections(const QVariantList& connections);
+// "hotlist": the folder hotlist, an array of entries (core/Hotlist.h reads and writes them)
+QList<QVariantMap> hotlist();
+void setHotlist(const QList<QVariantMap>& entries);
 
 /// Writes pending changes to disk (tests read the file through another QSettings).
 void sync();

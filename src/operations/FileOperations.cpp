@@ -89,12 +89,15 @@ struct TransferRun
 {
     std::shared_ptr<TransferJob> work;
     std::shared_ptr<ConflictPlanner> conflicts;
+    FileOperations::PlacedPaths placed;
 
     static void proceed(Job* job, std::shared_ptr<TransferRun> run)
     {
         job->runStep([work = run->work] { return work->proceed(); },
                      [job, run](std::optional<TransferJob::RefusedTrash> refusal) {
                          if (!refusal || job->cancelRequested()) {
+                             if (run->placed)
+                                 *run->placed = run->work->placedItems();
                              job->complete(run->work->errors());
                              return;
                          }
@@ -216,26 +219,46 @@ Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
         completion({});
         return nullptr;
     }
+    JobOptions named = options;
+    if (named.title.isEmpty()) {
+        const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
+        const QString object =
+            sources.size() == 1 ? quotedName(shownName(sources.first())) : itemsPhrase(sources.size());
+        named.title = L(u"%@ %@ do „%@“…", verb, object, shownName(destinationFolder));
+    }
+    named.places << Job::localPlace(NativePath::absolute(destinationFolder));
+    named.conflicts = conflicts;
+    return transferSteps(*steps, operation, context, std::move(progress), std::move(completion), named);
+}
+
+Job* transferSteps(const QList<TransferStep>& steps, TransferOperation operation, QObject* context,
+                   ProgressCallback progress, CompletionCallback completion, const JobOptions& options)
+{
+    if (steps.isEmpty()) {
+        completion({});
+        return nullptr;
+    }
     QString title = options.title;
     if (title.isEmpty()) {
         const QString verb = operation == TransferOperation::copy ? L(u"Kopíruji") : L(u"Přesouvám");
         const QString object =
-            sources.size() == 1 ? quotedName(shownName(sources.first())) : itemsPhrase(sources.size());
-        title = L(u"%@ %@ do „%@“…", verb, object, shownName(destinationFolder));
+            steps.size() == 1 ? quotedName(shownName(steps.first().src)) : itemsPhrase(steps.size());
+        title = L(u"%@ %@ do „%@“…", verb, object, shownName(FileIdentity::folderOf(steps.first().dst)));
     }
     QStringList places = options.places;
-    places << Job::localPlace(NativePath::absolute(destinationFolder));
-    for (const TransferStep& step : *steps)
-        places << Job::localPlace(step.src);
+    for (const TransferStep& step : steps)
+        places << Job::localPlace(FileIdentity::folderOf(NativePath::absolute(step.dst)))
+               << Job::localPlace(step.src);
     places.removeDuplicates();
     auto run = std::make_shared<TransferRun>();
-    run->conflicts = conflicts;
-    auto* job = new Job(title, ProgressUnit::bytes, places, [run, steps = *steps, operation](Job& job) {
+    run->conflicts = options.conflicts ? options.conflicts : std::make_shared<ConflictPlanner>(context);
+    run->placed = options.placed;
+    auto* job = new Job(title, ProgressUnit::bytes, places, [run, steps, operation](Job& job) {
         run->work = std::make_shared<TransferJob>(steps, operation, *job.tracker());
         TransferRun::proceed(&job, run);
     });
     QList<QByteArray> touched;
-    for (const TransferStep& step : *steps)
+    for (const TransferStep& step : steps)
         touched << NativePath::absolute(step.src) << NativePath::absolute(step.dst);
     job->setPaths(std::move(touched));
     connectCaller(job, context, std::move(progress), std::move(completion));

@@ -43,6 +43,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -57,12 +58,19 @@ class Job;
 
 namespace FileOperations {
 
+/// (source, where it went) of the items a job placed, filled before its completion.
+using PlacedPaths = std::shared_ptr<QList<QPair<QByteArray, QByteArray>>>;
+
 /// How a job is put in the queue.
 struct JobOptions
 {
     QString title;      ///< empty: a title naming the items and the destination
     QStringList places; ///< places besides the local ones it reads and writes
     bool paused = false; ///< waits until the user resumes it
+    PlacedPaths placed;  ///< a transfer: where each item landed, for Undo
+    /// A transfer: the planner that planned its steps, whose answers for all hold on in the
+    /// job; a new one when none.
+    std::shared_ptr<ConflictPlanner> conflicts;
 };
 
 using CompletionCallback = std::function<void(const QList<Error>& errors)>;
@@ -80,6 +88,11 @@ Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
 Job* transfer(const QList<QUrl>& sources, const QUrl& destinationFolder, TransferOperation operation,
               QObject* context, ProgressCallback progress, CompletionCallback completion,
               const JobOptions& options = {});
+
+/// Runs steps planned already (each destination free), as transfer runs its plan: Undo
+/// carrying items back to another volume.
+Job* transferSteps(const QList<TransferStep>& steps, TransferOperation operation, QObject* context,
+                   ProgressCallback progress, CompletionCallback completion, const JobOptions& options = {});
 
 /// The steps of a transfer: each source paired with its destination, conflicts asked
 /// about through `conflicts`. Absent when the user cancelled.
@@ -109,7 +122,7 @@ QByteArray uniquePath(const QByteArray& path);
 QByteArray numberedName(const QByteArray& name, const std::function<bool(const QByteArray&)>& isFree);
 
 /// Where each item went: (original path, path in the Trash), filled before the completion.
-using TrashedPaths = std::shared_ptr<QList<QPair<QByteArray, QByteArray>>>;
+using TrashedPaths = PlacedPaths;
 /// Moves items to the Trash on a pool thread, counting items; same callbacks as transfer.
 /// `trashed`, when given, receives where each item went, for Undo.
 Job* trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,

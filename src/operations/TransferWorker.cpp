@@ -421,8 +421,10 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
     if (!item.replace) {
         if (item.sameVolume) {
             const int err = FileIdentity::renameNoReplace(item.src, item.dst);
-            if (err == 0)
+            if (err == 0) {
+                placed.append({item.src, item.dst});
                 return std::nullopt;
+            }
             // The same device through two mounts cannot be renamed across: copy instead.
             if (err != EXDEV) {
                 errorList.append(failure(u"„%@“ nelze přesunout: %@", item.src, err));
@@ -430,8 +432,11 @@ std::optional<TransferJob::RefusedTrash> TransferJob::runStep(qsizetype index)
             }
         }
         CopyRecord record;
-        if (copyInto(item.src, item.dst, record) && operation == TransferOperation::move)
-            removeSource(record);
+        if (copyInto(item.src, item.dst, record)) {
+            placed.append({item.src, item.dst});
+            if (operation == TransferOperation::move)
+                removeSource(record);
+        }
         return std::nullopt;
     }
 
@@ -485,12 +490,13 @@ std::optional<ReplaceStep::Staged> TransferJob::stage(const Item& item, CopyReco
     return ReplaceStep::Staged{*complete, item.dst, false};
 }
 
-void TransferJob::finishPlacing(const Waiting& state, const QByteArray& placed)
+void TransferJob::finishPlacing(const Waiting& state, const QByteArray& at)
 {
-    if (placed.isEmpty())
+    if (at.isEmpty())
         return;
+    placed.append({items[state.item]->src, at});
     if (!state.staged.isSource) {
-        links->relocate(state.staged.item, placed);
+        links->relocate(state.staged.item, at);
         crashPoint("placed");
         if (operation == TransferOperation::move)
             removeSource(state.record);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ public:
     void keepBothWhenTrashRefuses() { automaticKeepBoth = true; }
     /// One or more errors per failed step, in step order.
     const QList<Error>& errors() const { return errorList; }
+    /// (source, where its item went) for each step that placed it, which is not always the
+    /// planned name: a name taken meanwhile, or Keep Both when the Trash refused.
+    const QList<QPair<QByteArray, QByteArray>>& placedItems() const { return placed; }
 
 private:
     struct Item;
@@ -69,13 +73,14 @@ private:
     bool copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record);
     void removeSource(const CopyRecord& record);
     std::optional<ReplaceStep::Staged> stage(const Item& item, CopyRecord& record);
-    void finishPlacing(const Waiting& state, const QByteArray& placed);
+    void finishPlacing(const Waiting& state, const QByteArray& at);
     void finishReplacement(Waiting& state, RefusedTrashChoice choice);
 
     QList<std::shared_ptr<Item>> items;
     TransferOperation operation;
     ProgressTracker& tracker;
     QList<Error> errorList;
+    QList<QPair<QByteArray, QByteArray>> placed;
     qsizetype next = 0;
     bool measured = false;
     bool automaticKeepBoth = false;

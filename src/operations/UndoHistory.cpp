@@ -2,9 +2,13 @@
 #include "operations/UndoHistory.h"
 
 #include "core/Localization.h"
+#include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Trash.h"
+
+#include <QPointer>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -54,14 +58,24 @@ void UndoHistory::record(Change change)
     undone.clear();
 }
 
+void UndoHistory::recordMove(const QList<QPair<QByteArray, QByteArray>>& placed)
+{
+    // A source still there (a folder whose copy failed in part) did not move.
+    QList<QPair<QByteArray, QByteArray>> moved;
+    for (const auto& [from, to] : placed)
+        if (!FileIdentity::exists(from) && FileIdentity::exists(to))
+            moved.append({NativePath::absolute(from), NativePath::absolute(to)});
+    record({Kind::move, moved});
+}
+
 std::optional<UndoHistory::Kind> UndoHistory::undoKind() const
 {
-    return done.isEmpty() ? std::nullopt : std::optional<Kind>(done.last().kind);
+    return busy || done.isEmpty() ? std::nullopt : std::optional<Kind>(done.last().kind);
 }
 
 std::optional<UndoHistory::Kind> UndoHistory::redoKind() const
 {
-    return undone.isEmpty() ? std::nullopt : std::optional<Kind>(undone.last().kind);
+    return busy || undone.isEmpty() ? std::nullopt : std::optional<Kind>(undone.last().kind);
 }
 
 void UndoHistory::clear()
@@ -70,29 +84,48 @@ void UndoHistory::clear()
     undone.clear();
 }
 
-QList<Error> UndoHistory::undo(QList<QByteArray>* touched)
+Job* UndoHistory::undo(QObject* context, Done finished)
 {
-    if (done.isEmpty())
-        return {};
-    Change change = done.takeLast();
-    QList<Error> errors = apply(change, false, touched);
-    if (errors.isEmpty())
-        undone.append(std::move(change));
-    return errors;
+    return step(false, context, std::move(finished));
 }
 
-QList<Error> UndoHistory::redo(QList<QByteArray>* touched)
+Job* UndoHistory::redo(QObject* context, Done finished)
 {
-    if (undone.isEmpty())
-        return {};
-    Change change = undone.takeLast();
-    QList<Error> errors = apply(change, true, touched);
-    if (errors.isEmpty())
-        done.append(std::move(change));
-    return errors;
+    return step(true, context, std::move(finished));
 }
 
-QList<Error> UndoHistory::apply(Change& change, bool forward, QList<QByteArray>* touched)
+Job* UndoHistory::step(bool forward, QObject* context, Done finished)
+{
+    QList<Change>& from = forward ? undone : done;
+    if (busy || from.isEmpty()) {
+        finished({}, {});
+        return nullptr;
+    }
+    auto change = std::make_shared<Change>(from.takeLast());
+    auto touched = std::make_shared<QList<QByteArray>>();
+    QList<TransferStep> carried;
+    QList<Error> errors = apply(*change, forward, *touched, carried);
+    auto end = [this, forward, change, touched, errors, context = QPointer<QObject>(context),
+                finished = std::move(finished), guarded = context != nullptr](const QList<Error>& late) {
+        busy = false;
+        const QList<Error> all = errors + late;
+        if (all.isEmpty())
+            (forward ? done : undone).append(*change);
+        if (context || !guarded)
+            finished(all, *touched);
+    };
+    if (carried.isEmpty()) {
+        end({});
+        return nullptr;
+    }
+    // Across volumes a rename cannot carry the item: the engine copies it and then removes
+    // the original, as the move did the other way.
+    busy = true;
+    return FileOperations::transferSteps(carried, TransferOperation::move, nullptr, nullptr, std::move(end));
+}
+
+QList<Error> UndoHistory::apply(Change& change, bool forward, QList<QByteArray>& touched,
+                                QList<TransferStep>& carried)
 {
     QList<Error> errors;
     for (QPair<QByteArray, QByteArray>& item : change.paths) {
@@ -101,9 +134,18 @@ QList<Error> UndoHistory::apply(Change& change, bool forward, QList<QByteArray>*
         std::optional<Error> error;
         switch (change.kind) {
         case Kind::rename:
-        case Kind::move:
             error = forward ? moveBack(before, after) : moveBack(after, before);
             break;
+        case Kind::move: {
+            const QByteArray& from = forward ? before : after;
+            const QByteArray& to = forward ? after : before;
+            error = moveBack(from, to);
+            if (error && error->code == EXDEV) {
+                carried.append({from, to, false});
+                error.reset();
+            }
+            break;
+        }
         case Kind::newFolder:
             if (forward && ::mkdir(before.constData(), 0777) != 0)
                 error = failed(errno, before);
@@ -130,12 +172,10 @@ QList<Error> UndoHistory::apply(Change& change, bool forward, QList<QByteArray>*
             continue;
         }
         // Where the item is now, when it is in a folder the user sees.
-        if (!touched)
-            continue;
         if (change.kind == Kind::rename || change.kind == Kind::move)
-            touched->append(forward ? after : before);
+            touched.append(forward ? after : before);
         else if (forward == (change.kind == Kind::newFolder))
-            touched->append(before);
+            touched.append(before);
     }
     return errors;
 }

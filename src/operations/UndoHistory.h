@@ -2,17 +2,23 @@
 #pragma once
 
 #include "core/Error.h"
+#include "operations/TransferWorker.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class Job;
+class QObject;
 
 /// The last few file changes Edit › Undo takes back (renames, new folders, moves to the Trash,
 /// moves between the panels) and the undone ones Redo does again. Each step is a rename or a
-/// folder made or removed, carried out at once, and never over an item that is in the way.
+/// folder made or removed, carried out at once, or a move to another volume, carried out by
+/// the transfer engine; never over an item that is in the way.
 class UndoHistory
 {
 public:
@@ -35,13 +41,21 @@ public:
 
     /// A change just made: the newest to undo; nothing is left to redo.
     void record(Change change);
+    /// A move job's (source, where it went) pairs: the items that left their source.
+    void recordMove(const QList<QPair<QByteArray, QByteArray>>& placed);
+    /// What Undo and Redo would do; nothing while a job carries a change's items.
     std::optional<Kind> undoKind() const;
     std::optional<Kind> redoKind() const;
-    /// Takes the newest change back. `touched` receives the paths that now hold the items.
+    /// The errors of a step and the paths that now hold its items.
+    using Done = std::function<void(const QList<Error>& errors, const QList<QByteArray>& touched)>;
+
+    /// Takes the newest change back and calls `done` once, while `context` lives. Items
+    /// moved to another volume go back by a copy and a removal in a job (returned; `done`
+    /// runs when it ends), the rest at once (null returned, `done` already called).
     /// A change that fails in part is forgotten, as it can no longer be redone whole.
-    QList<Error> undo(QList<QByteArray>* touched = nullptr);
+    Job* undo(QObject* context, Done done);
     /// Does the last undone change again, as undo does it back.
-    QList<Error> redo(QList<QByteArray>* touched = nullptr);
+    Job* redo(QObject* context, Done done);
     void clear();
 
     /// "Zpět: přejmenování" / "Undo Rename", and the same for Redo.
@@ -52,8 +66,11 @@ public:
     static constexpr int limit = 20;
 
 private:
-    QList<Error> apply(Change& change, bool forward, QList<QByteArray>* touched);
+    Job* step(bool forward, QObject* context, Done finished);
+    QList<Error> apply(Change& change, bool forward, QList<QByteArray>& touched,
+                       QList<TransferStep>& carried);
 
     QList<Change> done;
     QList<Change> undone;
+    bool busy = false;
 };

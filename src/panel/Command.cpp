@@ -70,6 +70,14 @@ constexpr Entry table[] = {
     {Command::showJobs, u"showJobs", u"Operace", Target::window, true},
     {Command::goBack, u"goBack", u"Dozadu", Target::panel, true, true},
     {Command::goForward, u"goForward", u"Dopředu", Target::panel, true, true},
+    {Command::newTab, u"newTab", u"Nová karta", Target::window, true},
+    {Command::closeTab, u"closeTab", u"Zavřít kartu", Target::window, true},
+    {Command::nextTab, u"nextTab", u"Další karta", Target::window, true},
+    {Command::previousTab, u"previousTab", u"Předchozí karta", Target::window, true},
+    {Command::selectTab, u"selectTab", u"Přejít na kartu", Target::window, true},
+    {Command::editPath, u"editPath", u"Přejít na cestu…", Target::panel, true},
+    {Command::addToHotlist, u"addToHotlist", u"Přidat do oblíbených složek", Target::panel, true, true},
+    {Command::manageHotlist, u"manageHotlist", u"Spravovat oblíbené složky…", Target::panel, true},
 };
 
 constexpr bool inEnumerationOrder()
@@ -80,7 +88,7 @@ constexpr bool inEnumerationOrder()
     return true;
 }
 static_assert(inEnumerationOrder(), "the command table follows the enumeration");
-static_assert(std::size(table) == static_cast<size_t>(Command::goForward) + 1,
+static_assert(std::size(table) == static_cast<size_t>(Command::manageHotlist) + 1,
               "every command is in the table");
 
 const Entry& entry(Command command)
@@ -182,6 +190,9 @@ bool isEnabled(Command command, const PanelState& s)
         return s.canGoBack;
     case Command::goForward:
         return s.canGoForward;
+    case Command::addToHotlist:
+        // The computer view is one keystroke away anyway, and has no address to keep.
+        return !s.isComputerView;
     default:
         return true;
     }
@@ -208,6 +219,7 @@ Guard guard(Command command, const PanelState& s)
     case Command::renameSelected:
         return s.isComputerView ? Guard::ignore : Guard::run;
     case Command::newFolder:
+    case Command::addToHotlist:
         return s.isComputerView ? Guard::beep : Guard::run;
     case Command::cut:
     case Command::copy:

@@ -64,6 +64,16 @@ enum class Command
     // Go: the panel's history
     goBack,
     goForward,
+    // View › Tabs: the tabs of the focused (else the active) side
+    newTab,
+    closeTab, ///< the last tab closes the window
+    nextTab,
+    previousTab,
+    selectTab, ///< with the tab's index
+    // Go: typed paths and the folder hotlist
+    editPath,
+    addToHotlist,
+    manageHotlist,
 };
 
 /// The state of a panel that decides its commands, taken when a menu opens, a button is

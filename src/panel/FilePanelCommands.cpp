@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "panel/MenuText.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelModel.h"
@@ -124,6 +125,12 @@ void FilePanelView::perform(Command command, const QVariant& argument)
         return connectToServer();
     case Command::connectFTP:
         return connectFTP();
+    case Command::editPath:
+        return editPath();
+    case Command::addToHotlist:
+        return addToHotlist();
+    case Command::manageHotlist:
+        return manageHotlist();
     case Command::setGrouping:
         if (const std::optional<Grouping> mode = Groupings::fromRaw(argument.toString());
             mode && mayRun(command))
@@ -163,6 +170,39 @@ void FilePanelView::perform(Command command, const QVariant& argument)
 }
 
 // ---- Menus -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The keys of the row menu's commands, as the main menu shows them.
+QList<QKeySequence> rowMenuKeys(Command command)
+{
+    switch (command) {
+    case Command::openSelected:
+        return {QKeySequence(Qt::Key_Return)};
+    case Command::quickLook:
+        return {QKeySequence(Qt::Key_Space)};
+    case Command::revealInFinder:
+        return {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)};
+    case Command::renameSelected:
+        return {QKeySequence(Qt::Key_F2)};
+    case Command::moveSelectedToTrash:
+        return {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Delete)};
+    case Command::copyToOtherPanel:
+        return {QKeySequence(Qt::Key_F5)};
+    case Command::moveToOtherPanel:
+        return {QKeySequence(Qt::Key_F6)};
+    case Command::copyPath:
+        return {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)};
+    case Command::newFolder:
+        return {QKeySequence(Qt::Key_F7)};
+    case Command::refresh:
+        return {QKeySequence(Qt::CTRL | Qt::Key_R)};
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 void FilePanelView::setupMenus()
 {
@@ -219,11 +259,10 @@ void FilePanelView::setupMenus()
         } else {
             action = rowContextMenu->addAction(Commands::title(*command));
             connect(action, &QAction::triggered, this, [this, c = *command] { perform(c); });
-            // Shown for the user to learn; the table's keys carry it out.
-            if (*command == Command::copyPath) {
-                action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-                action->setShortcutContext(Qt::WidgetShortcut);
-            }
+            // Shown for the user to learn, as the main menu shows them; the table's keys and
+            // the main menu's shortcuts carry them out.
+            if (const QList<QKeySequence> keys = rowMenuKeys(*command); !keys.isEmpty())
+                MenuText::showKeys(action, keys);
         }
         action->setObjectName(Commands::name(*command));
         action->setData(QVariant::fromValue(static_cast<int>(*command)));
@@ -235,6 +274,7 @@ void FilePanelView::setupMenus()
                 action->setEnabled(Commands::isEnabled(static_cast<Command>(action->data().toInt()), now));
     });
     addVolumeMenuItems();
+    MenuText::assignMnemonics(rowContextMenu->actions());
 }
 
 void FilePanelView::buildColumnsMenu()
@@ -266,6 +306,7 @@ void FilePanelView::buildGroupMenu()
         if (mode == Grouping::none)
             groupingMenu->addSeparator();
     }
+    MenuText::assignMnemonics(groupingMenu->actions());
 }
 
 // ---- Opening -----------------------------------------------------------------------------------------

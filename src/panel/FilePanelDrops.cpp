@@ -9,6 +9,7 @@
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
+#include "operations/UndoHistory.h"
 #include "platform/FileIdentity.h"
 #include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
@@ -181,9 +182,14 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
                 return;
             FileOperations::JobOptions options;
             options.title = title;
+            // A move by drop or by Cut and Paste is undone as F6's is.
+            options.placed = std::make_shared<QList<QPair<QByteArray, QByteArray>>>();
             Job* job = FileOperations::transfer(
                 paths, destination, operation, this, nullptr,
-                [this, destination, names, done](const QList<Error>& errors) {
+                [this, destination, names, done, operation,
+                 placed = options.placed](const QList<Error>& errors) {
+                    if (operation == TransferOperation::move)
+                        UndoHistory::shared().recordMove(*placed);
                     FileOperations::showErrors(errors, window());
                     if (!computerView && currentPath() == destination)
                         reloadInPlace(names);

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "panel/MenuText.h"
 #include "panel/TagDialogs.h"
 
 #include <QMenu>
@@ -123,6 +124,7 @@ void FilePanelView::buildTagsMenu()
         action->setEnabled(enabled && !busy);
         connect(action, &QAction::triggered, this, [this, command] { perform(command); });
     }
+    MenuText::assignMnemonics(tagMenu->actions());
 }
 
 void FilePanelView::modifyTags(const std::function<void(QList<FinderTag>&)>& change)

@@ -11,7 +11,6 @@
 #include "operations/UndoHistory.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
-#include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/Volumes.h"
@@ -118,29 +117,19 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
     if (refusesIntoItself(paths, NativePath::fromUrl(destination)))
         return;
 
-    // Where each item lands unless the user renames it in a conflict; what moved there can be
-    // moved back by Undo.
-    QList<QPair<QByteArray, QByteArray>> landing;
-    if (operation == TransferOperation::move)
-        for (const QByteArray& path : paths)
-            landing.append({NativePath::absolute(path),
-                            NativePath::child(NativePath::absolute(NativePath::fromUrl(destination)),
-                                              NativePath::fileName(NativePath::absolute(path)))});
-
     // Both panels stay usable: the job shows in their strips and runs in the background.
     const QPointer<FilePanelView> otherPanel(other);
     FileOperations::JobOptions options;
     options.title = transferMessage(urls, destination, operation);
     options.paused = queuePaused;
+    // What moved, under the name it got, can be moved back by Undo.
+    options.placed = std::make_shared<QList<QPair<QByteArray, QByteArray>>>();
     queuePaused = false;
     Job* job = FileOperations::transfer(
         urls, destination, operation, this, nullptr,
-        [this, otherPanel, landing](const QList<Error>& errors) {
-            QList<QPair<QByteArray, QByteArray>> moved;
-            for (const auto& [from, to] : landing)
-                if (!FileIdentity::exists(from) && FileIdentity::exists(to))
-                    moved.append({from, to});
-            UndoHistory::shared().record({UndoHistory::Kind::move, moved});
+        [this, otherPanel, operation, placed = options.placed](const QList<Error>& errors) {
+            if (operation == TransferOperation::move)
+                UndoHistory::shared().recordMove(*placed);
             FileOperations::showErrors(errors, window());
             reloadInPlace();
             if (otherPanel)

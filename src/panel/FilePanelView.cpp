@@ -15,6 +15,7 @@
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
+#include "panel/PathEditor.h"
 #include "panel/PreviewLink.h"
 #include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
@@ -31,6 +32,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString computerMarker = QStringLiteral("::computer");
@@ -43,6 +46,30 @@ QByteArray homeFolder()
 } // namespace
 
 FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(parent), panelKey(key)
+{
+    setup();
+    // The start: the stored folder (or the computer view) when the panel reopens where it
+    // was, else the home folder. A stored folder that is gone gives way to the home folder.
+    const bool reopenLast = StartupFolders::current() == StartupFolder::last;
+    if (reopenLast && storedPath == computerMarker) {
+        showComputer();
+    } else if (reopenLast && Preferences::panelPath(key)) {
+        const QByteArray path = NativePath::absolute(QFile::encodeName(storedPath));
+        list(PanelLocation::folder(path),
+             PanelListing::folder(path, hiddenShown, PanelListing::Missing::home), std::nullopt);
+    } else {
+        load(current);
+    }
+}
+
+FilePanelView::FilePanelView(const QString& key, const PanelHistory::Entry& start, QWidget* parent)
+    : QWidget(parent), panelKey(key)
+{
+    setup();
+    listPlace(start.location(), start.selected);
+}
+
+void FilePanelView::setup()
 {
     ensureIconTheme();
     resize(500, 400);
@@ -57,27 +84,14 @@ FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(pare
     connect(&revealTimer, &QTimer::timeout, this, &FilePanelView::revealOverlay);
     setupUI();
     // Restoring the mode is not a grouping change: nothing is stored or collapsed.
-    rowsModel->restoreGrouping(Groupings::fromRaw(Preferences::panelGrouping(key)).value_or(Grouping::none));
+    rowsModel->restoreGrouping(
+        Groupings::fromRaw(Preferences::panelGrouping(panelKey)).value_or(Grouping::none));
     setupMenus();
     connect(folderWatcher, &DirectoryWatcher::changed, this, &FilePanelView::folderDidChange);
     // The first listing already shows what the setting asks for: turning it on afterwards
     // would list the home folder again over the restored one.
     hiddenShown = Preferences::showHidden();
-
-    // The start: the stored folder (or the computer view) when the panel reopens where it
-    // was, else the home folder. A stored folder that is gone gives way to the home folder.
-    const std::optional<QString> stored = Preferences::panelPath(key);
-    storedPath = stored.value_or(QString());
-    const bool reopenLast = StartupFolders::current() == StartupFolder::last;
-    if (reopenLast && stored && *stored == computerMarker) {
-        showComputer();
-    } else if (reopenLast && stored) {
-        const QByteArray path = NativePath::absolute(QFile::encodeName(*stored));
-        list(PanelLocation::folder(path),
-             PanelListing::folder(path, hiddenShown, PanelListing::Missing::home), std::nullopt);
-    } else {
-        load(current);
-    }
+    storedPath = Preferences::panelPath(panelKey).value_or(QString());
 }
 
 FilePanelView::~FilePanelView()
@@ -98,6 +112,14 @@ void FilePanelView::setupUI()
     header = new PanelHeaderBar(this);
     connect(header, &PanelHeaderBar::commandRequested, this, [this](Command command) { perform(command); });
     connect(header->pathBar(), &PathBar::clicked, this, &FilePanelView::pathClicked);
+    connect(header->pathBar(), &PathBar::editRequested, this, [this] { perform(Command::editPath); });
+    connect(header->pathBar()->editor(), &PathEditor::entered, this, &FilePanelView::openTypedPath);
+    connect(header->pathBar()->editor(), &PathEditor::cancelled, this, [this] {
+        const bool focused = header->pathBar()->editor()->hasFocus();
+        header->pathBar()->endEditing();
+        if (focused)
+            table->setFocus(Qt::OtherFocusReason);
+    });
     outer->addWidget(header);
 
     auto* separator = new QFrame(this);
@@ -235,12 +257,34 @@ void FilePanelView::listComputer(const std::optional<QSet<QString>>& selecting, 
 
 void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
 {
+    if (dormant) {
+        // Listed once it is shown again, with what the requests meanwhile asked for.
+        stale = true;
+        if (selecting)
+            staleSelecting = selecting;
+        if (then)
+            staleThen = [before = std::move(staleThen), then = std::move(then)] {
+                if (before)
+                    before();
+                then();
+            };
+        return;
+    }
     if (isRemote())
         loadRemote(remoteFolder, selecting, nullptr, std::move(then));
     else if (computerView)
         listComputer(selecting, std::move(then));
     else
         listFolder(currentPath(), selecting, std::move(then));
+}
+
+void FilePanelView::setDormant(bool isDormant)
+{
+    dormant = isDormant;
+    if (dormant || !stale)
+        return;
+    stale = false;
+    reloadInPlace(std::exchange(staleSelecting, std::nullopt), std::exchange(staleThen, {}));
 }
 
 PanelLocation FilePanelView::shownLocation() const
@@ -254,7 +298,7 @@ PanelLocation FilePanelView::shownLocation() const
 
 bool FilePanelView::isListing() const
 {
-    return lister->isRunning();
+    return lister->isRunning() || checkingHostKey;
 }
 
 void FilePanelView::list(const PanelLocation& location, ListingWork work,
@@ -384,8 +428,8 @@ void FilePanelView::folderDidChange()
         return;
     }
     // A listing of another place is on its way (a folder being entered, a server being
-    // connected to): listing the place it leaves again would drop it.
-    if (lister->isRunning() && !(listingTarget == shownLocation()))
+    // connected to, its key being checked): listing the place it leaves again would drop it.
+    if ((lister->isRunning() && !(listingTarget == shownLocation())) || checkingHostKey)
         return;
     if (renaming) {
         pendingReload = true;

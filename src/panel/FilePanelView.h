@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FileItem.h"
+#include "core/Hotlist.h"
 #include "panel/Command.h"
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
@@ -57,6 +58,9 @@ class FilePanelView : public QWidget
     Q_OBJECT
 public:
     explicit FilePanelView(const QString& key, QWidget* parent = nullptr);
+    /// A panel that starts at `start` (a new tab on another tab's place) instead of its
+    /// stored folder.
+    FilePanelView(const QString& key, const PanelHistory::Entry& start, QWidget* parent = nullptr);
     ~FilePanelView() override;
 
     // ---- The main window's link -------------------------------------------------------------
@@ -86,6 +90,8 @@ public:
     QList<PanelHistory::Entry> recentPlaces() const { return history.recent(15, shownLocation()); }
     /// Goes to a place the panel was, selecting what was selected there (a recent place).
     void goTo(const PanelHistory::Entry& place);
+    /// Where the panel is now, with the names selected there.
+    PanelHistory::Entry currentPlace() const { return {shownLocation(), selectedNames()}; }
     /// The place's title in menus: a folder's path, a server address, the computer view.
     QString placeTitle(const PanelLocation& location) const;
     /// The displayed rows: group headers and items.
@@ -102,6 +108,12 @@ public:
     /// Setting a different value lists the panel again in its mode.
     bool showHidden() const { return hiddenShown; }
     void setShowHidden(bool show);
+
+    /// A tab that is not shown: it keeps its rows, and its folder's changes and every request
+    /// to list it again only mark it stale. Waking it lists it once when it is stale.
+    bool isDormant() const { return dormant; }
+    void setDormant(bool isDormant);
+    bool isStale() const { return stale; }
 
     /// An in-place rename is being edited: folder changes only set reloadPending.
     bool isRenaming() const { return renaming; }
@@ -151,7 +163,7 @@ public:
     void reloadInPlace(const std::optional<QSet<QString>>& selecting = std::nullopt,
                        std::function<void()> then = {});
     /// A listing has been asked for and has not arrived yet.
-    bool isListing() const; ///< a listing runs
+    bool isListing() const; ///< a listing runs, or the check of a new server before it
     /// Lists a server folder in the background. With `session` this is a new connection
     /// that replaces the panel's (a failure leaves the panel as it was); without it, the
     /// panel's session lists (nothing happens outside remote mode). `selecting` absent keeps
@@ -231,6 +243,30 @@ public:
     /// What decides the panel's commands at this moment.
     PanelState state() const;
 
+    // ---- Typed paths and the folder hotlist (FilePanelPlaces.cpp) ------------------------------
+    /// The path bar becomes a text field holding the place shown (Ctrl+L).
+    void editPath();
+    /// Opens what was typed into the path bar: a folder (a relative path from the folder shown,
+    /// or in the computer view from the last one; on a server, a server folder), "~" expanded;
+    /// a file's folder with the file selected (file:// addresses too); an ftp://, ftps://,
+    /// sftp:// or smb:// address through its connect dialog, filled in. A path that does not
+    /// exist is said in an alert and the panel stays where it is. The file system is asked
+    /// off the GUI thread.
+    void openTypedPath(const QString& text);
+    /// The place shown as a hotlist entry: a local folder, a folder of an SMB share as its
+    /// smb:// address, a server folder as its address; nothing in the computer view.
+    std::optional<HotlistEntry> hotlistEntry() const;
+    /// Adds the place shown to the hotlist (Ctrl+D); beeps when it is there already.
+    void addToHotlist();
+    /// The hotlist dialog: entries to open, rename, reorder and remove (Ctrl+Shift+D).
+    void manageHotlist();
+    /// Opens a hotlist entry here: a folder at once; a server with the session a panel has
+    /// there, else with the key ring's password when one is stored (or no password needed),
+    /// else through the connect dialog, filled in; an SMB share mounted as its address says.
+    void openHotlistEntry(const HotlistEntry& entry);
+    /// Puts the hotlist's entries into `menu`, each opening in this panel.
+    void fillHotlistMenu(QMenu* menu);
+
     // ---- Jobs -------------------------------------------------------------------------------
     /// Shows a job in the strip at the panel's bottom. `writesHere`: the job writes into the
     /// folder shown, which lists again while it runs, at most twice a second.
@@ -287,7 +323,8 @@ public Q_SLOTS:
     void doubleClicked(int row);
     void quickLook();
     void revealInFinder();
-    /// Unmounts, or ejects, the selected volume (FilePanelVolumes.cpp).
+    /// Unmounts, or ejects, the selected volume, else the one the panel shows a folder of
+    /// (FilePanelVolumes.cpp).
     void unmountSelected(bool eject);
     void copyPath();
     void shareSelected();
@@ -298,6 +335,9 @@ public Q_SLOTS:
     void moveSelectedToTrash();
     void connectToServer();
     void connectFTP();
+    /// Asks whether to trust an SFTP server whose key is not on record yet, and refuses one
+    /// whose key changed, the panel busy meanwhile; `then` connects once the key is trusted.
+    void confirmHostKey(const RemoteConfig& config, std::function<void()> then);
     /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
     void pasteFiles();
     /// Edit › Undo (`again` false) or Redo of the last file change, in whichever folder it was.
@@ -317,13 +357,24 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// The connect dialog (filled in from `preset` when given), open until a connection
+    /// worked or the user cancelled; the panel then shows the server folder it found.
+    void connectThroughDialog(const std::optional<RemoteConfig>& preset = std::nullopt);
     /// Asks (over `asking`) whether to trust an SFTP server whose key is not on record yet,
     /// and refuses one whose key changed; `done` follows with nothing once the key is
-    /// trusted, else with the reason not to connect. Nothing follows once `asking` is gone.
-    void confirmHostKey(const RemoteConfig& config, QWidget* asking,
-                        std::function<void(const std::optional<Error>&)> done);
+    /// trusted, else with the reason not to connect (ECANCELED: the user said no). Nothing
+    /// follows once `asking` is gone.
+    void checkHostKey(const RemoteConfig& config, QWidget* asking,
+                      std::function<void(const std::optional<Error>&)> done);
+    /// Logs in to a new SFTP server before its first listing, asking (over `asking`) for the
+    /// key's passphrase or the password when ssh asks for one the configuration lacks;
+    /// `done` follows with the signed-in session, or with why there is none.
+    void signInToRemote(const RemoteConfig& config, QWidget* asking, int round,
+                        std::function<void(const std::optional<Error>&, RemoteSessionPtr)> done);
     // FilePanelView.cpp
     void setupUI();
+    /// What both constructors share, before the first listing.
+    void setup();
     /// Lists a place of the history with its selection; `historyStep` says whether it is Back
     /// or Forward.
     void listPlace(const PanelLocation& location, const QSet<QString>& selected);
@@ -364,6 +415,8 @@ private:
     void addVolumeMenuItems();
     /// The mount point of the one selected row when it is a mounted volume GIO can remove.
     std::optional<QString> selectedVolume() const;
+    /// The root of the volume whose folder the panel shows, when GIO can remove it.
+    std::optional<QString> shownVolume() const;
     void buildColumnsMenu();
     void buildGroupMenu();
     void buildTagsMenu();
@@ -427,6 +480,11 @@ private:
     bool otherOnRight = true;
     bool renaming = false;
     bool pendingReload = false;
+    bool dormant = false;
+    bool stale = false;
+    /// What the listings asked for while dormant want: a selection and what runs after.
+    std::optional<QSet<QString>> staleSelecting;
+    std::function<void()> staleThen;
     QString renamingOriginal;
     FileItemPtr renamingItem;
     QPersistentModelIndex renamingIndex;
@@ -435,6 +493,7 @@ private:
     QTimer revealTimer;
     QString storedPath;
     bool applying = false;
+    bool checkingHostKey = false; ///< a new SFTP server's key is being checked: part of its listing
     PanelLocation listingTarget;  ///< where the latest listing goes
     PanelHistory history;
     /// A Back or Forward under way, with the place it goes to.

@@ -2,6 +2,7 @@
 #include "panel/PanelColumns.h"
 
 #include "core/DateTimeStyle.h"
+#include "core/FileKinds.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "panel/PanelModel.h"
@@ -114,6 +115,30 @@ int contentWidth(ColumnID column)
     return width;
 }
 
+// The Kind column's room: the widest kind of the common documents, pictures, sounds and
+// archives in the language and cell font in force; a rarer, longer kind is cut with "…" and
+// shows whole in its tool tip.
+int kindWidth()
+{
+    static QString measuredFor;
+    static int width = 0;
+    const QFont font = PanelModel::cellFont(ColumnID::kind);
+    const QString key = font.key() + u'|' + FileKinds::folder().description;
+    if (key == measuredFor)
+        return width;
+    const QFontMetrics metrics(font);
+    int widest = metrics.horizontalAdvance(FileKinds::folder().description);
+    for (const char16_t* name : {u"a.txt",  u"a.pdf", u"a.odt", u"a.ods",  u"a.odp", u"a.docx", u"a.xlsx",
+                                 u"a.pptx", u"a.doc", u"a.xls", u"a.ppt",  u"a.png", u"a.jpg",  u"a.svg",
+                                 u"a.mp3",  u"a.mp4", u"a.zip", u"a.html", u"a.sh",  u"a.py",   u"a.cpp"})
+        widest =
+            std::max(widest, metrics.horizontalAdvance(FileKinds::byName(QStringView(name)).description));
+    const int textMargin = QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    measuredFor = key;
+    width = widest + 2 * textMargin + 4;
+    return width;
+}
+
 } // namespace
 
 QString PanelColumns::title(ColumnID column)
@@ -122,8 +147,11 @@ QString PanelColumns::title(ColumnID column)
 }
 int PanelColumns::defaultWidth(ColumnID column)
 {
-    return isDate(column) ? std::max(dateWidth(), contentWidth(column))
-                          : std::max(defaults(column).width, contentWidth(column));
+    if (isDate(column))
+        return std::max(dateWidth(), contentWidth(column));
+    if (column == ColumnID::kind)
+        return std::max({defaults(column).width, kindWidth(), contentWidth(column)});
+    return std::max(defaults(column).width, contentWidth(column));
 }
 int PanelColumns::minimumWidth(ColumnID column)
 {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/PathBar.h"
 
+#include "panel/PathEditor.h"
 #include "panel/ThemeIcon.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace {
@@ -15,11 +17,52 @@ const char* pathProperty = "tandroPath";
 
 PathBar::PathBar(QWidget* parent) : QWidget(parent)
 {
-    layout = new QHBoxLayout(this);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    crumbs = new QWidget(this);
+    crumbs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout = new QHBoxLayout(crumbs);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addStretch(1);
+    outer->addWidget(crumbs, 1);
+    pathEditor = new PathEditor(this);
+    pathEditor->hide();
+    outer->addWidget(pathEditor, 1);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void PathBar::beginEditing(const QString& text, const QByteArray& base, bool showHidden)
+{
+    crumbs->hide();
+    pathEditor->show();
+    pathEditor->begin(text, base, showHidden);
+}
+
+void PathBar::endEditing()
+{
+    if (pathEditor->isHidden())
+        return;
+    pathEditor->forget(); // what was typed goes, a password in an address too
+    pathEditor->hide();
+    crumbs->show();
+    fit();
+}
+
+bool PathBar::isEditing() const
+{
+    return !pathEditor->isHidden();
+}
+
+void PathBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !isEditing()) {
+        event->accept();
+        Q_EMIT editRequested();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 QSize PathBar::minimumSizeHint() const
@@ -40,13 +83,13 @@ void PathBar::clear()
 QToolButton* PathBar::addButton(const QString& title, const QString& path, const QIcon& icon)
 {
     if (!buttons.isEmpty()) {
-        auto* separator = new QLabel(QStringLiteral("›"), this);
+        auto* separator = new QLabel(QStringLiteral("›"), crumbs);
         separator->setContentsMargins(2, 0, 2, 0);
         separator->setEnabled(false);
         layout->insertWidget(layout->count() - 1, separator);
         separators.append(separator);
     }
-    auto* button = new QToolButton(this);
+    auto* button = new QToolButton(crumbs);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setText(title);

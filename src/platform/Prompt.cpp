@@ -19,6 +19,7 @@ public:
     {
         return RefusedTrashAnswer{};
     }
+    std::optional<QString> askSecret(QObject*, const Message&) override { return std::nullopt; }
     void alert(QObject*, const Message&) override {}
     void beep() override {}
 };

@@ -101,6 +101,10 @@ public:
     /// delete it permanently, keep both, skip this item, or cancel the rest; with "apply to all".
     virtual RefusedTrashAnswer askRefusedTrash(QObject* window, const QString& name,
                                                const QString& reason) = 0;
+    /// Asks for a secret the user types and nobody sees (a key's passphrase, a password):
+    /// `message` says what for, its first button takes the text, the second cancels.
+    /// Nothing when cancelled or closed.
+    virtual std::optional<QString> askSecret(QObject* window, const Message& message) = 0;
     /// Shows an alert attached to the window without waiting (a window-modal sheet).
     virtual void alert(QObject* window, const Message& message) = 0;
     /// The system beep.

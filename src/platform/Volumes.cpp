@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QUrl>
 
@@ -231,7 +232,16 @@ std::optional<QString> networkFolder()
     return gvfs;
 }
 
-std::optional<NamedMount> namedMount(const QString& path)
+namespace {
+
+/// The GVfs folder of a mounted SMB share holding `path`, with the mount's values; absent for
+/// any other path.
+struct ShareFolder
+{
+    QString root;
+    QHash<QString, QString> values; ///< server, share, port, user, domain
+};
+std::optional<ShareFolder> shareFolder(const QString& path)
 {
     const std::optional<QString> gvfs = networkFolder();
     if (!gvfs)
@@ -245,24 +255,89 @@ std::optional<NamedMount> namedMount(const QString& path)
     const QString prefix = QStringLiteral("smb-share:");
     if (!folder.startsWith(prefix))
         return std::nullopt;
-    QHash<QString, QString> values;
+    ShareFolder share{*gvfs + QLatin1Char('/') + folder, {}};
     for (const QString& pair : folder.mid(prefix.size()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype equals = pair.indexOf(QLatin1Char('='));
         if (equals > 0)
-            values.insert(pair.left(equals), QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
+            share.values.insert(pair.left(equals), QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
     }
-    const QString server = values.value(QStringLiteral("server"));
-    QString share = values.value(QStringLiteral("share"));
-    if (server.isEmpty() || share.isEmpty())
+    if (share.values.value(QStringLiteral("server")).isEmpty() ||
+        share.values.value(QStringLiteral("share")).isEmpty())
         return std::nullopt;
-    // Each word capitalised, as people write a share's name.
-    bool wordStart = true;
-    for (QChar& c : share) {
-        if (wordStart && c.isLower())
-            c = c.toUpper();
-        wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
+    return share;
+}
+
+// Share folders and the names their servers list them by; asked from any thread.
+struct ShareNames
+{
+    QMutex mutex;
+    QHash<QString, QString> byRoot;
+};
+
+ShareNames& shareNames()
+{
+    static ShareNames names;
+    return names;
+}
+
+} // namespace
+
+void nameShare(const QString& root, const QString& share)
+{
+    ShareNames& names = shareNames();
+    const QMutexLocker lock(&names.mutex);
+    names.byRoot.insert(QDir::cleanPath(root), share);
+}
+
+std::optional<NamedMount> namedMount(const QString& path)
+{
+    const std::optional<ShareFolder> folder = shareFolder(path);
+    if (!folder)
+        return std::nullopt;
+    const QString server = folder->values.value(QStringLiteral("server"));
+    QString share = folder->values.value(QStringLiteral("share"));
+    QString listed;
+    {
+        ShareNames& names = shareNames();
+        const QMutexLocker lock(&names.mutex);
+        listed = names.byRoot.value(folder->root);
     }
-    return NamedMount{*gvfs + QLatin1Char('/') + folder, L(u"%@ na %@", share, server)};
+    if (!listed.isEmpty() && listed.compare(share, Qt::CaseInsensitive) == 0) {
+        share = listed;
+    } else {
+        // Each word capitalised, as people write a share's name.
+        bool wordStart = true;
+        for (QChar& c : share) {
+            if (wordStart && c.isLower())
+                c = c.toUpper();
+            wordStart = c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_');
+        }
+    }
+    return NamedMount{folder->root, L(u"%@ na %@", share, server)};
+}
+
+std::optional<QUrl> shareAddress(const QString& path)
+{
+    const std::optional<ShareFolder> folder = shareFolder(path);
+    if (!folder)
+        return std::nullopt;
+    QUrl url;
+    url.setScheme(QStringLiteral("smb"));
+    url.setHost(folder->values.value(QStringLiteral("server")));
+    bool numeric = false;
+    const int port = folder->values.value(QStringLiteral("port")).toInt(&numeric);
+    if (numeric)
+        url.setPort(port);
+    QString user = folder->values.value(QStringLiteral("user"));
+    const QString domain = folder->values.value(QStringLiteral("domain"));
+    if (!user.isEmpty() && !domain.isEmpty())
+        user = domain + QLatin1Char(';') + user;
+    if (!user.isEmpty())
+        url.setUserName(user, QUrl::DecodedMode);
+    url.setPath(QLatin1Char('/') + folder->values.value(QStringLiteral("share")) +
+                    QDir::cleanPath(path).mid(folder->root.size()),
+                QUrl::DecodedMode);
+    return url;
 }
 
 QString displayPath(const QString& path)

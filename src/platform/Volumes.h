@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -37,8 +38,14 @@ struct NamedMount
     QString title; ///< "Team Data na 127.0.0.1"
 };
 /// The SMB share mounted through GVfs ($XDG_RUNTIME_DIR/gvfs/smb-share:…) that holds `path`;
-/// absent for any other path.
+/// absent for any other path. It goes by the name given to nameShare, else by its folder's,
+/// which GVfs (and its mount's name) keeps in lower case only: each word capitalised then.
 std::optional<NamedMount> namedMount(const QString& path);
+/// The share mounted at `root` is called `share` on its server, as the server lists it.
+void nameShare(const QString& root, const QString& share);
+/// The smb:// address (user, server, port, share, folders below it) that mounts the share
+/// holding `path` again; absent when `path` is no folder of a GVfs SMB share.
+std::optional<QUrl> shareAddress(const QString& path);
 /// What the desktop's mount service (GIO) can do with the volume mounted at `mountPoint`.
 struct Removal
 {

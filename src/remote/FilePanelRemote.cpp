@@ -26,6 +26,7 @@
 #include "remote/RemoteConnectDialog.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/SshConfig.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -81,6 +82,11 @@ void FilePanelView::connectFTP()
 {
     if (!mayRun(Command::connectFTP))
         return;
+    connectThroughDialog();
+}
+
+void FilePanelView::connectThroughDialog(const std::optional<RemoteConfig>& preset)
+{
     // The first listing is the connection: the dialog stays open until it worked (so a
     // mistyped password can be put right there), and the panel then shows what it found.
     struct Found
@@ -90,12 +96,13 @@ void FilePanelView::connectFTP()
     };
     auto found = std::make_shared<Found>();
     RemoteConnectDialog dialog(window());
+    if (preset)
+        dialog.preset(*preset);
     QPointer<RemoteConnectDialog> asking(&dialog);
     const bool showHidden = hiddenShown;
     const std::optional<RemoteConfig> config =
         dialog.run([this, asking, found, showHidden](const RemoteConfig& config, auto done) {
-            auto session = std::make_shared<RemoteSession>(config);
-            auto fetch = [asking, found, session, config, showHidden, done] {
+            auto fetch = [asking, found, config, showHidden, done](const RemoteSessionPtr& session) {
                 BackgroundPool::run(asking, PanelListing::remote(session, config.initialPath, showHidden),
                                     [found, session, done](const ListingResult& result) {
                                         if (result.outcome == ListingResult::Outcome::failed) {
@@ -108,14 +115,21 @@ void FilePanelView::connectFTP()
                                     });
             };
             if (config.proto != RemoteProtocol::sftp) {
-                fetch();
+                fetch(std::make_shared<RemoteSession>(config));
                 return;
             }
-            confirmHostKey(config, asking, [fetch, done](const std::optional<Error>& refused) {
-                if (refused)
+            checkHostKey(config, asking, [this, asking, config, fetch, done](const std::optional<Error>& refused) {
+                if (refused) {
                     done(refused);
-                else
-                    fetch();
+                    return;
+                }
+                signInToRemote(config, asking, 0,
+                               [fetch, done](const std::optional<Error>& failed, const RemoteSessionPtr& session) {
+                                   if (failed)
+                                       done(failed);
+                                   else
+                                       fetch(session);
+                               });
             });
         });
     if (!config || !found->listing)
@@ -125,8 +139,148 @@ void FilePanelView::connectFTP()
          [listing = *found->listing] { return listing; }, QSet<QString>());
 }
 
-void FilePanelView::confirmHostKey(const RemoteConfig& config, QWidget* asking,
-                                   std::function<void(const std::optional<Error>&)> done)
+namespace {
+
+/// What came of a login made ahead of the first listing.
+struct SignInResult
+{
+    std::optional<RemoteLoginNeeded> need;
+    std::optional<Error> error;
+};
+
+// Enough for a key's passphrase and then the password; a login that still lacks an answer
+// after that says why.
+constexpr int signInRounds = 3;
+
+// The user said no to a question of the connection: nothing more to say about it.
+Error declined()
+{
+    return Error(ECANCELED, QString());
+}
+
+/// Whether the user trusts the SFTP server showing `key`, asked over `asking`.
+bool askToTrust(QObject* asking, const RemoteConfig& config, const HostKeys::Key& key)
+{
+    Prompt::Message question;
+    question.style = Prompt::Style::warning;
+    question.title = L(u"Neznámý server %@", config.host);
+    question.text = L(u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\n"
+                      u"Připojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. Klíč "
+                      u"se pak uloží a příště se už nebude ptát.",
+                      key.type, key.fingerprint);
+    question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
+    question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
+    return Prompt::instance().ask(asking, question).button == 0;
+}
+
+} // namespace
+
+void FilePanelView::signInToRemote(const RemoteConfig& config, QWidget* asking, int round,
+                                   std::function<void(const std::optional<Error>&, RemoteSessionPtr)> done)
+{
+    auto session = std::make_shared<RemoteSession>(config);
+    BackgroundPool::run(
+        asking,
+        [session] {
+            SignInResult result;
+            try {
+                session->signIn();
+            } catch (const RemoteLoginNeeded& need) {
+                result.need = need;
+            } catch (const Error& error) {
+                result.error = error;
+            }
+            return result;
+        },
+        [this, asking, session, config, round, done](const SignInResult& result) {
+            if (result.error) {
+                done(result.error, nullptr);
+                return;
+            }
+            if (!result.need) {
+                done(std::nullopt, session);
+                return;
+            }
+            if (round + 1 >= signInRounds) {
+                done(*result.need, nullptr);
+                return;
+            }
+            const RemoteLoginNeeded& need = *result.need;
+            Prompt::Message question;
+            question.style = Prompt::Style::informational;
+            question.buttons = {L(u"Připojit"), L(u"Zrušit")};
+            const QString key = SshConfig::homeAbbreviated(need.key);
+            if (need.kind == RemoteLoginNeeded::Kind::passphrase) {
+                question.title = L(u"Heslo ke klíči „%@“", key);
+                question.text = L(u"Klíč SSH „%@“ je chráněný heslem. Zadejte heslo ke klíči, ne heslo "
+                                  u"k serveru %@.",
+                                  key, config.host);
+            } else {
+                question.title = L(u"Heslo pro %@", config.user + u'@' + config.host);
+                question.text = L(u"Server %@ se ptá na heslo uživatele %@.", config.host, config.user);
+            }
+            const std::optional<QString> answer = Prompt::instance().askSecret(asking, question);
+            if (!answer || answer->isEmpty()) {
+                done(declined(), nullptr);
+                return;
+            }
+            RemoteConfig next = config;
+            if (need.kind == RemoteLoginNeeded::Kind::password) {
+                next.password = *answer;
+                signInToRemote(next, asking, round + 1, done);
+                return;
+            }
+            next.passphrase = *answer;
+            next.passphraseKey = need.key;
+            // A wrong passphrase is said as such, not as a refused login.
+            BackgroundPool::run(
+                asking, [next] { return RemoteSession::passphraseOpens(next.passphraseKey, next.passphrase); },
+                [this, asking, next, round, key, done](std::optional<bool> opens) {
+                    if (opens == false) {
+                        done(Error::withMessage(L(u"Heslo ke klíči „%@“ není správné.", key)), nullptr);
+                        return;
+                    }
+                    signInToRemote(next, asking, round + 1, done);
+                });
+        });
+}
+
+void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<void()> then)
+{
+    // The check talks to the server: off the GUI thread, the panel busy meanwhile.
+    enterBusy(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
+              BusyOverlay::afterDelay);
+    checkingHostKey = true;
+    BackgroundPool::run(
+        this, [config] { return HostKeys::check(config); },
+        [this, config, then = std::move(then)](const HostKeys::Check& check) {
+            setBusy(std::nullopt);
+            checkingHostKey = false;
+            switch (check.state) {
+            case HostKeys::Check::State::known:
+            case HostKeys::Check::State::unchecked: // the connection itself says what is wrong
+                then();
+                return;
+            case HostKeys::Check::State::changed:
+                FileOperations::showErrors({Error::withMessage(check.message)}, window());
+                return;
+            case HostKeys::Check::State::unknown:
+                break;
+            }
+            if (!askToTrust(this, config, check.key))
+                return;
+            try {
+                HostKeys::trust(config, check.key);
+            } catch (const Error& error) {
+                FileOperations::showErrors({error}, window());
+                return;
+            }
+            then();
+        });
+}
+
+void FilePanelView::checkHostKey(const RemoteConfig& config, QWidget* asking,
+                                 std::function<void(const std::optional<Error>&)> done)
 {
     // The check talks to the server: off the GUI thread.
     BackgroundPool::run(
@@ -143,18 +297,9 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, QWidget* asking,
             case HostKeys::Check::State::unknown:
                 break;
             }
-            Prompt::Message question;
-            question.style = Prompt::Style::warning;
-            question.title = L(u"Neznámý server %@", config.host);
-            question.text =
-                L(u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\n"
-                  u"Připojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. Klíč "
-                  u"se pak uloží a příště se už nebude ptát.",
-                  check.key.type, check.key.fingerprint);
-            question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
-            question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
-            if (Prompt::instance().ask(asking, question).button != 0) {
-                done(Error::withMessage(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí.")));
+            if (!askToTrust(asking, config, check.key)) {
+                done(Error(ECANCELED,
+                           L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí.")));
                 return;
             }
             try {

@@ -3,20 +3,27 @@
 
 #include "core/Localization.h"
 #include "core/Preferences.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Prompt.h"
 #include "remote/engine/RemoteSession.h"
+#include "remote/engine/SshConfig.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,6 +34,12 @@ constexpr int formWidth = 380;
 constexpr int formMinimumHeight = 330;
 constexpr int spacing = 8;
 constexpr int keyRowSpacing = 6;
+constexpr int recentLimit = 10;
+
+// The server list's roles: the text the field takes, and where the entry comes from.
+constexpr int hostRole = Qt::UserRole + 1;
+constexpr int storedRole = Qt::UserRole + 2;  ///< a recent server's stored details
+constexpr int sshHostRole = Qt::UserRole + 3; ///< a Host of ~/.ssh/config
 
 /// Spaces and "/" removed from both ends: the folder is always relative to the login folder.
 QString relativeFolder(const QString& text)
@@ -146,7 +159,116 @@ RemoteConnectDialog::RemoteConnectDialog(QWidget* parent)
     detail->hide();
     accessory()->addWidget(status);
     accessory()->addWidget(detail);
+
+    serverList = new QStandardItemModel(this);
+    servers = new QCompleter(serverList, this);
+    servers->setCompletionRole(hostRole);
+    servers->setCaseSensitivity(Qt::CaseInsensitive);
+    servers->setFilterMode(Qt::MatchContains);
+    servers->setCompletionMode(QCompleter::PopupCompletion);
+    host->setCompleter(servers);
+    connect(servers, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            &RemoteConnectDialog::chooseServer);
+    QAction* offer =
+        host->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
+    offer->setToolTip(L(u"Nedávné servery a servery z ~/.ssh/config"));
+    connect(offer, &QAction::triggered, this, &RemoteConnectDialog::offerServers);
+    host->installEventFilter(this);
+    // A Host of ~/.ssh/config typed by hand is filled in as one chosen from the list.
+    connect(host, &QLineEdit::editingFinished, this, [this] {
+        const QString typed = hostOnly(host->text());
+        if (selectedProtocol() == RemoteProtocol::sftp && sshHosts.contains(typed) &&
+            !servers->popup()->isVisible())
+            fillFromSshConfig(typed);
+    });
+    sshHosts = SshConfig::userHosts();
+    fillServerList();
     host->setFocus();
+}
+
+void RemoteConnectDialog::setSshHosts(const QStringList& hosts)
+{
+    sshHosts = hosts;
+    fillServerList();
+}
+
+void RemoteConnectDialog::fillServerList()
+{
+    serverList->clear();
+    for (const QVariant& entry : Preferences::remoteRecentConnections()) {
+        const QVariantMap stored = entry.toMap();
+        RemoteConfig c;
+        c.proto =
+            RemoteProtocols::fromRaw(stored.value(u"proto"_qs).toString()).value_or(RemoteProtocol::ftp);
+        c.host = stored.value(u"host"_qs).toString();
+        c.port = stored.value(u"port"_qs).toLongLong();
+        c.user = stored.value(u"user"_qs).toString();
+        c.anonymous = stored.value(u"anonymous"_qs).toBool();
+        if (c.host.isEmpty())
+            continue;
+        auto* item =
+            new QStandardItem(RemoteSession(c, false).displayURL(stored.value(u"path"_qs).toString()));
+        item->setData(c.host, hostRole);
+        item->setData(stored, storedRole);
+        serverList->appendRow(item);
+    }
+    for (const QString& alias : sshHosts) {
+        auto* item = new QStandardItem(L(u"%@ (z ~/.ssh/config)", alias));
+        item->setData(alias, hostRole);
+        item->setData(alias, sshHostRole);
+        serverList->appendRow(item);
+    }
+}
+
+void RemoteConnectDialog::offerServers()
+{
+    host->setFocus();
+    servers->setCompletionPrefix(QString());
+    servers->complete();
+}
+
+bool RemoteConnectDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Down in the field opens the whole list, as in a combo box.
+    if (watched == host && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !servers->popup()->isVisible()) {
+        offerServers();
+        return true;
+    }
+    return SMBAlertDialog::eventFilter(watched, event);
+}
+
+void RemoteConnectDialog::chooseServer(const QModelIndex& index)
+{
+    if (const QString alias = index.data(sshHostRole).toString(); !alias.isEmpty()) {
+        if (selectedProtocol() != RemoteProtocol::sftp) {
+            protocolSelector->setSelectedSegment(int(RemoteProtocols::all().indexOf(RemoteProtocol::sftp)));
+            protocolChanged();
+        }
+        host->setText(alias);
+        fillFromSshConfig(alias);
+        return;
+    }
+    applyStored(index.data(storedRole).toMap());
+}
+
+void RemoteConnectDialog::fillFromSshConfig(const QString& alias)
+{
+    // ssh reads its files (and runs what a Match exec says): off the GUI thread.
+    BackgroundPool::run(
+        this, [alias] { return SshConfig::resolve(alias); },
+        [this, alias](const std::optional<SshConfig::Effective>& effective) {
+            // The user may have moved on meanwhile.
+            if (!effective || hostOnly(host->text()) != alias)
+                return;
+            port->setText(QString::number(effective->port));
+            user->setText(effective->user);
+            // ssh's own list when none is configured: it tries those files by itself.
+            key->setText(effective->defaultIdentities ? QString() : effective->identityFiles.value(0));
+            host->setToolTip(effective->hostName == alias
+                                 ? QString()
+                                 : L(u"Podle ~/.ssh/config: %@", effective->hostName));
+        });
 }
 
 SMBKeychain::Protocol RemoteConnectDialog::keychainProtocol(RemoteProtocol protocol)
@@ -245,7 +367,11 @@ QWidget* RemoteConnectDialog::buildForm()
 
 void RemoteConnectDialog::loadLast()
 {
-    const QVariantMap last = Preferences::remoteLastConnection().value_or(QVariantMap());
+    applyStored(Preferences::remoteLastConnection().value_or(QVariantMap()));
+}
+
+void RemoteConnectDialog::applyStored(const QVariantMap& last)
+{
     auto text = [&](const char* name) {
         const QVariant value = last.value(QLatin1StringView(name));
         return value.typeId() == QMetaType::QString ? value.toString() : QString();
@@ -262,6 +388,7 @@ void RemoteConnectDialog::loadLast()
     const QVariant storedPort = last.value(QStringLiteral("port"));
     const bool hasPort = storedPort.typeId() == QMetaType::Int || storedPort.typeId() == QMetaType::LongLong;
     host->setText(text("host"));
+    host->setToolTip(QString());
     port->setText(QString::number(hasPort ? storedPort.toLongLong() : RemoteProtocols::defaultPort(proto)));
     user->setText(text("user"));
     anonymous->setChecked(flag("anonymous"));
@@ -275,9 +402,31 @@ void RemoteConnectDialog::loadLast()
     updateEnabled();
 }
 
+void RemoteConnectDialog::preset(const RemoteConfig& config)
+{
+    presetConfig = config;
+}
+
+void RemoteConnectDialog::fill(const RemoteConfig& config)
+{
+    protocolSelector->setSelectedSegment(static_cast<int>(RemoteProtocols::all().indexOf(config.proto)));
+    lastProtocol = config.proto;
+    host->setText(config.host);
+    port->setText(QString::number(config.port));
+    user->setText(config.user);
+    password->setText(config.password);
+    anonymous->setChecked(config.anonymous);
+    key->setText(config.keyPath);
+    path->setText(config.initialPath);
+    certificate->setChecked(config.ignoreCertificate);
+    modeSelector->setSelectedSegment(config.activeMode ? 1 : 0);
+    remember->setChecked(false);
+    updateEnabled();
+}
+
 void RemoteConnectDialog::saveLast(const RemoteConfig& config)
 {
-    Preferences::setRemoteLastConnection({
+    const QVariantMap stored{
         {QStringLiteral("proto"), RemoteProtocols::rawValue(config.proto)},
         {QStringLiteral("host"), config.host},
         {QStringLiteral("port"), config.port},
@@ -287,7 +436,21 @@ void RemoteConnectDialog::saveLast(const RemoteConfig& config)
         {QStringLiteral("path"), config.initialPath},
         {QStringLiteral("ignoreCert"), config.ignoreCertificate},
         {QStringLiteral("active"), config.activeMode},
-    });
+    };
+    Preferences::setRemoteLastConnection(stored);
+    // The same server (protocol, host, port and user) once, at the top.
+    const auto sameServer = [&](const QVariantMap& other) {
+        for (const char* field : {"proto", "host", "port", "user"})
+            if (other.value(QLatin1StringView(field)).toString() !=
+                stored.value(QLatin1StringView(field)).toString())
+                return false;
+        return true;
+    };
+    QVariantList recent{stored};
+    for (const QVariant& entry : Preferences::remoteRecentConnections())
+        if (recent.size() < recentLimit && !sameServer(entry.toMap()))
+            recent.append(entry);
+    Preferences::setRemoteRecentConnections(recent);
 }
 
 void RemoteConnectDialog::protocolChanged()
@@ -400,7 +563,10 @@ void RemoteConnectDialog::storePassword(const RemoteConfig& config) const
 std::optional<RemoteConfig> RemoteConnectDialog::run(Connector connect)
 {
     connector = std::move(connect);
-    loadLast();
+    if (presetConfig)
+        fill(*presetConfig);
+    else
+        loadLast();
     RemoteConfig config;
     for (;;) {
         host->setFocus();
@@ -474,8 +640,9 @@ void RemoteConnectDialog::setConnecting(bool on)
 
 void RemoteConnectDialog::showFailure(const Error& error)
 {
+    // A question of the connection the user said no to: the form, as it was.
     status->setText(error.message);
-    status->show();
+    status->setVisible(!error.message.isEmpty());
     detail->setText(error.detail);
     detail->setVisible(!error.detail.isEmpty());
     // Most often the password was mistyped: it is ready to be typed again.

@@ -5,13 +5,17 @@
 #include "core/Preferences.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Prompt.h"
+#include "platform/Volumes.h"
 #include "smb/SMBDialogs.h"
 #include "smb/engine/SMBMountService.h"
 #include "smb/engine/SMBShareListing.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <memory>
 #include <vector>
@@ -49,10 +53,43 @@ void SMBConnector::connect(QWidget* window, BusyCallback onBusy, Completion comp
         return;
     SMBConnector* started = connector.get();
     running().push_back(std::move(connector));
-    if (!started->address.share.isEmpty())
-        started->firstAttempt();
+    started->start();
+}
+
+void SMBConnector::connect(QWidget* window, BusyCallback onBusy, Completion completion,
+                           const QString& address)
+{
+    std::unique_ptr<SMBConnector> connector(
+        new SMBConnector(window, std::move(onBusy), std::move(completion)));
+    const QUrl url(address, QUrl::TolerantMode);
+    connector->typed = Typed{SMBAddress::withoutPassword(address), url.userName(QUrl::FullyDecoded),
+                             url.password(QUrl::FullyDecoded)};
+    if (!connector->askAddress())
+        return;
+    SMBConnector* started = connector.get();
+    running().push_back(std::move(connector));
+    started->start();
+}
+
+void SMBConnector::open(QWidget* window, const QString& address, BusyCallback onBusy, Completion completion)
+{
+    std::unique_ptr<SMBConnector> connector(
+        new SMBConnector(window, std::move(onBusy), std::move(completion)));
+    if (const std::optional<QString> error = connector->address.parse(address)) {
+        connector->showAlert(L(u"Neplatná adresa"), *error);
+        return;
+    }
+    SMBConnector* started = connector.get();
+    running().push_back(std::move(connector));
+    started->start();
+}
+
+void SMBConnector::start()
+{
+    if (!address.share.isEmpty())
+        firstAttempt();
     else
-        started->startListing();
+        startListing();
 }
 
 bool SMBConnector::askAddress()
@@ -66,6 +103,17 @@ bool SMBConnector::askAddress()
     const QString user = Preferences::smbLastUser().value_or(SMBDialogText::loginName());
     for (;;) {
         SMBAddressDialog dialog(window, history, withoutLogin, user);
+        if (typed) {
+            // Once: a dialog shown again after an invalid address starts afresh.
+            dialog.addressBox()->setEditText(typed->address);
+            if (!typed->password.isEmpty()) {
+                if (dialog.withoutLoginBox()->isChecked())
+                    dialog.withoutLoginBox()->click();
+                dialog.userField()->setText(typed->user);
+                dialog.passwordField()->setText(typed->password);
+            }
+            typed.reset();
+        }
         if (dialog.exec() != QDialog::Accepted)
             return false;
         const QString typed = dialog.address();
@@ -142,6 +190,7 @@ void SMBConnector::sharesListed(int status, const QString& output, const std::op
             return;
         }
         address.share = *chosen;
+        shareListed = true;
         address.makeMountURL();
         attempts = 0;
         mount(user, password);
@@ -257,6 +306,9 @@ std::optional<SMBConnector::Credentials> SMBConnector::askCredentials(bool faile
 
 void SMBConnector::done(const QString& mountPoint)
 {
+    // The server's own spelling: the mount keeps the name in lower case.
+    if (shareListed)
+        Volumes::nameShare(mountPoint, address.share);
     QString folder = mountPoint;
     for (const QString& component : address.subpath)
         folder += u'/' + component;

@@ -29,6 +29,13 @@ public:
 
     /// Runs the address dialog at once and, when an address is accepted, the rest of the flow.
     static void connect(QWidget* window, BusyCallback onBusy, Completion completion);
+    /// The same with the address dialog filled from `address` (an smb:// address typed into
+    /// the path bar): the address without its password, and a user and password it holds in
+    /// the dialog's login fields, where the password is never shown.
+    static void connect(QWidget* window, BusyCallback onBusy, Completion completion, const QString& address);
+    /// Opens an address kept earlier without asking for it: the key ring's password when one
+    /// is stored for the server, else the server's own question, as in the rest of the flow.
+    static void open(QWidget* window, const QString& address, BusyCallback onBusy, Completion completion);
 
     /// The connections in progress.
     static int runningCount();
@@ -56,6 +63,8 @@ private:
     Login firstLogin(const std::optional<QString>& otherwise);
 
     bool askAddress();
+    /// Goes on once the address is known: mounting, or listing the shares first.
+    void start();
     void startListing();
     void listShares(const std::optional<QString>& user, const std::optional<QString>& password);
     void sharesListed(int status, const QString& output, const std::optional<QString>& user,
@@ -81,7 +90,16 @@ private:
     SMBAddress address; ///< host, share, subpath, port, userFromURL, mountURL
     std::optional<QString> lastUser;
     int attempts = 0;
+    bool shareListed = false; ///< the share was chosen from the server's list
     bool rememberPassword = false;
     std::optional<QString> presetUser;
     std::optional<QString> presetPassword;
+    /// What fills the address dialog the first time it shows.
+    struct Typed
+    {
+        QString address; ///< without a password
+        QString user;
+        QString password;
+    };
+    std::optional<Typed> typed;
 };

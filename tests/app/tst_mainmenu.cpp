@@ -4,11 +4,16 @@
 #include "app/MainWindowController.h"
 #include "app/PanelSplitView.h"
 #include "app/QuickLookController.h"
+#include "core/Hotlist.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "operations/UndoHistory.h"
 #include "panel/FilePanelView.h"
+#include "panel/HotlistDialog.h"
 #include "panel/PanelTableView.h"
+#include "panel/PanelTabs.h"
+#include "panel/PathBar.h"
+#include "panel/PathEditor.h"
 #include "platform/FilesClipboard.h"
 #include "platform/Trash.h"
 #include "remote/RemoteConnectDialog.h"
@@ -135,7 +140,7 @@ private Q_SLOTS:
                    pick(u"quickLook|Rychlý náhled|Space", u"quickLook|Quick Look|Space"),
                    pick(u"copyPath|Kopírovat cestu|Ctrl+Alt+C", u"copyPath|Copy Path|Ctrl+Alt+C"),
                    u"-"_qs,
-                   pick(u"performClose|Zavřít okno|Ctrl+W", u"performClose|Close Window|Ctrl+W"),
+                   pick(u"performClose|Zavřít okno|Ctrl+Shift+W", u"performClose|Close Window|Ctrl+Shift+W"),
                };
         QTest::newRow("edit") << 2 << pick(u"Úpravy", u"Edit")
                               << QStringList{
@@ -157,6 +162,8 @@ private Q_SLOTS:
                                      pick(u"toggleHiddenFiles|Zobrazit skryté soubory|Ctrl+H",
                                           u"toggleHiddenFiles|Show Hidden Files|Ctrl+H"),
                                      pick(u"refresh|Obnovit|Ctrl+R", u"refresh|Refresh|Ctrl+R"),
+                                     u"-"_qs,
+                                     pick(u"tabs|Karty|", u"tabs|Tabs|"),
                                  };
         QTest::newRow("go")
             << 4 << pick(u"Přejít", u"Go")
@@ -175,6 +182,13 @@ private Q_SLOTS:
                    pick(u"goBack|Dozadu|Alt+Left", u"goBack|Back|Alt+Left"),
                    pick(u"goForward|Dopředu|Alt+Right", u"goForward|Forward|Alt+Right"),
                    pick(u"recentPlaces|Nedávné složky|", u"recentPlaces|Recent Folders|"),
+                   u"-"_qs,
+                   pick(u"editPath|Přejít na cestu…|Ctrl+L", u"editPath|Go to Path…|Ctrl+L"),
+                   pick(u"hotlist|Oblíbené složky|", u"hotlist|Hotlist|"),
+                   pick(u"addToHotlist|Přidat do oblíbených složek|Ctrl+D",
+                        u"addToHotlist|Add to Hotlist|Ctrl+D"),
+                   pick(u"manageHotlist|Spravovat oblíbené složky…|Ctrl+Shift+D",
+                        u"manageHotlist|Manage Hotlist…|Ctrl+Shift+D"),
                };
         QTest::newRow("window") << 5 << pick(u"Okno", u"Window")
                                 << QStringList{
@@ -213,6 +227,62 @@ private Q_SLOTS:
             const QString letter = mnemonic(item->text());
             QVERIFY2(!letter.isEmpty() && !letters.contains(letter), qPrintable(item->text()));
             letters.insert(letter);
+        }
+    }
+
+    // A row's menu shows the keys of its commands as the main menu does, and every item and
+    // submenu item has a mnemonic of its own, in each language.
+    void rowMenuShowsKeysAndMnemonics()
+    {
+        QTemporaryDir fixture;
+        const QString left = fixture.filePath(u"left"_qs);
+        QVERIFY(QDir().mkpath(left));
+        QVERIFY(QFile(left + u"/a.txt"_qs).open(QIODevice::WriteOnly));
+        windowtest::launch(app, left, fixture.path());
+        MainWindowController* window = app->windowController();
+        FilePanelView* panel = window->panelA;
+        select(*panel, {u"a.txt"_qs});
+        QMenu* rowMenu = panel->rowMenu();
+        Q_EMIT rowMenu->aboutToShow();
+
+        auto keysOf = [](const QAction* item) {
+            const qsizetype tab = item->text().indexOf(u'\t');
+            return tab >= 0 ? item->text().mid(tab + 1) : item->shortcut().toString(QKeySequence::NativeText);
+        };
+        QStringList shown;
+        for (const QAction* item : rowMenu->actions()) {
+            if (item->isSeparator() || item->menu() || !item->isVisible())
+                continue;
+            const QString keys = keysOf(item);
+            if (!keys.isEmpty())
+                shown.append(item->objectName() + u'|' + keys);
+            // The same keys as the main menu's item for the command.
+            const QAction* main = window->menuBar()->findChild<QAction*>(item->objectName());
+            QVERIFY2(main, qPrintable(item->objectName()));
+            QCOMPARE(keys, keysOf(main));
+        }
+        QCOMPARE(shown, (QStringList{u"openSelected|Return"_qs, u"quickLook|Space"_qs,
+                                     u"revealInFinder|Ctrl+Alt+R"_qs, u"renameSelected|F2"_qs,
+                                     u"moveSelectedToTrash|F8, Del"_qs, u"copyToOtherPanel|F5"_qs,
+                                     u"moveToOtherPanel|F6"_qs, u"copyPath|Ctrl+Alt+C"_qs, u"newFolder|F7"_qs,
+                                     u"refresh|Ctrl+R"_qs}));
+
+        QList<QMenu*> menus{rowMenu};
+        for (const QAction* item : rowMenu->actions())
+            if (QMenu* submenu = item->menu()) {
+                Q_EMIT submenu->aboutToShow();
+                menus.append(submenu);
+            }
+        QCOMPARE(menus.size(), 3); // Group By, Tags
+        for (const QMenu* menu : menus) {
+            QSet<QString> letters;
+            for (const QAction* item : menu->actions()) {
+                if (item->isSeparator() || !item->isVisible())
+                    continue;
+                const QString letter = mnemonic(item->text());
+                QVERIFY2(!letter.isEmpty() && !letters.contains(letter), qPrintable(item->text()));
+                letters.insert(letter);
+            }
         }
     }
 
@@ -282,7 +352,9 @@ private Q_SLOTS:
         QTest::newRow("F8 to the Trash too") << Command::moveSelectedToTrash << int(Qt::Key_F8) << 0;
         QTest::newRow("Ctrl+Alt+R") << Command::revealInFinder << int(Qt::Key_R) << (ctrl | alt);
         QTest::newRow("Ctrl+Y") << Command::quickLook << int(Qt::Key_Y) << ctrl;
-        QTest::newRow("Ctrl+W") << Command::performClose << int(Qt::Key_W) << ctrl;
+        QTest::newRow("Ctrl+W with one tab") << Command::closeTab << int(Qt::Key_W) << ctrl;
+        QTest::newRow("Ctrl+Shift+W") << Command::performClose << int(Qt::Key_W) << (ctrl | shift);
+        QTest::newRow("Ctrl+T") << Command::newTab << int(Qt::Key_T) << ctrl;
         QTest::newRow("Ctrl+Z") << Command::undo << int(Qt::Key_Z) << ctrl;
         QTest::newRow("Ctrl+Shift+Z") << Command::redo << int(Qt::Key_Z) << (ctrl | shift);
         QTest::newRow("Ctrl+X") << Command::cut << int(Qt::Key_X) << ctrl;
@@ -301,6 +373,10 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+,") << Command::showSettings << int(Qt::Key_Comma) << ctrl;
         QTest::newRow("Ctrl+M") << Command::performMiniaturize << int(Qt::Key_M) << ctrl;
         QTest::newRow("Ctrl+Q") << Command::terminate << int(Qt::Key_Q) << ctrl;
+        QTest::newRow("Ctrl+L types a path") << Command::editPath << int(Qt::Key_L) << ctrl;
+        QTest::newRow("Ctrl+D adds to the hotlist") << Command::addToHotlist << int(Qt::Key_D) << ctrl;
+        QTest::newRow("Ctrl+Shift+D the hotlist")
+            << Command::manageHotlist << int(Qt::Key_D) << (ctrl | shift);
     }
 
     void shortcutsReachTheirCommands()
@@ -347,6 +423,14 @@ private Q_SLOTS:
                     dialogParent = d->parentWidget();
                     d->reject();
                 })};
+        }
+        std::optional<testsupport::ModalScript> hotlistDialogs;
+        if (command == Command::manageHotlist) {
+            hotlistDialogs.emplace();
+            hotlistDialogs->steps = {testsupport::ModalScript::on<HotlistDialog>([&](HotlistDialog* d) {
+                dialogParent = d->parentWidget();
+                d->reject();
+            })};
         }
         // Typed into the focused table, as the user would.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -430,7 +514,14 @@ private Q_SLOTS:
             QCOMPARE(localPath(*panel), left);
             break;
         case Command::performClose:
+        case Command::closeTab: // the last tab
             QVERIFY(!window->isVisible());
+            break;
+        case Command::newTab:
+            QCOMPARE(window->tabsA->count(), 2);
+            QCOMPARE(window->tabsA->currentIndex(), 1);
+            QTRY_COMPARE(localPath(*window->panelA), left);
+            QVERIFY(window->panelA->tableView()->hasFocus());
             break;
         case Command::quickLook:
             QTRY_VERIFY(QuickLookController::shared().isShown());
@@ -450,6 +541,21 @@ private Q_SLOTS:
             break;
         case Command::performMiniaturize:
             QTRY_VERIFY(window->isMinimized());
+            break;
+        case Command::editPath:
+            QVERIFY(panel->pathBar()->isEditing());
+            QVERIFY(panel->pathBar()->editor()->hasFocus());
+            QCOMPARE(panel->pathBar()->editor()->text(), left);
+            break;
+        case Command::addToHotlist:
+            QCOMPARE(Hotlist::entries().size(), 1);
+            QCOMPARE(Hotlist::entries().first().folder, QFile::encodeName(left));
+            QCOMPARE(Hotlist::entries().first().title, u"left"_qs);
+            break;
+        case Command::manageHotlist:
+            QVERIFY(hotlistDialogs->steps.isEmpty() && hotlistDialogs->unexpected.isEmpty());
+            QCOMPARE(dialogParent, static_cast<QWidget*>(window));
+            QCOMPARE(localPath(*panel), left);
             break;
         default:
             // Commands whose work is not part of the program yet, the edit commands a table

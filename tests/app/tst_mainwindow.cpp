@@ -10,6 +10,9 @@
 #include "panel/FilePanelView.h"
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelTableView.h"
+#include "remote/RemoteConnectDialog.h"
+#include "settings/SettingsWindowController.h"
+#include "smb/SMBDialogs.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
@@ -19,6 +22,7 @@ using windowtest::rawPreferences;
 
 #include <QAbstractButton>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -259,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(window()->statusBar->rightPathLabel->x(), 511);
         // A window resize moves the column with the panel.
         resizeSplitView(1200);
-        const int column = window()->orderedPanels().at(1)->x() + 10;
+        const int column = window()->orderedPanels().at(1)->mapTo(window()->splitView, QPoint()).x() + 10;
         QCOMPARE(window()->statusBar->rightLabel->x(), column);
         QCOMPARE(window()->statusBar->rightPathLabel->x(), column);
     }
@@ -555,6 +559,60 @@ private Q_SLOTS:
         QVERIFY(listedNames(window()->panelB).contains(u"arrived.txt"_qs));
         QCOMPARE(window()->statusBar->rightLabel->text(), window()->panelB->statusText());
         QVERIFY(QFile::remove(right + u"/arrived.txt"_qs));
+    }
+
+    // The last rows of the window and of its dialogs are the window's colour, in a light and
+    // a dark palette: no strip of another colour along the bottom. (The light bar with grips
+    // that a window manager such as Openbox draws below a resizable window is its frame's.)
+    void bottomRowsAreTheWindowsColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void bottomRowsAreTheWindowsColour()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&] {
+            SettingsWindowController::shared().hide();
+            QApplication::setPalette(original);
+        });
+        if (dark) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+            palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+            palette.setColor(QPalette::Text, Qt::white);
+            palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::ButtonText, Qt::white);
+            palette.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+            palette.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+            palette.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x30));
+            palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+            palette.setColor(QPalette::Shadow, Qt::black);
+            QApplication::setPalette(palette);
+        }
+        launch();
+        RemoteConnectDialog connect(window());
+        SMBAddressDialog address(window(), {}, true, u"jana"_qs);
+        for (QWidget* shown :
+             QList<QWidget*>{window(), &connect, &address, &SettingsWindowController::shared()}) {
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            const QImage image = shown->grab().toImage();
+            const QRgb expected = shown->palette().color(QPalette::Window).rgb();
+            for (int y = image.height() - 4; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    QVERIFY2(image.pixel(x, y) == expected,
+                             qPrintable(u"%1 at %2,%3: #%4"_qs
+                                            .arg(QString::fromLatin1(shown->metaObject()->className()))
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(image.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
+        }
     }
 
     void closingTheWindowStoresItsFrame()

@@ -8,10 +8,12 @@
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
 #include "support/WindowFixture.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 
 using namespace paneltest;
 
@@ -34,14 +36,18 @@ class TestUndo : public QObject
                     window()->panelB->busyCount() == 0 && !window()->panelB->isListing());
     }
 
-    // The Edit menu's item as it reads when the menu opens.
+    // The Edit menu's item as it reads when the menu opens; the menu closes again, so its
+    // shortcuts are live as before.
     QString menuTitle(const char* action)
     {
         QAction* item = window()->menuBar()->findChild<QAction*>(QString::fromLatin1(action));
+        QMenu* edit = nullptr;
         for (QMenu* menu : window()->menuBar()->findChildren<QMenu*>())
             if (menu->actions().contains(item))
-                Q_EMIT menu->aboutToShow();
+                edit = menu;
+        Q_EMIT edit->aboutToShow();
         QString text = item->text();
+        Q_EMIT edit->aboutToHide();
         return text.remove(u'&');
     }
 
@@ -148,6 +154,100 @@ private Q_SLOTS:
             QCOMPARE(rightNames(), QStringList{u"a.txt"_qs});
         QCOMPARE(menuTitle("undo"), undoTitle);
         QVERIFY(prompt.alerts.isEmpty());
+    }
+
+    // Every way of moving between the panels is taken back, by the name the item got: after
+    // Keep Both, Undo moves "a 2.txt" back and leaves the a.txt that was there alone.
+    void movesAreTakenBackByTheNamesTheyGot_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("conflict");
+        for (const char* how : {"F6", "drop", "cut and paste"}) {
+            QTest::addRow("%s", how) << QString::fromLatin1(how) << false;
+            QTest::addRow("%s, Keep Both", how) << QString::fromLatin1(how) << true;
+        }
+    }
+
+    void movesAreTakenBackByTheNamesTheyGot()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, conflict);
+        ScriptedPrompt prompt;
+        if (conflict) {
+            touch(right + u"/a.txt"_qs, 9);
+            prompt.conflictAnswers = {{ConflictChoice::keepBoth, false}};
+        }
+        const QStringList rightBefore = rightNames();
+        if (how == u"F6") {
+            typeInTable(Qt::Key_F6);
+        } else if (how == u"drop") {
+            std::unique_ptr<QMimeData> data(panel()->dragData(panel()->rowIndexes({u"a.txt"_qs})));
+            QVERIFY(window()->panelB->acceptDrop(data.get(), -1, Qt::CopyAction | Qt::MoveAction, {}));
+            waitIdle();
+        } else {
+            typeInTable(Qt::Key_X, Qt::ControlModifier);
+            typeInTable(Qt::Key_Tab);
+            typeInTable(Qt::Key_V, Qt::ControlModifier);
+        }
+        const QString landed = right + (conflict ? u"/a 2.txt"_qs : u"/a.txt"_qs);
+        QTRY_VERIFY(QFile::exists(landed));
+        QCOMPARE(QFileInfo(landed).size(), 3);
+        QCOMPARE(leftNames(), QStringList{u"b.txt"_qs});
+        QCOMPARE(prompt.questions.size(), conflict ? 1 : 0);
+        QCOMPARE(menuTitle("undo"), UndoHistory::undoTitle(UndoHistory::Kind::move).remove(u'&'));
+
+        typeInTable(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        QTRY_COMPARE(leftNames(), (QStringList{u"a.txt"_qs, u"b.txt"_qs}));
+        QCOMPARE(QFileInfo(left + u"/a.txt"_qs).size(), 3);
+        QCOMPARE(rightNames(), rightBefore);
+        if (conflict)
+            QCOMPARE(QFileInfo(right + u"/a.txt"_qs).size(), 9);
+
+        typeInTable(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(QFile::exists(landed));
+        QCOMPARE(leftNames(), QStringList{u"b.txt"_qs});
+        QVERIFY(prompt.alerts.isEmpty());
+    }
+
+    // A move to another volume was a copy and a removal, and so is its Undo (and Redo): a
+    // rename across volumes fails.
+    void aMoveToAnotherVolumeIsTakenBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a file") << u"a.txt"_qs;
+        QTest::newRow("a folder") << u"docs"_qs;
+    }
+
+    void aMoveToAnotherVolumeIsTakenBack()
+    {
+        QFETCH(QString, name);
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        ScriptedPrompt prompt;
+        QVERIFY(tree::make(left + u"/docs"_qs, {u"inner/c.txt=C"_qs}));
+        QVERIFY(load(*window()->panelB, volume.path()));
+        QTRY_VERIFY(itemNames(*panel()).contains(u"docs"_qs));
+        select(*panel(), {name});
+        const QStringList before = tree::list(left);
+        const QStringList moved = tree::list(left + u'/' + name);
+
+        typeInTable(Qt::Key_F6);
+        QTRY_VERIFY(QFileInfo::exists(volume.path() + u'/' + name));
+        QVERIFY(!QFileInfo::exists(left + u'/' + name));
+
+        typeInTable(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        QCOMPARE(tree::list(left), before);
+        QVERIFY(tree::list(volume.path()).isEmpty());
+        QTRY_COMPARE(selectedNames(*panel()), QStringList{name});
+        QCOMPARE(menuTitle("redo"), UndoHistory::redoTitle(UndoHistory::Kind::move).remove(u'&'));
+
+        typeInTable(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(QFileInfo::exists(volume.path() + u'/' + name));
+        QVERIFY(!QFileInfo::exists(left + u'/' + name));
+        QCOMPARE(tree::list(volume.path() + u'/' + name), moved);
     }
 
     // An item comes back from the Trash only where nothing has taken its place meanwhile.

@@ -2,9 +2,13 @@
 // The main window on a small screen at scale factor 2: the whole frame, title and menus
 // included, stays on the screen, whatever frame was stored.
 #include "core/Preferences.h"
+#include "panel/PanelColumns.h"
+#include "panel/PanelModel.h"
+#include "support/PanelTestSupport.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
 
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -55,6 +59,29 @@ private Q_SLOTS:
                                 .arg(window->frameGeometry().height())));
         const QRect menus(window->menuBar()->mapToGlobal(QPoint()), window->menuBar()->size());
         QVERIFY(available.contains(menus));
+    }
+
+    // Measured in the fonts at scale 2, a presentation's long kind is not cut at the Kind
+    // column's default width.
+    void longKindsShowWholeAtScale2()
+    {
+        QTemporaryDir kinds;
+        for (const QString& name : {u"slides.pptx"_qs, u"slides.odp"_qs, u"sheet.xlsx"_qs})
+            paneltest::touch(kinds.filePath(name));
+        Preferences::setPanelPath(u"panelK"_qs, kinds.path());
+        Preferences::setPanelHiddenColumns(u"panelK"_qs, {u"created"_qs}); // Kind not last
+        FilePanelView panel(u"panelK"_qs);
+        panel.resize(620, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(paneltest::listed(panel));
+        PanelTableView* table = panel.tableView();
+        const int kind = PanelModel::columnOf(ColumnID::kind);
+        table->horizontalHeader()->resizeSection(kind, PanelColumns::defaultWidth(ColumnID::kind));
+        for (int row = 0; row < panel.rows().size(); ++row) {
+            const QModelIndex cell = table->model()->index(row, kind);
+            QVERIFY2(paneltest::cellShowsWhole(table, cell), qPrintable(cell.data().toString()));
+        }
     }
 };
 

@@ -341,9 +341,9 @@ private Q_SLOTS:
         for (QAction* action : panel.rowMenu()->actions()) {
             if (!action->isVisible())
                 continue; // the volume entries, shown for a volume only
-            titles.append(action->isSeparator() ? u"-"_qs : action->text());
+            titles.append(action->isSeparator() ? u"-"_qs : shownTitle(action));
             if (action->isEnabled() && !action->isSeparator())
-                enabled.append(action->text());
+                enabled.append(shownTitle(action));
         }
         const QStringList expected = english() ? QStringList{u"Open"_qs,
                                                              u"Quick Look"_qs,
@@ -388,7 +388,7 @@ private Q_SLOTS:
                                   tr2(u"Kopírovat do druhého panelu", u"Copy to Other Panel"),
                                   tr2(u"Přesunout do druhého panelu", u"Move to Other Panel")};
         for (QAction* action : panel.rowMenu()->actions())
-            if (!action->isSeparator() && !action->menu() && !leftOut.contains(action->text()))
+            if (!action->isSeparator() && !action->menu() && !leftOut.contains(shownTitle(action)))
                 action->trigger();
         QVERIFY(enabled.contains(tr2(u"Obnovit", u"Refresh")));
         QVERIFY(enabled.contains(tr2(u"Seskupit", u"Group By")));
@@ -423,7 +423,7 @@ private Q_SLOTS:
         QList<QAction*> entries = panel.groupMenu()->actions();
         QCOMPARE(entries.size(), 9); // eight modes and a separator after "none"
         QVERIFY(entries[1]->isSeparator());
-        QCOMPARE(entries[2]->text(), tr2(u"Podle typu", u"Kind"));
+        QCOMPARE(shownTitle(entries[2]), tr2(u"Podle typu", u"Kind"));
         QVERIFY(entries[0]->isChecked() && entries[0]->isEnabled());
         entries[2]->trigger();
         QCOMPARE(panel.grouping(), Grouping::kind);
@@ -491,6 +491,45 @@ private Q_SLOTS:
                      qPrintable(PanelColumns::title(c)));
     }
 
+    // The Kind column opens wide enough for the kinds of everyday files (a presentation's
+    // long kind among them); a longer one is cut and shows whole in its tool tip.
+    void commonKindsShowWholeInTheKindColumn()
+    {
+        QTemporaryDir kinds;
+        const QStringList common{u"slides.pptx"_qs, u"slides.odp"_qs, u"sheet.xlsx"_qs, u"letter.docx"_qs,
+                                 u"notes.txt"_qs,   u"paper.pdf"_qs,  u"photo.jpg"_qs,  u"script.py"_qs};
+        for (const QString& name : common + QStringList{u"backup.tar.gz"_qs})
+            touch(kinds.filePath(name));
+        // Not the last column, which takes up the rest of the table's width.
+        Preferences::setPanelHiddenColumns(u"panelA"_qs, {u"created"_qs});
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(1400, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(load(panel, kinds.path()));
+        PanelTableView* table = panel.tableView();
+        table->horizontalHeader()->resizeSection(section(ColumnID::kind),
+                                                 PanelColumns::defaultWidth(ColumnID::kind));
+        QCOMPARE(table->horizontalHeader()->sectionSize(section(ColumnID::kind)),
+                 PanelColumns::defaultWidth(ColumnID::kind));
+        for (const QString& name : common) {
+            const QModelIndex cell =
+                table->model()->index(panel.rowIndexes({name}).first(), section(ColumnID::kind));
+            QVERIFY2(cellShowsWhole(table, cell), qPrintable(cell.data().toString()));
+        }
+        const QModelIndex archive =
+            table->model()->index(panel.rowIndexes({u"backup.tar.gz"_qs}).first(), section(ColumnID::kind));
+        if (!cellShowsWhole(table, archive)) {
+            const QRect rect = table->visualRect(archive);
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, rect.center(), table->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(table->viewport(), &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), archive.data().toString());
+            QToolTip::hideText();
+        }
+    }
+
     // A text cut in its cell ends in "…" and shows whole in a tool tip.
     void cutTextsShowWholeInAToolTip()
     {
@@ -549,8 +588,8 @@ private Q_SLOTS:
         }
     }
 
-    // The action buttons are never squeezed: in a narrow panel their titles drop the keys,
-    // then end in "…"; in a wide one they are whole again.
+    // The action buttons are never squeezed and their titles never cut: in a narrow panel
+    // the titles drop the keys, then the icons stand alone; in a wide one they are whole again.
     void actionButtonTitlesFitTheirRow()
     {
         FilePanelView panel(u"panelA"_qs);
@@ -567,7 +606,7 @@ private Q_SLOTS:
             for (Command c : actions) {
                 QAbstractButton* b = panel.headerBar()->button(c);
                 QTRY_VERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
-                QVERIFY(!b->text().contains(u'…') || b->text().endsWith(u'…'));
+                QVERIFY2(!b->text().contains(u'…'), qPrintable(b->text()));
             }
             const QString shown = panel.headerBar()->button(Command::moveSelectedToTrash)->text();
             if (width == 900)

@@ -244,6 +244,8 @@ private Q_SLOTS:
         QVERIFY(panel->acceptDrop(uriList({uri(x)}).get(), rowOf(u"docs"_qs), all, Qt::ControlModifier));
         QTRY_VERIFY(QFile::exists(at(u"docs/x.txt"_qs)));
         QCOMPARE(prompt.questions.size(), 2);
+        // The copy has ended and the panel listed its folder again.
+        QTRY_VERIFY(JobQueue::shared().activeCount() == 1 && !panel->isListing());
 
         // Agreed to: the cut is pasted.
         prompt.answers = {{0, false}};

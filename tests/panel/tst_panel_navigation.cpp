@@ -12,6 +12,8 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace paneltest;
 
 namespace {
@@ -362,8 +364,11 @@ private Q_SLOTS:
         FilePanelView panel(u"panelA"_qs);
         QVERIFY(listed(panel));
         QVERIFY(showComputer(panel));
-        QVERIFY(itemNames(panel).contains(tr2(u"Síť", u"Network")));
-        QCOMPARE(panel.items().last()->path(), gvfs);
+        // Other programs' volumes may come and go meanwhile: find the entry by its place.
+        const auto network = std::find_if(panel.items().cbegin(), panel.items().cend(),
+                                          [&](const FileItemPtr& item) { return item->path() == gvfs; });
+        QVERIFY(network != panel.items().cend());
+        QCOMPARE((*network)->name, tr2(u"Síť", u"Network"));
         QCOMPARE(panel.statusText(),
                  tr2(u"Počítač: ", u"Computer: ") +
                      czechPlural(panel.items().size(), u"položka"_qs, u"položky"_qs, u"položek"_qs));

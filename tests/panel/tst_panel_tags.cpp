@@ -53,7 +53,7 @@ QString tagsOnDisk(const QString& path)
 QAction* menuItem(QMenu* menu, const QString& text)
 {
     for (QAction* action : menu->actions())
-        if (action->text() == text)
+        if (shownTitle(action) == text)
             return action;
     return nullptr;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A real volume: an ext4 image with a label, mounted through a loop device under /media (where
-// the desktop's mount service shows it), unmounted from the computer view's row menu.
+// the desktop's mount service shows it), unmounted from the computer view's row menu and from
+// a panel showing a folder of it.
 // Needs root and loop devices; skipped where they are missing.
 #include "core/Localization.h"
 #include "platform/Volumes.h"
@@ -44,6 +45,7 @@ class TestPanelVolumes : public QObject
     Q_OBJECT
 
     QTemporaryDir tmp;
+    QString image;
     QString mountPoint;
     const QString label = u"Stick 2024"_qs;
 
@@ -53,7 +55,7 @@ private Q_SLOTS:
         if (::geteuid() != 0 || !QFile::exists(u"/dev/loop-control"_qs) ||
             QStandardPaths::findExecutable(u"mkfs.ext4"_qs).isEmpty())
             QSKIP("needs root, loop devices and mkfs.ext4");
-        const QString image = tmp.filePath(u"stick.img"_qs);
+        image = tmp.filePath(u"stick.img"_qs);
         QFile file(image);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(8 * 1024 * 1024));
@@ -67,6 +69,14 @@ private Q_SLOTS:
             QSKIP("a loop image cannot be mounted here");
         }
         touch(mountPoint + u"/inside.txt"_qs, 10);
+        QVERIFY(QDir().mkpath(mountPoint + u"/photos"_qs));
+    }
+
+    // Every case starts with the volume mounted.
+    void init()
+    {
+        if (!isMounted(mountPoint))
+            QVERIFY(run(u"mount"_qs, {u"-o"_qs, u"loop"_qs, image, mountPoint}));
     }
 
     void cleanupTestCase()
@@ -129,6 +139,52 @@ private Q_SLOTS:
         select(panel, {panel.items().first()->name});
         Q_EMIT menu->aboutToShow();
         QVERIFY(!unmount->isVisible());
+    }
+
+    // A panel showing a folder of the volume offers to unmount it, by its label, whatever row
+    // is selected; once it is gone the panel shows the volumes. Elsewhere there is no entry.
+    void unmountFromThePanelShowingIt_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative to the mount point
+        QTest::newRow("its root") << QString();
+        QTest::newRow("a folder on it") << u"photos"_qs;
+    }
+
+    void unmountFromThePanelShowingIt()
+    {
+        QFETCH(QString, folder);
+        ScriptedPrompt prompt;
+        FilePanelView panel(u"panelA"_qs);
+        QVERIFY(listed(panel));
+        QMenu* menu = panel.rowMenu();
+        auto* unmount = menu->findChild<QAction*>(u"unmountVolume"_qs);
+        QVERIFY(load(panel, tmp.path()));
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(!unmount->isVisible()); // the temporary folder is on no removable volume
+
+        QVERIFY(load(panel, folder.isEmpty() ? mountPoint : mountPoint + u'/' + folder));
+        if (folder.isEmpty())
+            select(panel, {u"inside.txt"_qs});
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(unmount->isVisible() && unmount->isEnabled());
+        QCOMPARE(shownTitle(unmount), L(u"Odpojit") + u' ' + quotedName(label));
+        QVERIFY(!menu->findChild<QAction*>(u"ejectVolume"_qs)->isVisible());
+
+        {
+            QFile inUse(mountPoint + u"/inside.txt"_qs);
+            QVERIFY(inUse.open(QIODevice::ReadOnly));
+            unmount->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(prompt.alerts.size(), 1, 20000);
+            QCOMPARE(prompt.alerts.first().title, L(u"„%@“ nelze odpojit", label));
+            QVERIFY(isMounted(mountPoint));
+            QVERIFY(!panel.isComputerView());
+        }
+        unmount->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!isMounted(mountPoint), 20000);
+        QTRY_VERIFY(panel.isComputerView());
+        QVERIFY(listed(panel));
+        QVERIFY(!itemNames(panel).contains(label));
+        QCOMPARE(prompt.alerts.size(), 1);
     }
 };
 

@@ -10,6 +10,8 @@
 #include "operations/FileOperations.h"
 #include "panel/BusyOverlayView.h"
 #include "panel/PanelModel.h"
+#include "panel/PathBar.h"
+#include "panel/PathEditor.h"
 #include "platform/BackgroundPool.h"
 #include "platform/DirectoryWatcher.h"
 #include "support/DeadMount.h"
@@ -95,6 +97,58 @@ private Q_SLOTS:
         QCOMPARE(prompt.alerts.first().title, Error::fromErrno(ENOTCONN, dead.path()).message);
         QCOMPARE(localPath(panel), tmp.filePath(u"shown"_qs));
         QCOMPARE(itemNames(panel), before);
+    }
+
+    // A path typed on a mount that stopped answering: its folders for the completions and
+    // the question of what it names wait on pool threads, each folder asked once however
+    // often it is typed; the field keeps taking keys, and Escape gives up.
+    void aPathTypedOnAMountThatNeverAnswersLeavesTheWindowResponsive()
+    {
+        DeadMount dead;
+        QVERIFY2(dead.mounted(), qPrintable(dead.why));
+        ScriptedPrompt prompt;
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(600, 400);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QVERIFY(listed(panel));
+        const QString shown = localPath(panel);
+        const int idle = BackgroundPool::instance()->activeThreadCount();
+
+        panel.perform(Command::editPath);
+        PathEditor* editor = panel.pathBar()->editor();
+        QTRY_VERIFY(editor->hasFocus());
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClicks(editor, dead.path() + u"/docs"_qs);
+        for (int i = 0; i < 5; ++i) { // back and forth over the dead folder's "/"
+            for (int c = 0; c < 5; ++c)
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            QTest::keyClicks(editor, u"/docs"_qs);
+        }
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(clock.elapsed() < 1000);
+
+        Heartbeat heartbeat;
+        QTRY_VERIFY(heartbeat.ticks >= 20);
+        // One thread waits for the folder's names, one for what the path is; nothing else.
+        QCOMPARE(BackgroundPool::instance()->activeThreadCount() - idle, 2);
+        QVERIFY(panel.pathBar()->isEditing());
+        QTest::keyClicks(editor, u"/x"_qs);
+        QCOMPARE(editor->text(), dead.path() + u"/docs/x"_qs);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!panel.pathBar()->isEditing());
+        QCOMPARE(localPath(panel), shown);
+
+        // The late answers change nothing.
+        dead.release();
+        QTRY_COMPARE(BackgroundPool::instance()->activeThreadCount(), idle);
+        QCoreApplication::processEvents();
+        QCOMPARE(localPath(panel), shown);
+        QVERIFY(!panel.pathBar()->isEditing());
+        QVERIFY(prompt.alerts.isEmpty());
     }
 
     void aNewerListingWinsOverAnOlderOne()

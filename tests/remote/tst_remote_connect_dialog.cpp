@@ -4,13 +4,17 @@
 // choice changes the form, what it returns, its validation and what it remembers. The key
 // ring is unreachable here (no session bus), so it finds nothing; the key-ring cases run
 // against a real Secret Service with the server tests.
+#include "core/Localization.h"
 #include "core/Preferences.h"
 #include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
+#include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -102,6 +106,46 @@ struct Enabled
     bool operator==(const Enabled&) const = default;
 };
 
+/// A configuration with a host to choose, one left out as a pattern, and one from an Include.
+void writeSshConfig()
+{
+    const QString ssh = QDir::homePath() + u"/.ssh"_qs;
+    QDir().mkpath(ssh + u"/conf.d"_qs);
+    QFile config(ssh + u"/config"_qs);
+    config.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    config.write("Host work\n  HostName 127.0.0.1\n  Port 2200\n  User anna\n  IdentityFile ~/.ssh/work_key\n"
+                 "Host *.corp\n  User nobody\nInclude conf.d/*\n");
+    QFile extra(ssh + u"/conf.d/extra"_qs);
+    extra.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    extra.write("Host extra\n");
+}
+
+/// The entries the server field's list shows now.
+QStringList shownServers(RemoteConnectDialog* d)
+{
+    QStringList shown;
+    QCompleter* completer = d->serverCompleter();
+    if (!completer->popup()->isVisible())
+        return shown;
+    QAbstractItemModel* model = completer->popup()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown.append(model->index(row, 0).data().toString());
+    return shown;
+}
+
+/// Picks the entry showing `text` in the open list with the keyboard.
+bool pickServer(RemoteConnectDialog* d, const QString& text)
+{
+    QAbstractItemView* popup = d->serverCompleter()->popup();
+    const QStringList shown = shownServers(d);
+    const qsizetype row = shown.indexOf(text);
+    if (row < 0)
+        return false;
+    popup->setCurrentIndex(popup->model()->index(int(row), 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    return true;
+}
+
 Enabled enabledState(RemoteConnectDialog* d)
 {
     return {d->anonymousCheckbox()->isEnabled(), d->userField()->isEnabled(),
@@ -122,6 +166,8 @@ private Q_SLOTS:
     void init()
     {
         QSettings().remove(u"remoteLastConnection"_qs);
+        QSettings().remove(u"remoteRecentConnections"_qs);
+        QFile::remove(QDir::homePath() + u"/.ssh/config"_qs);
         Preferences::sync();
     }
 
@@ -602,6 +648,128 @@ private Q_SLOTS:
         QCOMPARE(seen.active, active);
     }
 
+    // The server field offers the recent servers, the latest first, then the hosts of
+    // ~/.ssh/config (its Includes followed, patterns left out); typing narrows the list.
+    void serverListOffersRecentServersAndSshHosts()
+    {
+        writeSshConfig();
+        QVERIFY(runDialog({submit(form(0, u"ftp.test"_qs, u"2121"_qs, u"ftpuser"_qs))}));
+        QVERIFY(runDialog({submit(form(2, u"sftp.test"_qs, u"22"_qs, u"anna"_qs))}));
+        // The same server again moves to the top instead of appearing twice.
+        QVERIFY(runDialog({submit(form(0, u"ftp.test"_qs, u"2121"_qs, u"ftpuser"_qs))}));
+
+        QStringList all;
+        QStringList typed;
+        QStringList afterDown;
+        runDialog({ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            d->hostField()->clear();
+            QTest::keyClick(d->hostField(), Qt::Key_Down);
+            afterDown = shownServers(d);
+            d->serverCompleter()->popup()->hide();
+            d->offerServers();
+            all = shownServers(d);
+            d->serverCompleter()->popup()->hide();
+            QTest::keyClicks(d->hostField(), u"XTR"_qs);
+            typed = shownServers(d);
+            d->reject();
+        })});
+        const QStringList expected{u"ftp://ftpuser@ftp.test:2121/"_qs, u"sftp://anna@sftp.test/"_qs,
+                                   L(u"%@ (z ~/.ssh/config)", u"work"_qs),
+                                   L(u"%@ (z ~/.ssh/config)", u"extra"_qs)};
+        QCOMPARE(all, expected);
+        QCOMPARE(afterDown, expected);
+        QCOMPARE(typed, QStringList{L(u"%@ (z ~/.ssh/config)", u"extra"_qs)});
+    }
+
+    // A Host of ~/.ssh/config chosen from the list switches to SFTP and takes its port, user
+    // and key from what ssh's configuration gives for it.
+    void choosingAnSshHostFillsItsConfiguration()
+    {
+        writeSshConfig();
+        QStringList seen;
+        const auto result = runDialog({ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            d->protocolControl()->segment(0)->click();
+            d->userField()->setText(u"before"_qs);
+            d->offerServers();
+            if (!pickServer(d, L(u"%@ (z ~/.ssh/config)", u"work"_qs)))
+                seen.append(u"no work in the list"_qs);
+            QTest::qWaitFor([&] { return d->portField()->text() == u"2200"; }, 5000);
+            seen << QString::number(d->protocolControl()->selectedSegment()) << d->hostField()->text()
+                 << d->portField()->text() << d->userField()->text() << d->keyField()->text();
+            d->accept();
+        })});
+        QCOMPARE(seen, (QStringList{u"2"_qs, u"work"_qs, u"2200"_qs, u"anna"_qs, u"~/.ssh/work_key"_qs}));
+        QVERIFY(result);
+        QCOMPARE(result->proto, RemoteProtocol::sftp);
+        QCOMPARE(result->host, u"work"_qs);
+        QCOMPARE(result->port, 2200);
+        QCOMPARE(result->user, u"anna"_qs);
+        QCOMPARE(result->keyPath, u"~/.ssh/work_key"_qs);
+
+        // A host without an IdentityFile leaves the key to ssh's own list.
+        seen.clear();
+        runDialog({ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            d->keyField()->setText(u"~/.ssh/stale"_qs);
+            d->offerServers();
+            pickServer(d, L(u"%@ (z ~/.ssh/config)", u"extra"_qs));
+            QTest::qWaitFor(
+                [&] { return d->portField()->text() == u"22" && d->keyField()->text().isEmpty(); }, 5000);
+            seen << d->hostField()->text() << d->portField()->text() << d->keyField()->text();
+            d->reject();
+        })});
+        QCOMPARE(seen, (QStringList{u"extra"_qs, u"22"_qs, QString()}));
+    }
+
+    // A recent server chosen from the list fills the form as it was confirmed.
+    void choosingARecentServerFillsTheForm()
+    {
+        Form ftp = form(0, u"ftp.test"_qs, u"2121"_qs, u"ftpuser"_qs, u"secret"_qs);
+        ftp.path = u"pub"_qs;
+        ftp.active = true;
+        QVERIFY(runDialog({submit(ftp)}));
+        QVERIFY(runDialog({submit(form(2, u"sftp.test"_qs, u"2222"_qs, u"anna"_qs))}));
+        Form seen;
+        runDialog({ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            d->offerServers();
+            pickServer(d, u"ftp://ftpuser@ftp.test:2121/pub"_qs);
+            seen = {d->protocolControl()->selectedSegment(),
+                    d->hostField()->text(),
+                    d->portField()->text(),
+                    d->userField()->text(),
+                    d->passwordField()->text(),
+                    d->anonymousCheckbox()->isChecked(),
+                    d->keyField()->text(),
+                    d->pathField()->text(),
+                    d->modeControl()->selectedSegment() == 1,
+                    d->certificateCheckbox()->isChecked(),
+                    d->rememberCheckbox()->isChecked()};
+            d->reject();
+        })});
+        QCOMPARE(seen.protocol, 0);
+        QCOMPARE(seen.host, u"ftp.test"_qs);
+        QCOMPARE(seen.port, u"2121"_qs);
+        QCOMPARE(seen.user, u"ftpuser"_qs);
+        QVERIFY(seen.password.isEmpty());
+        QCOMPARE(seen.path, u"pub"_qs);
+        QVERIFY(seen.active);
+    }
+
+    void recentServersAreFewAndWithoutPasswords()
+    {
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(runDialog({submit(form(0, u"h%1.test"_qs.arg(i), u"21"_qs, u"u"_qs, u"pw-secret"_qs))}));
+        QStringList hosts;
+        for (const QVariant& entry : Preferences::remoteRecentConnections())
+            hosts.append(entry.toMap().value(u"host"_qs).toString());
+        QCOMPARE(hosts,
+                 (QStringList{u"h11.test"_qs, u"h10.test"_qs, u"h9.test"_qs, u"h8.test"_qs, u"h7.test"_qs,
+                              u"h6.test"_qs, u"h5.test"_qs, u"h4.test"_qs, u"h3.test"_qs, u"h2.test"_qs}));
+        Preferences::sync();
+        QFile file(QSettings().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("pw-secret"));
+    }
+
     void keyChooserStartsInSshWithHiddenFiles()
     {
         const QString ssh = QDir::home().filePath(u".ssh"_qs);
@@ -650,7 +818,9 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
-    testsupport::isolateHome();
+    QTemporaryDir& root = testsupport::isolateHome();
+    // ssh reads ~/.ssh/config from the password database's home: the test's own, there.
+    testsupport::isolateSshHome(root.path() + QStringLiteral("/home"));
     // No session bus: the key ring finds nothing, quickly, and the user's own is never reached.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tandro-test-bus");
     QApplication app(argc, argv);

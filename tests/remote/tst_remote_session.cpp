@@ -2,6 +2,7 @@
 // tandro-test: bilingual
 #include "platform/TempFolder.h"
 #include "remote/engine/RemoteSession.h"
+#include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -177,6 +178,7 @@ private Q_SLOTS:
 
         const QProcessEnvironment env = session.sftpEnvironment();
         QCOMPARE(env.value(u"TANDRO_REMOTE_SECRET"_qs), c.password);
+        QCOMPARE(env.value(u"TANDRO_REMOTE_LOGIN"_qs), u"u@h"_qs);
         QCOMPARE(env.value(u"SSH_ASKPASS_REQUIRE"_qs), u"force"_qs);
         QVERIFY(!env.value(u"DISPLAY"_qs).isEmpty());
         const QString script = env.value(u"SSH_ASKPASS"_qs);
@@ -195,42 +197,239 @@ private Q_SLOTS:
         QVERIFY(ask.waitForFinished());
         QCOMPARE(ask.readAllStandardOutput(), c.password.toUtf8() + '\n');
 
+        // Without a password ssh still asks through askpass alone (never the terminal Tandro
+        // was started from), which then has nothing to give.
         RemoteConfig keyOnly = c;
         keyOnly.password.clear();
         keyOnly.keyPath.clear();
         const RemoteSession noPassword(keyOnly, false);
-        QVERIFY(!noPassword.sftpEnvironment().contains(u"SSH_ASKPASS"_qs));
+        QVERIFY(noPassword.sftpEnvironment().contains(u"SSH_ASKPASS"_qs));
         QVERIFY(!noPassword.sftpEnvironment().contains(u"TANDRO_REMOTE_SECRET"_qs));
         QVERIFY(!noPassword.sftpArguments().contains(u"-i"_qs));
     }
 
-    // The password answers password prompts only, as ssh words them, and nothing else.
-    void askpassAnswersOnlyPasswordPrompts_data()
+    // A Host of ~/.ssh/config reaches ssh by its name; the port, user and key the dialog
+    // filled in from ssh's configuration are not said again, only what the user changed.
+    void sshConfigHostsKeepTheirConfiguration_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<qint64>("port");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("target"); ///< the arguments after the common options
+        QTest::addColumn<QString>("login");
+        const QString home = QDir::homePath();
+        const QString me = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+        QTest::newRow("as configured") << u"work"_qs << qint64(2200) << u"anna"_qs << u"~/.ssh/work_key"_qs
+                                       << QStringList{u"work"_qs} << u"anna@127.0.0.1"_qs;
+        QTest::newRow("key given absolute")
+            << u"work"_qs << qint64(2200) << u"anna"_qs << home + u"/.ssh/work_key"_qs
+            << QStringList{u"work"_qs} << u"anna@127.0.0.1"_qs;
+        QTest::newRow("another port")
+            << u"work"_qs << qint64(2201) << u"anna"_qs << u"~/.ssh/work_key"_qs
+            << QStringList{u"-P"_qs, u"2201"_qs, u"work"_qs} << u"anna@127.0.0.1"_qs;
+        QTest::newRow("another user") << u"work"_qs << qint64(2200) << u"bob"_qs << QString()
+                                      << QStringList{u"bob@work"_qs} << u"bob@127.0.0.1"_qs;
+        QTest::newRow("another key") << u"work"_qs << qint64(2200) << u"anna"_qs << u"~/.ssh/other_key"_qs
+                                     << QStringList{u"-i"_qs, home + u"/.ssh/other_key"_qs, u"work"_qs}
+                                     << u"anna@127.0.0.1"_qs;
+        QTest::newRow("host key alias") << u"aliased"_qs << qint64(22) << me << QString()
+                                        << QStringList{u"aliased"_qs} << me + u"@keyname"_qs;
+        QTest::newRow("plain host, ssh's defaults")
+            << u"plain.example"_qs << qint64(22) << me << QString() << QStringList{u"plain.example"_qs}
+            << me + u"@plain.example"_qs;
+        // A default key chosen in the dialog is said outright: ssh would try it among others.
+        QTest::newRow("plain host, a default key")
+            << u"plain.example"_qs << qint64(22) << me << u"~/.ssh/id_ed25519"_qs
+            << QStringList{u"-i"_qs, home + u"/.ssh/id_ed25519"_qs, u"plain.example"_qs}
+            << me + u"@plain.example"_qs;
+    }
+    void sshConfigHostsKeepTheirConfiguration()
+    {
+        QFETCH(QString, host);
+        QFETCH(qint64, port);
+        QFETCH(QString, user);
+        QFETCH(QString, key);
+        QFETCH(QStringList, target);
+        QFETCH(QString, login);
+        const QString ssh = QDir::homePath() + u"/.ssh"_qs;
+        QVERIFY(QDir().mkpath(ssh));
+        for (const char* name : {"work_key", "other_key", "id_ed25519"}) {
+            QFile keyFile(ssh + u'/' + QLatin1StringView(name));
+            QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        }
+        QFile configFile(ssh + u"/config"_qs);
+        QVERIFY(configFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        configFile.write(
+            "Host work\n  HostName 127.0.0.1\n  Port 2200\n  User anna\n  IdentityFile ~/.ssh/work_key\n"
+            "Host aliased\n  HostName 127.0.0.1\n  HostKeyAlias keyname\n");
+        configFile.close();
+
+        RemoteConfig c = config(RemoteProtocol::sftp, port);
+        c.host = host;
+        c.user = user;
+        c.keyPath = key;
+        c.password.clear();
+        const RemoteSession session(c, false);
+        const QStringList args = session.sftpArguments();
+        const qsizetype batch = args.indexOf(u"-b"_qs);
+        QVERIFY(batch > 0);
+        QStringList given = args.mid(args.indexOf(u"NumberOfPasswordPrompts=1"_qs) + 1);
+        given.removeAll(u"-b"_qs);
+        given.removeAll(u"-"_qs);
+        QCOMPARE(given, target);
+        QCOMPARE(session.sftpEnvironment().value(u"TANDRO_REMOTE_LOGIN"_qs), login);
+        QFile::remove(ssh + u"/config"_qs);
+    }
+
+    // Each of ssh's questions gets only the answer the user gave for it, and what was asked
+    // is noted ("+" answered, "-" not), so a login that lacked an answer can ask the user.
+    void askpassAnswersOnlyWhatTheUserAnswered_data()
     {
         QTest::addColumn<QString>("prompt");
-        QTest::addColumn<bool>("answered");
-        QTest::newRow("password") << u"anna@127.0.0.1's password: "_qs << true;
-        QTest::newRow("keyboard-interactive") << u"(anna@127.0.0.1) Password: "_qs << true;
-        QTest::newRow("key passphrase") << u"Enter passphrase for key '/home/a/.ssh/id_ed25519': "_qs << false;
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<QString>("answer"); ///< empty: none
+        QTest::addColumn<QString>("noted");
+        const QString password = u"se\"cret $x"_qs;
+        const QString passphrase = u"key 'phrase'"_qs;
+        const QString keyPrompt = u"Enter passphrase for key '/home/a/.ssh/id_ed25519': "_qs;
+        QTest::newRow("password") << u"anna@127.0.0.1's password: "_qs << password << QString() << password
+                                  << u"password+ anna@127.0.0.1's password: "_qs;
+        QTest::newRow("keyboard-interactive") << u"(anna@127.0.0.1) Password: "_qs << password << passphrase
+                                              << password << u"password+ (anna@127.0.0.1) Password: "_qs;
+        QTest::newRow("password, none given") << u"anna@127.0.0.1's password: "_qs << QString() << passphrase
+                                              << QString() << u"password- anna@127.0.0.1's password: "_qs;
+        // A jump host's login, or another user's, never gets the server's password.
+        QTest::newRow("another host's password")
+            << u"anna@jump.example's password: "_qs << password << QString() << QString()
+            << u"other anna@jump.example's password: "_qs;
+        QTest::newRow("another user's password") << u"root@127.0.0.1's password: "_qs << password << QString()
+                                                 << QString() << u"other root@127.0.0.1's password: "_qs;
+        QTest::newRow("one-time code") << u"(anna@127.0.0.1) Verification code: "_qs << password << QString()
+                                       << QString() << u"other (anna@127.0.0.1) Verification code: "_qs;
+        QTest::newRow("passphrase of the key")
+            << keyPrompt << password << passphrase << passphrase << u"passphrase+ "_qs + keyPrompt;
+        QTest::newRow("passphrase, only a password given")
+            << keyPrompt << password << QString() << QString() << u"passphrase- "_qs + keyPrompt;
+        QTest::newRow("passphrase of another key")
+            << u"Enter passphrase for key '/home/a/.ssh/other': "_qs << password << passphrase << QString()
+            << u"passphrase- Enter passphrase for key '/home/a/.ssh/other': "_qs;
         QTest::newRow("host key question")
-            << u"The authenticity of host '[127.0.0.1]:2222' can't be established.\nED25519 key fingerprint is "
+            << u"The authenticity of host '[127.0.0.1]:2222' can't be established.\nED25519 key fingerprint "
+               u"is "
                u"SHA256:abc.\nAre you sure you want to continue connecting (yes/no/[fingerprint])? "_qs
-            << false;
+            << password << passphrase << QString()
+            << u"other The authenticity of host '[127.0.0.1]:2222' can't be established. ED25519 key "
+               u"fingerprint is SHA256:abc. Are you sure you want to continue connecting (yes/no/[fingerprint])? "_qs;
+        // The prompt ssh-keygen shows is answered only for the passphrase check.
+        QTest::newRow("bare passphrase prompt") << u"Enter passphrase: "_qs << password << passphrase
+                                                << QString() << u"other Enter passphrase: "_qs;
     }
-    void askpassAnswersOnlyPasswordPrompts()
+    void askpassAnswersOnlyWhatTheUserAnswered()
     {
         QFETCH(QString, prompt);
-        QFETCH(bool, answered);
-        const std::optional<QString> script = RemoteSession::askpassScript();
-        QVERIFY(script);
+        QFETCH(QString, password);
+        QFETCH(QString, passphrase);
+        QFETCH(QString, answer);
+        QFETCH(QString, noted);
+        RemoteConfig c = config(RemoteProtocol::sftp, 22);
+        c.host = u"127.0.0.1"_qs;
+        c.user = u"anna"_qs;
+        c.password = password;
+        c.passphrase = passphrase;
+        c.passphraseKey = u"/home/a/.ssh/id_ed25519"_qs;
+        const QString asked = TempFolder::path().path + u"/asked-test"_qs;
+        QFile::remove(asked);
         QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TANDRO_REMOTE_SECRET"_qs, u"se\"cret $x"_qs);
-        run.setProcessEnvironment(env);
-        run.start(*script, {prompt});
+        run.setProcessEnvironment(RemoteSession(c, false).sftpEnvironment(asked));
+        run.start(run.processEnvironment().value(u"SSH_ASKPASS"_qs), {prompt});
         QVERIFY(run.waitForFinished());
-        QCOMPARE(run.exitCode() == 0, answered);
-        QCOMPARE(run.readAllStandardOutput(), answered ? QByteArray("se\"cret $x\n") : QByteArray());
+        QCOMPARE(run.exitCode() == 0, !answer.isEmpty());
+        QCOMPARE(run.readAllStandardOutput(), answer.isEmpty() ? QByteArray() : answer.toUtf8() + '\n');
+        QFile note(asked);
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(note.readAll()), noted + u'\n');
+        note.remove();
+    }
+
+    // A passphrase is tried on the key locally, so a wrong one is told as such.
+    void passphraseIsCheckedOnTheKey()
+    {
+        const QString key = TempFolder::path().path + u"/check_key"_qs;
+        QFile::remove(key);
+        QFile::remove(key + u".pub"_qs);
+        QProcess keygen;
+        keygen.start(u"ssh-keygen"_qs,
+                     {u"-q"_qs, u"-t"_qs, u"ed25519"_qs, u"-N"_qs, u"right one"_qs, u"-f"_qs, key});
+        QVERIFY(keygen.waitForFinished());
+        QCOMPARE(keygen.exitCode(), 0);
+        QCOMPARE(RemoteSession::passphraseOpens(key, u"right one"_qs), std::optional(true));
+        QCOMPARE(RemoteSession::passphraseOpens(key, u"wrong"_qs), std::optional(false));
+        QCOMPARE(RemoteSession::passphraseOpens(key + u".missing"_qs, u"right one"_qs), std::nullopt);
+    }
+
+    // What a failed run said decides whether it runs once more: only a lost connection, and
+    // after a command started only when running it twice gives the same result.
+    void lostConnectionsRunAgain_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("ifUnsent");
+        QTest::addColumn<bool>("always");
+        QTest::newRow("shared connection gone before the batch")
+            << u"mux_client_request_session: read from master failed: Broken pipe\nConnection closed"_qs
+            << true << true;
+        QTest::newRow("server down")
+            << u"ssh: connect to host 127.0.0.1 port 2: Connection refused\nConnection closed"_qs << true
+            << true;
+        QTest::newRow("lost during a command")
+            << u"sftp> rename \"a\" \"b\"\nclient_loop: send disconnect: Broken pipe\nConnection closed"_qs
+            << false << true;
+        QTest::newRow("closed by the server during a command")
+            << u"sftp> get \"a\" \"b\"\nConnection to 127.0.0.1 closed by remote host.\nConnection closed"_qs
+            << false << true;
+        QTest::newRow("refused login")
+            << u"tandro@127.0.0.1: Permission denied (publickey,password).\r\nConnection closed"_qs << false
+            << false;
+        QTest::newRow("unknown server key")
+            << u"Host key verification failed.\r\nConnection closed"_qs << false << false;
+        QTest::newRow("unknown host name")
+            << u"ssh: Could not resolve hostname nowhere: Name or service not known\r\nConnection closed"_qs
+            << false << false;
+        QTest::newRow("command failed") << u"sftp> ls \"x\"\nCan't ls: \"/x\" not found"_qs << false << false;
+    }
+    void lostConnectionsRunAgain()
+    {
+        QFETCH(QString, said);
+        QFETCH(bool, ifUnsent);
+        QFETCH(bool, always);
+        QCOMPARE(RemoteSession::sftpMayRetry(said, RemoteSession::Retry::ifUnsent), ifUnsent);
+        QCOMPARE(RemoteSession::sftpMayRetry(said, RemoteSession::Retry::always), always);
+    }
+
+    void lostFtpConnectionsRunAgain_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ifUnsent");
+        QTest::addColumn<bool>("always");
+        QTest::newRow("could not connect") << 7 << true << true;
+        QTest::newRow("receiving failed") << 56 << false << true;
+        QTest::newRow("sending failed") << 55 << false << true;
+        QTest::newRow("empty reply") << 52 << false << true;
+        QTest::newRow("transfer ended early") << 18 << false << true;
+        QTest::newRow("login denied") << 67 << false << false;
+        QTest::newRow("missing file") << 78 << false << false;
+        QTest::newRow("refused command") << 21 << false << false;
+        QTest::newRow("timeout") << 28 << false << false;
+        QTest::newRow("certificate") << 60 << false << false;
+    }
+    void lostFtpConnectionsRunAgain()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, ifUnsent);
+        QFETCH(bool, always);
+        QCOMPARE(RemoteSession::curlMayRetry(status, RemoteSession::Retry::ifUnsent), ifUnsent);
+        QCOMPARE(RemoteSession::curlMayRetry(status, RemoteSession::Retry::always), always);
     }
 
     void askpassReplacesAPlantedLink()
@@ -411,33 +610,40 @@ private Q_SLOTS:
     void unusableCredentialsRefusedBeforeAnyTool_data()
     {
         QTest::addColumn<RemoteProtocol>("proto");
+        QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("said");
+        const QString host = u"127.0.0.1"_qs;
         const QString lineBreak = english() ? u"can’t contain a line break or a NUL character"_qs
                                             : u"nesmí obsahovat zalomení řádku ani znak NUL"_qs;
         const QString dash = english() ? u"can’t begin with “-”"_qs : u"nesmí začínat znakem „-“"_qs;
         for (RemoteProtocol proto : RemoteProtocols::all()) {
             const QByteArray p = RemoteProtocols::rawValue(proto).toLatin1();
             QTest::newRow(p + " LF in the password")
-                << proto << u"u"_qs << u"pw\nDELE victim"_qs << lineBreak;
+                << proto << host << u"u"_qs << u"pw\nDELE victim"_qs << lineBreak;
             QTest::newRow(p + " CR in the password")
-                << proto << u"u"_qs << u"pw\rDELE victim"_qs << lineBreak;
+                << proto << host << u"u"_qs << u"pw\rDELE victim"_qs << lineBreak;
             QTest::newRow(p + " NUL in the password")
-                << proto << u"u"_qs << u"pw"_qs + QChar(0) + u"x"_qs << lineBreak;
-            QTest::newRow(p + " LF in the user") << proto << u"u\nDELE victim"_qs << u"pw"_qs << lineBreak;
+                << proto << host << u"u"_qs << u"pw"_qs + QChar(0) + u"x"_qs << lineBreak;
+            QTest::newRow(p + " LF in the user")
+                << proto << host << u"u\nDELE victim"_qs << u"pw"_qs << lineBreak;
         }
         QTest::newRow("sftp user starting with -")
-            << RemoteProtocol::sftp << u"-oProxyCommand=touch x"_qs << QString() << dash;
+            << RemoteProtocol::sftp << host << u"-oProxyCommand=touch x"_qs << QString() << dash;
+        // ssh gets the host alone when the user is the one its configuration gives.
+        QTest::newRow("sftp host starting with -")
+            << RemoteProtocol::sftp << u"-oProxyCommand=touch x"_qs << u"u"_qs << QString() << dash;
     }
     void unusableCredentialsRefusedBeforeAnyTool()
     {
         QFETCH(RemoteProtocol, proto);
+        QFETCH(QString, host);
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, said);
         RemoteConfig c = config(proto, 9);
-        c.host = u"127.0.0.1"_qs;
+        c.host = host;
         c.user = user;
         c.password = password;
         QStringList launched;
@@ -468,5 +674,6 @@ private Q_SLOTS:
     }
 };
 
-TANDRO_TEST_MAIN(TestRemoteSession)
+// ssh reads its configuration from the password database's home: the test's own, there.
+TANDRO_SERVER_TEST_MAIN(TestRemoteSession)
 #include "tst_remote_session.moc"

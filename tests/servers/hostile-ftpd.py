@@ -8,6 +8,10 @@
 # Every command it receives is appended to the log, so tests can see what a client sent; it
 # offers MFMT, so they can see the times a client sets after an upload.
 #
+# A user named "drop-<VERB>-<n>-<anything>" loses its connection at <VERB> in its first <n>
+# sessions (those of that exact name): the server drops it without a reply, after carrying
+# out what the command asked, as a server that restarts right then would.
+#
 #   hostile-ftpd.py <port> <log file> <victim path>
 #
 # <victim path> is a local file the root folder's climbing entry points at.
@@ -20,6 +24,7 @@ port = int(sys.argv[1])
 log_path = sys.argv[2]
 victim = sys.argv[3]
 log_lock = threading.Lock()
+drops = {}  # user name -> sessions that lost their connection so far
 
 HUGE = 2**63 - 1
 CLIMB = "/.." * 12 + victim
@@ -125,9 +130,21 @@ class Session(socketserver.StreamRequestHandler):
         parts = [] if arg.startswith("/") else list(self.cwd)
         return [p for p in parts + arg.split("/") if p]
 
+    def dropped_at(self, verb):
+        """Whether this session loses its connection at `verb` now."""
+        parts = self.user.split("-", 3)
+        if len(parts) < 3 or parts[0] != "drop" or parts[1] != verb:
+            return False
+        with log_lock:
+            if drops.get(self.user, 0) >= int(parts[2]):
+                return False
+            drops[self.user] = drops.get(self.user, 0) + 1
+        return True
+
     def handle(self):
         self.cwd = []
         self.passive = None
+        self.user = ""
         self.reply("220 hostile test server")
         while True:
             raw = self.rfile.readline()
@@ -137,6 +154,13 @@ class Session(socketserver.StreamRequestHandler):
             self.log(line)
             verb, _, arg = line.partition(" ")
             verb = verb.upper()
+            if verb == "USER":
+                self.user = arg
+            if self.dropped_at(verb):
+                if self.passive:
+                    self.passive.close()
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
             if verb == "USER":
                 self.reply("331 Password please")
             elif verb == "PASS":

@@ -25,7 +25,10 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace paneltest;
 using testsupport::Server;
@@ -648,6 +651,70 @@ private Q_SLOTS:
         QCOMPARE(prompt.alerts.size(), 3);
         QCOMPARE(panelB->remotePath(), folder.remote());
         QCOMPARE(itemNames(*panelB), (QStringList{u"b.txt"_qs, u"c.txt"_qs}));
+    }
+
+    // F2 on a name that is no UTF-8, "_x" typed at its end: over SFTP the bytes the user did
+    // not edit stay as they were; FTP shows the name with U+FFFD, so the rename is refused
+    // with a message saying why, and nothing changes on the server.
+    void renamingANameThatIsNoUtf8_data() { addServerRows(); }
+    void renamingANameThatIsNoUtf8()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"plain.txt"_qs, "plain");
+        const QByteArray raw("bad\xff\xfe name");
+        const QByteArray onDisk = QFile::encodeName(folder.local()) + '/' + raw;
+        {
+            const int fd = ::open(onDisk.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "raw", 3), 3);
+            ::close(fd);
+            const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
+            QVERIFY(pw && ::chown(onDisk.constData(), pw->pw_uid, pw->pw_gid) == 0);
+        }
+        panelB->resize(600, 400);
+        panelB->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panelB.get()));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+        const QStringList names = itemNames(*panelB);
+        QCOMPARE(names.size(), 2);
+        const QString shown = names.first() == u"plain.txt" ? names.last() : names.first();
+        ScriptedPrompt prompt;
+        select(*panelB, {shown});
+        panelB->tableView()->setFocus();
+        QTest::keyClick(panelB->tableView(), Qt::Key_F2);
+        QTRY_VERIFY(panelB->renameEditor());
+        QLineEdit* editor = panelB->renameEditor();
+        QCOMPARE(editor->text(), shown);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, u"_x"_qs);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!panelB->isRenaming());
+        QVERIFY(idle());
+
+        if (server == Server::ftp) {
+            QCOMPARE(prompt.alerts.size(), 1);
+            QCOMPARE(
+                prompt.alerts.first().title,
+                english()
+                    ? u"“%1” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."_qs
+                          .arg(shown)
+                    : u"Položku „%1“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8."_qs
+                          .arg(shown));
+            QVERIFY(::access(onDisk.constData(), F_OK) == 0);
+        } else {
+            QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+            QVERIFY(::access(onDisk.constData(), F_OK) != 0);
+            const QByteArray renamedPath = onDisk + "_x";
+            const int fd = ::open(renamedPath.constData(), O_RDONLY);
+            QVERIFY2(fd >= 0, "the new name lost the bytes that were not UTF-8");
+            char content[4] = {};
+            QCOMPARE(::read(fd, content, sizeof content), 3);
+            ::close(fd);
+            QCOMPARE(QByteArray(content, 3), QByteArray("raw"));
+        }
+        QVERIFY(folder.exists(u"plain.txt"_qs));
     }
 };
 

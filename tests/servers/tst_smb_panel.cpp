@@ -4,6 +4,7 @@
 // the server is asked, the mounted folder listed in the panel, and files copied onto it.
 #include "panel/BusyOverlayView.h"
 #include "panel/PanelHeaderBar.h"
+#include "panel/PathBar.h"
 #include "smb/SMBConnector.h"
 #include "smb/engine/SMBShareListing.h"
 #include "support/DesktopSession.h"
@@ -15,6 +16,7 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 
 #include <sys/xattr.h>
 
@@ -113,6 +115,41 @@ private Q_SLOTS:
         QVERIFY(localPath(*panelB()).endsWith(u"share=public/Docs"_qs));
         QCOMPARE(itemNames(*panelB()), QStringList{u"Inner"_qs});
         QCOMPARE(localPath(*panelA()), local.filePath(u"left"_qs));
+    }
+
+    // A share chosen from the server's list goes by the server's spelling, which GVfs's
+    // lower-case folder (and its mount's name, "team data on 127.0.0.1") lost; the panel
+    // showing it unmounts it from its row menu and then shows the volumes.
+    void aListedShareGoesByItsNameAndUnmountsFromItsPanel_data()
+    {
+        QTest::addColumn<QString>("share");
+        QTest::newRow("a name in capitals") << u"Team Data"_qs;
+        QTest::newRow("a name in lower case") << u"public"_qs;
+    }
+
+    void aListedShareGoesByItsNameAndUnmountsFromItsPanel()
+    {
+        QFETCH(QString, share);
+        ScriptedPrompt prompt;
+        SMBDialogScript script;
+        script.steps = {SMBDialogScript::address(u"smb://"_qs + server()), SMBDialogScript::share(share)};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        bool wasBusy = false;
+        QVERIFY(waitForConnection(wasBusy));
+        QCOMPARE(script.failures, QStringList());
+        const QString title = share + u" na 127.0.0.1"_qs;
+        QCOMPARE(panelA()->pathBar()->componentTitles(), QStringList{title});
+
+        QMenu* menu = panelA()->rowMenu();
+        Q_EMIT menu->aboutToShow();
+        auto* unmount = menu->findChild<QAction*>(u"unmountVolume"_qs);
+        QVERIFY(unmount->isVisible() && unmount->isEnabled());
+        QCOMPARE(shownTitle(unmount), u"Odpojit „%1“"_qs.arg(title));
+        const QString mounted = localPath(*panelA());
+        unmount->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(panelA()->isComputerView(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(mounted), 10000);
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).text));
     }
 
     void busyPanelIgnoresTheCommand()

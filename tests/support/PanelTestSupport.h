@@ -7,10 +7,13 @@
 #include "panel/PanelTableView.h"
 #include "panel/PathBar.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -115,6 +118,30 @@ inline void select(FilePanelView& panel, const QStringList& names)
 inline QString localPath(const FilePanelView& panel)
 {
     return QDir::cleanPath(panel.currentURL().toLocalFile());
+}
+
+/// A menu item's title as the user reads it: without the mnemonic's marker and the keys.
+inline QString shownTitle(const QAction* item)
+{
+    QString text = item->text();
+    text = text.left(text.indexOf(u'\t') < 0 ? text.size() : text.indexOf(u'\t'));
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    return text;
+}
+
+/// Whether a cell's text fits the room the style gives it, margins included (else it is
+/// painted cut with "…").
+inline bool cellShowsWhole(const QTableView* table, const QModelIndex& cell)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = table->visualRect(cell);
+    option.text = cell.data().toString();
+    option.font = cell.data(Qt::FontRole).value<QFont>();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const QRect textRect = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, table);
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return QFontMetrics(option.font).horizontalAdvance(option.text) <= textRect.width() - 2 * margin;
 }
 
 } // namespace paneltest

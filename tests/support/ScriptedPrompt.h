@@ -17,6 +17,7 @@ public:
     QList<Answer> answers;
     QList<ConflictAnswer> conflictAnswers;
     QList<RefusedTrashAnswer> refusedTrashAnswers;
+    QList<std::optional<QString>> secretAnswers;
     /// Every modal question, typed ones included, as the user would read it.
     QList<Message> questions;
     QList<Message> alerts;
@@ -37,6 +38,11 @@ public:
     {
         questions.append(refusedTrashMessage(name, reason));
         return refusedTrashAnswers.isEmpty() ? RefusedTrashAnswer{} : refusedTrashAnswers.takeFirst();
+    }
+    std::optional<QString> askSecret(QObject*, const Message& message) override
+    {
+        questions.append(message);
+        return secretAnswers.isEmpty() ? std::nullopt : secretAnswers.takeFirst();
     }
     void alert(QObject* window, const Message& message) override
     {

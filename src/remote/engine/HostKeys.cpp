@@ -3,14 +3,15 @@
 
 #include "core/Error.h"
 #include "core/Localization.h"
+#include "platform/TempFolder.h"
 #include "remote/engine/RemoteProcess.h"
 #include "remote/engine/RemoteSession.h"
+#include "remote/engine/SshConfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,99 +26,83 @@ QString tool(const char* name)
     return QFileInfo(RemoteSession::sshPath()).dir().filePath(QString::fromLatin1(name));
 }
 
-QString destination(const RemoteConfig& config)
+/// ssh's arguments for the server, as the session gives them: a Host of ~/.ssh/config
+/// reaches its server as the session's runs do (ProxyJump, HostKeyAlias).
+QStringList target(const RemoteConfig& config)
 {
-    return config.user + u'@' + config.host;
+    const RemoteSession session(config, false);
+    const RemoteSession::SshTarget& t = session.sshTarget();
+    QStringList args;
+    if (t.port)
+        args << u"-p"_qs << QString::number(*t.port);
+    return args << u"--"_qs << t.destination;
 }
 
-// ssh's own order of preference for an unknown server's key.
-int preference(const QByteArray& type)
-{
-    static const QList<QByteArray> order{"ssh-ed25519", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp384",
-                                         "ecdsa-sha2-nistp521", "rsa-sha2-512", "rsa-sha2-256", "ssh-rsa"};
-    const qsizetype at = order.indexOf(type);
-    return at < 0 ? int(order.size()) : int(at);
-}
+// Every way to log in switched off: ssh checks the server's key, then gives up.
+const QStringList noLogin{u"-o"_qs, u"BatchMode=yes"_qs,
+                          u"-o"_qs, u"ConnectTimeout=20"_qs,
+                          u"-o"_qs, u"ControlPath=none"_qs,
+                          u"-o"_qs, u"PubkeyAuthentication=no"_qs,
+                          u"-o"_qs, u"PasswordAuthentication=no"_qs,
+                          u"-o"_qs, u"KbdInteractiveAuthentication=no"_qs,
+                          u"-o"_qs, u"GSSAPIAuthentication=no"_qs,
+                          u"-o"_qs, u"HostbasedAuthentication=no"_qs,
+                          u"-T"_qs};
 
-// The key the server shows, read with ssh-keyscan and fingerprinted by ssh-keygen.
+// The key the server shows, as ssh itself would store it: ssh connects the way it always
+// does (through a jump host too) and writes the key into a file of its own, from which the
+// fingerprint is read.
 std::optional<Key> scan(const RemoteConfig& config)
 {
-    const RemoteProcess::Outcome scanned =
-        RemoteProcess::execute(tool("ssh-keyscan"),
-                               {u"-p"_qs, QString::number(config.port), u"-T"_qs, u"20"_qs, u"--"_qs, config.host},
-                               QByteArray(), std::nullopt);
-    QByteArray best;
-    for (const QByteArray& line : scanned.output.split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (line.startsWith('#') || fields.size() < 3)
-            continue;
-        if (best.isEmpty() || preference(fields[1]) < preference(best.split(' ')[1]))
-            best = line.trimmed();
-    }
-    if (best.isEmpty())
+    const TempFolder::Result privateFolder = TempFolder::path();
+    if (!privateFolder.ok())
         return std::nullopt;
+    QTemporaryDir folder(privateFolder.path + u"/keyscan-XXXXXX"_qs);
+    if (!folder.isValid())
+        return std::nullopt;
+    const QString file = folder.filePath(u"known_hosts"_qs);
+    QStringList args{
+        u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs, u"-o"_qs, u"UserKnownHostsFile="_qs + file,
+        u"-o"_qs, u"GlobalKnownHostsFile=/dev/null"_qs,   u"-o"_qs, u"UpdateHostKeys=no"_qs};
+    RemoteProcess::execute(RemoteSession::sshPath(),
+                           args + noLogin + target(config) + QStringList{u"true"_qs}, QByteArray(),
+                           std::nullopt);
+    QFile written(file);
+    if (!written.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray record = written.readAll();
     const RemoteProcess::Outcome printed =
-        RemoteProcess::execute(tool("ssh-keygen"), {u"-l"_qs, u"-f"_qs, u"-"_qs}, best + '\n', std::nullopt);
+        RemoteProcess::execute(tool("ssh-keygen"), {u"-l"_qs, u"-f"_qs, file}, QByteArray(), std::nullopt);
     // "256 SHA256:… [host]:port (ED25519)"
-    const QStringList fields = RemoteProcess::decode(printed.output).trimmed().split(u' ');
+    const QStringList fields =
+        RemoteProcess::decode(printed.output).section(u'\n', 0, 0).trimmed().split(u' ');
     if (printed.status != 0 || fields.size() < 3 || !fields[1].startsWith(u"SHA256:"))
         return std::nullopt;
     Key key;
     key.fingerprint = fields[1];
     key.type = fields.last();
     key.type.remove(u'(').remove(u')');
-    key.record = best;
+    key.record = record.trimmed();
     return key;
 }
 
-// What `ssh -G` says for the server: the first known_hosts file and whether it hashes names.
-struct Record
+// What `ssh -G` says for the server: the first known_hosts file.
+QString recordFile(const RemoteConfig& config)
 {
-    QString file;
-    bool hashed = false;
-};
-
-Record recordFor(const RemoteConfig& config)
-{
-    Record record;
-    const RemoteProcess::Outcome outcome = RemoteProcess::execute(
-        RemoteSession::sshPath(), {u"-G"_qs, u"-p"_qs, QString::number(config.port), u"--"_qs, destination(config)},
-        QByteArray(), std::nullopt);
-    for (const QString& line : RemoteProcess::decode(outcome.output).split(u'\n')) {
-        const QString value = line.section(u' ', 1, 1);
-        if (line.startsWith(u"userknownhostsfile "))
-            record.file = value; // ssh prints it with "~" expanded
-        else if (line.startsWith(u"hashknownhosts "))
-            record.hashed = value == u"yes";
-    }
-    return record;
-}
-
-// "|1|salt|hmac" in place of the host, as `ssh-keygen -H` writes it.
-QByteArray hashedHost(const QByteArray& host)
-{
-    QByteArray salt(20, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 5);
-    const QByteArray mac = QMessageAuthenticationCode::hash(host, salt, QCryptographicHash::Sha1);
-    return "|1|" + salt.toBase64() + '|' + mac.toBase64();
+    const RemoteSession session(config, false);
+    const RemoteSession::SshTarget& t = session.sshTarget();
+    const std::optional<SshConfig::Effective> effective = SshConfig::resolve(
+        t.destination, t.port ? QStringList{u"-p"_qs, QString::number(*t.port)} : QStringList());
+    return effective && !effective->knownHostsFiles.isEmpty() ? effective->knownHostsFiles.first()
+                                                              : QString();
 }
 
 } // namespace
 
 Check check(const RemoteConfig& config)
 {
-    // Every way to log in switched off: ssh checks the key, then gives up before any login.
-    const QStringList args{u"-o"_qs, u"BatchMode=yes"_qs,
-                           u"-o"_qs, u"StrictHostKeyChecking=yes"_qs,
-                           u"-o"_qs, u"ConnectTimeout=20"_qs,
-                           u"-o"_qs, u"ControlPath=none"_qs,
-                           u"-o"_qs, u"PubkeyAuthentication=no"_qs,
-                           u"-o"_qs, u"PasswordAuthentication=no"_qs,
-                           u"-o"_qs, u"KbdInteractiveAuthentication=no"_qs,
-                           u"-o"_qs, u"GSSAPIAuthentication=no"_qs,
-                           u"-o"_qs, u"HostbasedAuthentication=no"_qs,
-                           u"-p"_qs, QString::number(config.port),
-                           u"-T"_qs, u"--"_qs, destination(config), u"true"_qs};
+    const QStringList args = QStringList{u"-o"_qs, u"StrictHostKeyChecking=yes"_qs} + noLogin +
+                             target(config) + QStringList{u"true"_qs};
     Check result;
     RemoteProcess::Outcome outcome;
     try {
@@ -134,7 +119,7 @@ Check check(const RemoteConfig& config)
         try {
             key = scan(config);
         } catch (const Error&) {
-            // No ssh-keyscan: left unchecked, so the connection refuses the server in our words.
+            // No ssh-keygen: left unchecked, so the connection refuses the server in our words.
         }
         if (key) {
             result.state = Check::State::unknown;
@@ -148,19 +133,16 @@ Check check(const RemoteConfig& config)
 
 void trust(const RemoteConfig& config, const Key& key)
 {
-    const Record where = recordFor(config);
-    if (where.file.isEmpty())
+    const QString where = recordFile(config);
+    if (where.isEmpty())
         throw RemoteError(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
+    // The record is the one ssh wrote: the name it checks, hashed if ssh hashes names.
     QByteArray line = key.record;
-    if (where.hashed) {
-        const qsizetype space = line.indexOf(' ');
-        line = hashedHost(line.left(space)) + line.mid(space);
-    }
-    QDir().mkpath(QFileInfo(where.file).path());
-    const QByteArray path = QFile::encodeName(where.file);
+    QDir().mkpath(QFileInfo(where).path());
+    const QByteArray path = QFile::encodeName(where);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        throw Error::fromErrno(errno, where.file);
+        throw Error::fromErrno(errno, where);
     // A last line without its line end would run into ours.
     struct stat info{};
     char last = '\n';
@@ -171,7 +153,7 @@ void trust(const RemoteConfig& config, const Key& key)
     const int error = errno;
     ::close(fd);
     if (!written)
-        throw Error::fromErrno(error, where.file);
+        throw Error::fromErrno(error, where);
 }
 
 QString changedKeyMessage(const QString& sshText)

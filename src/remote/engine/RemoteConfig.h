@@ -35,6 +35,10 @@ struct RemoteConfig
     QString password; ///< may be empty; never put into a process's arguments
     bool anonymous = false;
     QString keyPath;     ///< SFTP private key; may start with "~"
+    /// The passphrase the user gave for the key ssh named `passphraseKey` in its question
+    /// (the path as ssh prints it); only that question gets it. Never stored.
+    QString passphrase;
+    QString passphraseKey;
     QString initialPath; ///< relative to the login folder, no leading or trailing "/"
     bool ignoreCertificate = false;
     bool activeMode = false;
@@ -47,4 +51,22 @@ struct RemoteError : Error
 {
     explicit RemoteError(const QString& text, const QString& detail = QString()) : Error{0, text, detail} {}
     const QString& localizedDescription() const { return message; }
+};
+
+/// An SFTP login that failed for want of an answer ssh asked for and the session did not
+/// have: the passphrase of the key ssh named (`key`, as ssh names it), or the server's
+/// password. The caller may ask the user and connect again with the answer.
+struct RemoteLoginNeeded : RemoteError
+{
+    enum class Kind
+    {
+        passphrase,
+        password
+    };
+    RemoteLoginNeeded(Kind kind, QString key, const QString& text)
+        : RemoteError(text), kind(kind), key(std::move(key))
+    {
+    }
+    Kind kind;
+    QString key;
 };

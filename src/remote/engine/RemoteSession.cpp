@@ -9,6 +9,7 @@
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteErrors.h"
 #include "remote/engine/SftpNames.h"
+#include "remote/engine/SshConfig.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -215,6 +216,8 @@ void RemoteSession::requireUsableCredentials() const
     // ssh would take "-oProxyCommand=…@host" for an option.
     if (config.proto == RemoteProtocol::sftp && config.user.startsWith(u'-'))
         throw RemoteError(L(u"Uživatelské jméno nesmí začínat znakem „-“."));
+    if (config.proto == RemoteProtocol::sftp && config.host.startsWith(u'-'))
+        throw RemoteError(L(u"Adresa serveru nesmí začínat znakem „-“."));
 }
 
 RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
@@ -236,6 +239,9 @@ RemoteError RemoteSession::describedFailure(const RemoteProcess::Outcome& outcom
         return RemoteError(HostKeys::changedKeyMessage(text));
     if (text.contains(u"Host key verification failed"))
         return RemoteError(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
+    // sftp adds its own "Connection closed" to what ssh said about why.
+    if (const QString tail = u"\nConnection closed"_qs; text.endsWith(tail))
+        return RemoteErrors::worded(text.chopped(tail.size()).trimmed());
     return RemoteErrors::worded(text);
 }
 
@@ -283,10 +289,40 @@ QByteArray RemoteSession::curlCredentials() const
     return "user = \"" + credentials.toUtf8() + "\"\n";
 }
 
-QString RemoteSession::curl(const QString& url, const QStringList& extraArguments) const
+bool RemoteSession::curlMayRetry(int status, Retry retry)
 {
-    return run(curlPath(), curlArguments() + extraArguments + QStringList{url},
-               QString::fromUtf8(curlCredentials()), std::nullopt);
+    switch (status) {
+    case 7: // could not connect: nothing reached the server
+        return true;
+    case 18: // the transfer ended early
+    case 52: // the server closed the connection without a word
+    case 55: // sending failed
+    case 56: // receiving failed
+        return retry == Retry::always;
+    default: // a wrong password, a missing file, a refused command, a timeout
+        return false;
+    }
+}
+
+RemoteProcess::Outcome RemoteSession::runCurl(const QStringList& arguments, const QByteArray& input,
+                                              const RemoteProcess::Options& options, Retry retry) const
+{
+    for (int attempt = 0;; ++attempt) {
+        const RemoteProcess::Outcome outcome =
+            RemoteProcess::execute(curlPath(), arguments, input, std::nullopt, options);
+        if (outcome.status == 0 || attempt > 0 || JobControl::isCancelled() ||
+            !curlMayRetry(outcome.status, retry))
+            return outcome;
+    }
+}
+
+QString RemoteSession::curl(const QString& url, const QStringList& extraArguments, Retry retry) const
+{
+    const RemoteProcess::Outcome outcome =
+        runCurl(curlArguments() + extraArguments + QStringList{url}, curlCredentials(), {}, retry);
+    if (outcome.status != 0)
+        throw failure(outcome);
+    return RemoteProcess::decode(outcome.output);
 }
 
 namespace {
@@ -303,14 +339,34 @@ QString RemoteSession::ftpCommands(const QStringList& commands) const
     args << QStringLiteral("-l");
     for (const QString& command : commands)
         args << QStringLiteral("-Q") << command;
-    return curl(ftpURL(QString(), true), args);
+    return curl(ftpURL(QString(), true), args, Retry::ifUnsent);
 }
 
 RemoteProcess::Outcome RemoteSession::curlBatch(const QStringList& arguments, const QByteArray& configText,
-                                                const RemoteProcess::Options& options) const
+                                                const RemoteProcess::Options& options, Retry retry) const
 {
-    return RemoteProcess::execute(curlPath(), curlArguments() + arguments, curlCredentials() + configText,
-                                  std::nullopt, options);
+    const QStringList args = curlArguments() + arguments;
+    const QByteArray input = curlCredentials() + configText;
+    for (int attempt = 0;; ++attempt) {
+        const RemoteProcess::Outcome outcome =
+            RemoteProcess::execute(curlPath(), args, input, std::nullopt, options);
+        if (outcome.status == 0 || attempt > 0 || JobControl::isCancelled())
+            return outcome;
+        // Each transfer reports its own exit code first on its line ("-w"); the run goes
+        // again only when every one of them lost its connection.
+        bool allLost = true;
+        bool any = false;
+        for (const QByteArray& line : outcome.output.split('\n')) {
+            bool number = false;
+            const int code = line.left(line.indexOf('\t')).toInt(&number);
+            if (!number || line.indexOf('\t') < 0)
+                continue;
+            any = true;
+            allLost = allLost && code != 0 && curlMayRetry(code, retry);
+        }
+        if (!(any ? allLost : curlMayRetry(outcome.status, retry)))
+            return outcome;
+    }
 }
 
 // ---- sftp ------------------------------------------------------------------------------
@@ -326,9 +382,38 @@ std::optional<QString> RemoteSession::askpassScript()
     QTemporaryFile file(folder.path + QStringLiteral("/.tandro-askpass-XXXXXX"));
     if (!file.open())
         return std::nullopt;
-    // ssh hands over the prompt: only a password prompt gets the password, never a key's
-    // passphrase prompt or a question about the server's key.
-    file.write("#!/bin/sh\ncase \"$1\" in\n*[Pp]assword:*) printf '%s\\n' \"$TANDRO_REMOTE_SECRET\" ;;\n*) exit 1 ;;\nesac\n");
+    // ssh hands over its question. The password goes only to the password prompt of the
+    // server's own login (never to a jump host's), a passphrase only to the question about
+    // the key it was given for, and nothing to a question about the server's key. What was
+    // asked is noted, one line each, so a login that lacked an answer can ask the user.
+    file.write(R"sh(#!/bin/sh
+note() {
+  [ -n "$TANDRO_REMOTE_ASKED" ] && printf '%s %s\n' "$1" "$(printf '%s' "$2" | tr '\r\n' '  ')" >>"$TANDRO_REMOTE_ASKED"
+}
+case "$1" in
+"$TANDRO_REMOTE_LOGIN's password: "|"($TANDRO_REMOTE_LOGIN) "*[Pp]assword:*)
+  if [ -n "$TANDRO_REMOTE_LOGIN" ] && [ -n "$TANDRO_REMOTE_SECRET" ]; then
+    note password+ "$1"; printf '%s\n' "$TANDRO_REMOTE_SECRET"; exit 0
+  fi
+  note password- "$1" ;;
+"Enter passphrase for key '$TANDRO_REMOTE_KEY'"*)
+  if [ -n "$TANDRO_REMOTE_KEY" ] && [ -n "$TANDRO_REMOTE_PASSPHRASE" ]; then
+    note passphrase+ "$1"; printf '%s\n' "$TANDRO_REMOTE_PASSPHRASE"; exit 0
+  fi
+  note passphrase- "$1" ;;
+"Enter passphrase for key '"*)
+  note passphrase- "$1" ;;
+"Enter passphrase: ")
+  # ssh-keygen trying the passphrase the user typed for the key it was started on.
+  if [ "$TANDRO_REMOTE_KEY_CHECK" = 1 ] && [ -n "$TANDRO_REMOTE_PASSPHRASE" ]; then
+    printf '%s\n' "$TANDRO_REMOTE_PASSPHRASE"; exit 0
+  fi
+  note other "$1" ;;
+*)
+  note other "$1" ;;
+esac
+exit 1
+)sh");
     if (!file.flush() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return std::nullopt;
@@ -339,23 +424,200 @@ std::optional<QString> RemoteSession::askpassScript()
     return path;
 }
 
-QProcessEnvironment RemoteSession::sftpEnvironment() const
+namespace {
+
+const QStringList askpassVariables{u"SSH_ASKPASS"_qs,          u"SSH_ASKPASS_REQUIRE"_qs,
+                                   u"TANDRO_REMOTE_SECRET"_qs, u"TANDRO_REMOTE_LOGIN"_qs,
+                                   u"TANDRO_REMOTE_KEY"_qs,    u"TANDRO_REMOTE_PASSPHRASE"_qs,
+                                   u"TANDRO_REMOTE_ASKED"_qs,  u"TANDRO_REMOTE_KEY_CHECK"_qs};
+
+/// The questions ssh put to the askpass program during one run, as the program noted them
+/// in a private file made for that run.
+class AskedQuestions
+{
+public:
+    struct Asked
+    {
+        QString kind; ///< "password", "passphrase" or "other"
+        bool answered = false;
+        QString prompt;
+    };
+
+    AskedQuestions()
+    {
+        const TempFolder::Result folder = TempFolder::path();
+        if (!folder.ok())
+            return;
+        const QString candidate = folder.path + QStringLiteral("/asked-") + randomHex(8);
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        ::close(fd);
+        path = candidate;
+    }
+    ~AskedQuestions()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+    AskedQuestions(const AskedQuestions&) = delete;
+    AskedQuestions& operator=(const AskedQuestions&) = delete;
+
+    QList<Asked> read() const
+    {
+        QList<Asked> asked;
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return asked;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            const qsizetype space = line.indexOf(u' ');
+            if (space < 1)
+                continue;
+            QString kind = line.left(space);
+            const bool answered = kind.endsWith(u'+');
+            if (answered || kind.endsWith(u'-'))
+                kind.chop(1);
+            asked.append({kind, answered, line.mid(space + 1)});
+        }
+        return asked;
+    }
+
+    QString path;
+};
+
+/// The key a passphrase prompt names: "Enter passphrase for key '/home/a/.ssh/k': ".
+QString promptedKey(const QString& prompt)
+{
+    const qsizetype start = prompt.indexOf(u'\'');
+    const qsizetype end = prompt.lastIndexOf(u'\'');
+    return start >= 0 && end > start ? prompt.mid(start + 1, end - start - 1) : QString();
+}
+
+bool containsAny(const QString& text, std::initializer_list<const char16_t*> needles)
+{
+    for (const char16_t* needle : needles)
+        if (text.contains(QStringView(needle)))
+            return true;
+    return false;
+}
+
+// What ssh says when it gave up on the login itself, after every method it could try.
+bool loginRefused(const QString& said)
+{
+    return containsAny(said, {u"Permission denied", u"Too many authentication failures",
+                              u"No more authentication methods", u"No supported authentication methods"});
+}
+
+// sftp echoes a batch line when it starts it: without an echo nothing reached the server.
+bool batchStarted(const RemoteProcess::Outcome& outcome)
+{
+    return outcome.output.contains("sftp> ");
+}
+
+/// The login that lacked an answer ssh asked for, if that is why the run failed.
+std::optional<RemoteLoginNeeded> missingAnswer(const QList<AskedQuestions::Asked>& asked, const QString& said)
+{
+    if (!loginRefused(said))
+        return std::nullopt;
+    for (const AskedQuestions::Asked& a : asked)
+        if (a.kind == u"passphrase" && !a.answered) {
+            const QString key = promptedKey(a.prompt);
+            return RemoteLoginNeeded(RemoteLoginNeeded::Kind::passphrase, key,
+                                     L(u"Klíč „%@“ je chráněný heslem a heslo ke klíči nebylo zadáno.",
+                                       SshConfig::homeAbbreviated(key)));
+        }
+    for (const AskedQuestions::Asked& a : asked)
+        if (a.kind == u"password" && !a.answered)
+            return RemoteLoginNeeded(RemoteLoginNeeded::Kind::password, QString(), said);
+    return std::nullopt;
+}
+
+QString saidBy(const RemoteProcess::Outcome& outcome, bool merged)
+{
+    return RemoteProcess::decode(merged ? outcome.output : outcome.errors);
+}
+
+} // namespace
+
+bool RemoteSession::sftpMayRetry(const QString& said, Retry retry)
+{
+    // A refused login or server key is the user's to see at once; so is a name ssh cannot
+    // resolve (waiting for the resolver twice helps nobody).
+    if (loginRefused(said) ||
+        containsAny(said, {u"Host key verification failed", u"REMOTE HOST IDENTIFICATION HAS CHANGED",
+                           u"Could not resolve hostname", u"Bad configuration option", u"terminating, ",
+                           u"Load key "}))
+        return false;
+    const bool unsent = !said.contains(u"sftp> ");
+    const bool lost =
+        containsAny(said, {u"Connection closed", u"Connection reset", u"Broken pipe",
+                           u"closed by remote host", u"Couldn't read packet", u"Couldn't send packet",
+                           u"Connection refused", u"Network is unreachable", u"No route to host",
+                           u"mux_client", u"Control socket", u"kex_exchange_identification"});
+    return lost && (unsent || retry == Retry::always);
+}
+
+QProcessEnvironment RemoteSession::sftpEnvironment(const QString& askedFile) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!config.password.isEmpty()) {
-        // Without the private folder there is no way to hand the password over, and the
-        // login would fail as if the password were wrong: say what really is wrong.
+    for (const QString& name : askpassVariables)
+        env.remove(name);
+    const bool secrets = !config.password.isEmpty() || !config.passphrase.isEmpty();
+    if (secrets) {
+        // Without the private folder there is no way to hand a secret over, and the login
+        // would fail as if it were wrong: say what really is wrong.
         const TempFolder::Result folder = TempFolder::path();
         if (!folder.ok())
             throw *folder.error;
-        if (const std::optional<QString> script = askpassScript()) {
-            env.insert(QStringLiteral("SSH_ASKPASS"), *script);
-            env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
-            env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
-            env.insert(QStringLiteral("TANDRO_REMOTE_SECRET"), config.password);
-        }
     }
+    // Always askpass, never the terminal Tandro may have been started from: ssh asks only
+    // through it, and it answers only what the user answered.
+    const std::optional<QString> script = askpassScript();
+    if (!script)
+        return env;
+    env.insert(QStringLiteral("SSH_ASKPASS"), *script);
+    env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+    env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
+    env.insert(QStringLiteral("TANDRO_REMOTE_LOGIN"), sshTarget().login);
+    if (!config.password.isEmpty())
+        env.insert(QStringLiteral("TANDRO_REMOTE_SECRET"), config.password);
+    if (!config.passphrase.isEmpty() && !config.passphraseKey.isEmpty()) {
+        env.insert(QStringLiteral("TANDRO_REMOTE_PASSPHRASE"), config.passphrase);
+        env.insert(QStringLiteral("TANDRO_REMOTE_KEY"), config.passphraseKey);
+    }
+    if (!askedFile.isEmpty())
+        env.insert(QStringLiteral("TANDRO_REMOTE_ASKED"), askedFile);
     return env;
+}
+
+std::optional<bool> RemoteSession::passphraseOpens(const QString& key, const QString& passphrase)
+{
+    const std::optional<QString> script = askpassScript();
+    if (!script)
+        return std::nullopt;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : askpassVariables)
+        env.remove(name);
+    env.insert(QStringLiteral("SSH_ASKPASS"), *script);
+    env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+    env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
+    env.insert(QStringLiteral("TANDRO_REMOTE_KEY_CHECK"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TANDRO_REMOTE_PASSPHRASE"), passphrase);
+    RemoteProcess::Outcome outcome;
+    try {
+        outcome =
+            RemoteProcess::execute(QFileInfo(sshPath()).dir().filePath(QStringLiteral("ssh-keygen")),
+                                   {QStringLiteral("-y"), QStringLiteral("-f"), key}, QByteArray(), env);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (outcome.status == 0)
+        return true;
+    if (RemoteProcess::decode(outcome.errors).contains(u"incorrect passphrase"))
+        return false;
+    return std::nullopt;
 }
 
 QStringList RemoteSession::sshOptions() const
@@ -377,22 +639,73 @@ QString expandedKeyPath(const QString& keyPath)
     return keyPath.startsWith(u'~') ? QDir::homePath() + keyPath.mid(1) : keyPath;
 }
 
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 } // namespace
+
+const RemoteSession::SshTarget& RemoteSession::sshTarget() const
+{
+    std::lock_guard guard(targetLock);
+    if (target)
+        return *target;
+    SshTarget t;
+    const QString key = config.keyPath.isEmpty() ? QString() : expandedKeyPath(config.keyPath);
+    const std::optional<SshConfig::Effective> configured = SshConfig::resolve(config.host);
+    if (!configured) {
+        // ssh cannot be asked: everything is said outright.
+        t.port = config.port;
+        t.key = key;
+        t.destination = config.user + u'@' + config.host;
+        t.login = t.destination;
+        target = t;
+        return *target;
+    }
+    if (config.port != configured->port)
+        t.port = config.port;
+    const bool ownUser = !config.user.isEmpty() && config.user != configured->user;
+    t.destination = ownUser ? config.user + u'@' + config.host : config.host;
+    bool keyConfigured = false;
+    if (!configured->defaultIdentities)
+        for (const QString& identity : configured->identityFiles)
+            keyConfigured = keyConfigured || sameFile(SshConfig::expandedIdentity(identity), key);
+    if (!key.isEmpty() && !keyConfigured)
+        t.key = key;
+    // The prompt names the user and host of the final configuration: Match may change them.
+    std::optional<SshConfig::Effective> effective = configured;
+    if (t.port || ownUser)
+        effective = SshConfig::resolve(t.destination, t.port ? QStringList{u"-p"_qs, QString::number(*t.port)}
+                                                             : QStringList());
+    const SshConfig::Effective& e = effective ? *effective : *configured;
+    t.login = e.user + u'@' + (e.hostKeyAlias.isEmpty() ? e.hostName : e.hostKeyAlias);
+    target = t;
+    return *target;
+}
 
 QStringList RemoteSession::sftpArguments() const
 {
     requireUsableCredentials();
+    const SshTarget& t = sshTarget();
     QStringList args = sshOptions();
-    args << QStringLiteral("-P") << QString::number(config.port);
-    if (!config.keyPath.isEmpty())
-        args << QStringLiteral("-i") << expandedKeyPath(config.keyPath);
+    if (t.port)
+        args << QStringLiteral("-P") << QString::number(*t.port);
+    if (!t.key.isEmpty())
+        args << QStringLiteral("-i") << t.key;
     {
         std::lock_guard guard(connectionLock);
         if (!controlPath.isEmpty())
             args << QStringLiteral("-o") << QStringLiteral("ControlPath=") + controlPath
                  << QStringLiteral("-o") << QStringLiteral("ControlMaster=no");
     }
-    args << QStringLiteral("-b") << QStringLiteral("-") << config.user + u'@' + config.host;
+    args << QStringLiteral("-b") << QStringLiteral("-") << t.destination;
     return args;
 }
 
@@ -420,7 +733,8 @@ void RemoteSession::ensureConnection() const
     // The master stays in the background holding its standard error: that must be a file,
     // never one of our pipes, or the run would not end until the master does.
     const QString log = socket + QStringLiteral(".log");
-    const QProcessEnvironment environment = sftpEnvironment();
+    const AskedQuestions asked;
+    const QProcessEnvironment environment = sftpEnvironment(asked.path);
     QStringList args{QStringLiteral("-M"),
                      QStringLiteral("-N"),
                      QStringLiteral("-f"),
@@ -428,11 +742,13 @@ void RemoteSession::ensureConnection() const
                      QStringLiteral("ControlPath=") + socket,
                      QStringLiteral("-o"),
                      QStringLiteral("ControlPersist=300")};
-    args << sshOptions() << QStringLiteral("-p") << QString::number(config.port);
-    if (!config.keyPath.isEmpty())
-        args << QStringLiteral("-i") << expandedKeyPath(config.keyPath);
-    const QString destination = config.user + u'@' + config.host;
-    args << destination;
+    const SshTarget& t = sshTarget();
+    args << sshOptions();
+    if (t.port)
+        args << QStringLiteral("-p") << QString::number(*t.port);
+    if (!t.key.isEmpty())
+        args << QStringLiteral("-i") << t.key;
+    args << t.destination;
 
     RemoteProcess::Options options;
     options.outputFile = log;
@@ -447,11 +763,14 @@ void RemoteSession::ensureConnection() const
     QFile::remove(log);
     if (outcome.status == 0) {
         controlPath = socket;
-        OpenConnections::instance().add(socket, destination);
+        OpenConnections::instance().add(socket, t.destination);
         return;
     }
+    const QString said = RemoteProcess::decode(outcome.errors);
+    if (std::optional<RemoteLoginNeeded> need = missingAnswer(asked.read(), said))
+        throw *need;
     // A refused login (password, host key) is the operation's error, as sftp would give it.
-    if (!RemoteProcess::decode(outcome.errors).trimmed().isEmpty())
+    if (!said.trimmed().isEmpty())
         throw failure(outcome);
 }
 
@@ -465,7 +784,7 @@ void RemoteSession::closeConnection() const
     if (socket.isEmpty())
         return;
     OpenConnections::instance().remove(socket);
-    OpenConnections::close(socket, config.user + u'@' + config.host);
+    OpenConnections::close(socket, sshTarget().destination);
 }
 
 bool RemoteSession::hasSharedConnection() const
@@ -474,11 +793,39 @@ bool RemoteSession::hasSharedConnection() const
     return !controlPath.isEmpty();
 }
 
-QString RemoteSession::sftp(const QStringList& batchLines) const
+void RemoteSession::signIn() const
 {
-    ensureConnection();
-    const RemoteProcess::Outcome outcome = RemoteProcess::execute(
-        sftpPath(), sftpArguments(), SftpNames::encode(batchLines.join(u'\n') + u'\n'), sftpEnvironment());
+    if (config.proto == RemoteProtocol::sftp)
+        ensureConnection();
+}
+
+RemoteProcess::Outcome RemoteSession::runSftp(const QStringList& batchLines,
+                                              const RemoteProcess::Options& options, Retry retry) const
+{
+    const QByteArray input = SftpNames::encode(batchLines.join(u'\n') + u'\n');
+    for (int attempt = 0;; ++attempt) {
+        ensureConnection();
+        const AskedQuestions asked;
+        const RemoteProcess::Outcome outcome =
+            RemoteProcess::execute(sftpPath(), sftpArguments(), input, sftpEnvironment(asked.path), options);
+        if (outcome.status == 0)
+            return outcome;
+        // Everything sftp said, the echo of the lines it started included.
+        const QString said = options.mergeErrors ? saidBy(outcome, true)
+                                                 : saidBy(outcome, false) + u'\n' + saidBy(outcome, true);
+        if (!batchStarted(outcome))
+            if (std::optional<RemoteLoginNeeded> need = missingAnswer(asked.read(), said))
+                throw *need;
+        if (attempt > 0 || JobControl::isCancelled() || !sftpMayRetry(said, retry))
+            return outcome;
+        // The shared connection may be the one that is lost: the next attempt opens a new one.
+        closeConnection();
+    }
+}
+
+QString RemoteSession::sftp(const QStringList& batchLines, Retry retry) const
+{
+    const RemoteProcess::Outcome outcome = runSftp(batchLines, {}, retry);
     if (outcome.status != 0)
         throw failure(outcome);
     const QString output = RemoteProcess::decode(outcome.output);
@@ -490,14 +837,11 @@ QString RemoteSession::sftp(const QStringList& batchLines) const
 }
 
 RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
-                                                const RemoteProcess::Options& options) const
+                                                const RemoteProcess::Options& options, Retry retry) const
 {
-    ensureConnection();
     RemoteProcess::Options merged = options;
     merged.mergeErrors = true;
-    return RemoteProcess::execute(sftpPath(), sftpArguments(),
-                                  SftpNames::encode(batchLines.join(u'\n') + u'\n'), sftpEnvironment(),
-                                  merged);
+    return runSftp(batchLines, merged, retry);
 }
 
 // ---- the six operations ------------------------------------------------------------------
@@ -535,10 +879,10 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
 {
     requireSingleLine(path);
     if (config.proto != RemoteProtocol::sftp)
-        return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit));
+        return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit, Retry::always));
 
     QList<RemoteEntry> entries = RemoteListingParser::parseSftp(
-        sftp({QStringLiteral("ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path)}));
+        sftp({QStringLiteral("ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path)}, Retry::always));
 
     // sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
     // same way: only asking for the name as printed tells the two apart.
@@ -554,7 +898,7 @@ QList<RemoteEntry> RemoteSession::list(const QString& path) const
         return entries;
     RemoteProcess::Options options;
     options.mergeErrors = true;
-    const RemoteProcess::Outcome outcome = sftpBatch(lines, options);
+    const RemoteProcess::Outcome outcome = sftpBatch(lines, options, Retry::always);
     QStringList sections;
     for (const QString& line : RemoteProcess::decode(outcome.output).split(u'\n')) {
         if (line.startsWith(QStringLiteral("sftp> ")))
@@ -838,9 +1182,9 @@ void RemoteSession::download(const QString& path, const QString& localPath) cons
     ::close(fd);
     try {
         if (config.proto == RemoteProtocol::sftp)
-            sftp({QStringLiteral("get ") + batchPattern(path) + u' ' + batchQuote(part)});
+            sftp({QStringLiteral("get ") + batchPattern(path) + u' ' + batchQuote(part)}, Retry::always);
         else
-            curl(ftpURL(path, false), {QStringLiteral("-o"), part});
+            curl(ftpURL(path, false), {QStringLiteral("-o"), part}, Retry::always);
     } catch (...) {
         QFile::remove(part);
         throw;
@@ -852,10 +1196,12 @@ void RemoteSession::upload(const QString& localPath, const QString& path) const
 {
     requireSingleLine(path);
     requireSingleLine(localPath);
+    // Sending the whole file again leaves the same file.
     if (config.proto == RemoteProtocol::sftp)
-        sftp({QStringLiteral("put ") + batchPattern(localPath) + u' ' + batchQuote(path)});
+        sftp({QStringLiteral("put ") + batchPattern(localPath) + u' ' + batchQuote(path)}, Retry::always);
     else
-        curl(ftpURL(path, false), {QStringLiteral("-T"), localPath, QStringLiteral("--ftp-create-dirs")});
+        curl(ftpURL(path, false), {QStringLiteral("-T"), localPath, QStringLiteral("--ftp-create-dirs")},
+             Retry::always);
 }
 
 void RemoteSession::makeDirectory(const QString& path) const

@@ -24,6 +24,16 @@
 /// PAM login is what makes a run slow) and closes it when the session is destroyed or the
 /// program exits; when that connection cannot be made, each run logs in on its own.
 ///
+/// ssh is given the host as the user typed it, so a Host of ~/.ssh/config (ProxyJump,
+/// IdentityFile, the agent) works as in a terminal; the port, user and key go on the
+/// command line only where they differ from what ssh's configuration gives (`ssh -G`).
+///
+/// A run whose connection turns out to be lost (the shared connection died with a server
+/// restart or a network change, an FTP control connection dropped) runs once more on a new
+/// connection, with the session's credentials: always for listings and transfers, which
+/// give the same result twice, and otherwise only when nothing reached the server. Only a
+/// second failure is thrown.
+///
 /// Remote paths are relative to the login folder, "/" between components, no leading "/";
 /// the empty path is the login folder. A path with a line break or a NUL is refused before
 /// any tool runs: it would split an FTP command or a batch line in two, or cut it short. So
@@ -38,6 +48,15 @@ public:
     RemoteSession& operator=(const RemoteSession&) = delete;
 
     const RemoteConfig config;
+
+    /// Whether a run whose connection was lost may run again: `ifUnsent` for what the server
+    /// may have carried out before the connection went (a rename, a deletion, a new folder),
+    /// `always` for what gives the same result when done twice (listing, transfers).
+    enum class Retry
+    {
+        ifUnsent,
+        always
+    };
 
     // What users see: "sftp://u@h:2222/pub/docs", the path not encoded.
     QString displayURL(const QString& path) const;
@@ -67,10 +86,18 @@ public:
     void makeDirectory(const QString& path) const;
     void rename(const QString& path, const QString& to) const;
 
+    /// Logs in ahead of the first operation (SFTP: opens the shared connection), so that a
+    /// login that needs a passphrase or a password throws RemoteLoginNeeded before any
+    /// listing; nothing for FTP, whose every run logs in.
+    void signIn() const;
+    /// Whether `passphrase` opens the private key `key` (as ssh names it); nothing when
+    /// ssh-keygen cannot tell. The passphrase reaches ssh-keygen through askpass only.
+    static std::optional<bool> passphraseOpens(const QString& key, const QString& passphrase);
+
     // The tool runs the operations are made of.
-    QString curl(const QString& url, const QStringList& extraArguments) const;
+    QString curl(const QString& url, const QStringList& extraArguments, Retry retry = Retry::ifUnsent) const;
     QString ftpCommands(const QStringList& commands) const;
-    QString sftp(const QStringList& batchLines) const;
+    QString sftp(const QStringList& batchLines, Retry retry = Retry::ifUnsent) const;
 
     /// The curl arguments before the extras and the URL.
     QStringList curlArguments() const;
@@ -78,15 +105,19 @@ public:
     QByteArray curlCredentials() const;
     /// The sftp arguments; with the shared connection's options when it is up.
     QStringList sftpArguments() const;
-    /// Our environment plus the askpass hand-over when there is a password; throws the
-    /// private temporary folder's error when the hand-over cannot be written there.
-    QProcessEnvironment sftpEnvironment() const;
+    /// Our environment plus the askpass hand-over: the login ssh's password prompt must name
+    /// (`user@host`, as ssh words it) and the answers the user gave; `askedFile` is where the
+    /// askpass program notes ssh's questions. Throws the private temporary folder's error
+    /// when a secret cannot be handed over.
+    QProcessEnvironment sftpEnvironment(const QString& askedFile = QString()) const;
     /// Runs sftp with a batch; for the batched transfers, which read the outcome per line.
-    RemoteProcess::Outcome sftpBatch(const QStringList& batchLines,
-                                     const RemoteProcess::Options& options) const;
-    /// Runs curl with the given configuration text after the credentials line.
+    RemoteProcess::Outcome sftpBatch(const QStringList& batchLines, const RemoteProcess::Options& options,
+                                     Retry retry = Retry::ifUnsent) const;
+    /// Runs curl with the given configuration text after the credentials line. A run in which
+    /// every transfer failed because the connection could not be made or was lost runs again.
     RemoteProcess::Outcome curlBatch(const QStringList& arguments, const QByteArray& config,
-                                     const RemoteProcess::Options& options) const;
+                                     const RemoteProcess::Options& options,
+                                     Retry retry = Retry::ifUnsent) const;
 
     /// Closes the shared SSH connection, if one is open.
     void closeConnection() const;
@@ -109,7 +140,7 @@ public:
     /// Throws RemoteError when the path holds a line break or a NUL.
     static void requireSingleLine(const QString& path);
     /// Throws RemoteError when the user name or password holds a line break or a NUL, or
-    /// an SFTP user name starts with "-".
+    /// an SFTP user name or host starts with "-".
     void requireUsableCredentials() const;
     /// Turns a failed tool run into its RemoteError; one whose tool a job's cancel ended
     /// has the code ECANCELED.
@@ -118,6 +149,24 @@ public:
     static QString curlPath();
     static QString sftpPath();
     static QString sshPath();
+
+    /// Whether a failed curl run (its exit status) lost its connection in a way `retry` allows
+    /// to run again: it could not connect (nothing was sent), or it lost the server midway.
+    static bool curlMayRetry(int status, Retry retry);
+    /// The same for a failed sftp run, from what it printed (standard error included).
+    static bool sftpMayRetry(const QString& said, Retry retry);
+
+    /// How ssh is told about the server: the port and key where they differ from what its
+    /// configuration gives, the destination (the host, with the user when that differs),
+    /// and the login its password prompt names ("user@hostname"). Asked of ssh once.
+    struct SshTarget
+    {
+        std::optional<qint64> port;
+        QString key;
+        QString destination;
+        QString login;
+    };
+    const SshTarget& sshTarget() const;
 
 private:
     static RemoteError describedFailure(const RemoteProcess::Outcome& outcome);
@@ -132,6 +181,10 @@ private:
     /// its first refusal too (curl always stops there).
     Deletion deleteInOrder(const QList<DeleteTarget>& order, bool stopAtFirst,
                            const std::function<void(qint64)>& deleted) const;
+    RemoteProcess::Outcome runSftp(const QStringList& batchLines, const RemoteProcess::Options& options,
+                                   Retry retry) const;
+    RemoteProcess::Outcome runCurl(const QStringList& arguments, const QByteArray& input,
+                                   const RemoteProcess::Options& options, Retry retry) const;
     void ensureConnection() const;
     /// The paths below and at `path`, children before their folder (folders flagged).
     void collectDeletion(const QString& path, bool isDirectory, class RemoteWalk& walk,
@@ -141,6 +194,8 @@ private:
     const bool sharedConnection;
     mutable std::mutex connectionLock;
     mutable QString controlPath; ///< the shared connection's socket; empty when none
+    mutable std::mutex targetLock;
+    mutable std::optional<SshTarget> target; ///< asked of ssh once per session
 };
 
 using RemoteSessionPtr = std::shared_ptr<RemoteSession>;

@@ -159,9 +159,11 @@ BatchRun runBatch(const RemoteSession& session, const QStringList& sftpLines, co
 {
     BatchRun run;
     try {
+        // Transfers may run twice on a lost connection: the second run writes the same files.
         run.outcome = session.config.proto == RemoteProtocol::sftp
-                          ? session.sftpBatch(sftpLines, options)
-                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options);
+                          ? session.sftpBatch(sftpLines, options, RemoteSession::Retry::always)
+                          : session.curlBatch(curlArguments + curlBatchArguments, curlConfig, options,
+                                              RemoteSession::Retry::always);
     } catch (const Error& e) {
         run.failure = e;
     }
@@ -442,7 +444,7 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
                     RemoteSession::requireSingleLine(f);
                     lines.append(QStringLiteral("-mkdir ") + RemoteSession::batchQuote(f));
                 }
-                session.sftpBatch(lines, {});
+                session.sftpBatch(lines, {}, RemoteSession::Retry::always);
             } else {
                 QStringList args{QStringLiteral("-l")};
                 for (const QString& f : chunk) {
@@ -450,7 +452,7 @@ void createFolders(const RemoteSession& session, const QStringList& folders)
                     // "*": go on with the next command when the server refuses one.
                     args << QStringLiteral("-Q") << QStringLiteral("*MKD ") + f;
                 }
-                session.curl(session.ftpURL(QString(), true), args);
+                session.curl(session.ftpURL(QString(), true), args, RemoteSession::Retry::always);
             }
         } catch (const Error&) {
         }
@@ -463,7 +465,7 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     QStringList lines;
     for (const QString& f : folders)
         lines.append(QStringLiteral("-ls -la ") + RemoteSession::batchPattern(f.isEmpty() ? u"."_qs : f));
-    const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {});
+    const RemoteProcess::Outcome outcome = session.sftpBatch(lines, {}, RemoteSession::Retry::always);
     const QStringList sections = sftpSections(outcome.output);
     QHash<QString, RemoteEntry> found;
     for (qsizetype i = 0; i < sections.size() && i < folders.size(); ++i)

@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Places the user names instead of walking to them: a path or address typed into the path
+// bar, and the folder hotlist. The file system is asked on pool threads only, so a typed
+// path on a mount that stopped answering leaves the window as it was.
+#include "panel/FilePanelView.h"
+
+#include "core/Error.h"
+#include "core/Localization.h"
+#include "panel/HotlistDialog.h"
+#include "panel/PanelTableView.h"
+#include "panel/PathBar.h"
+#include "panel/PathEditor.h"
+#include "platform/BackgroundPool.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
+#include "platform/Prompt.h"
+#include "platform/Volumes.h"
+#include "remote/RemoteConnectDialog.h"
+#include "remote/engine/RemoteAddress.h"
+#include "smb/SMBConnector.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+bool sameLogin(const RemoteConfig& a, const RemoteConfig& b)
+{
+    return a.proto == b.proto && a.host.compare(b.host, Qt::CaseInsensitive) == 0 && a.port == b.port &&
+           a.anonymous == b.anonymous && (a.anonymous || a.user == b.user);
+}
+
+/// `typed` taken from the server folder `folder` ("" the login folder), never above it.
+QString serverFolder(const QString& folder, const QString& typed)
+{
+    QString path = QDir::cleanPath(u'/' + folder + u'/' + typed);
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    return path;
+}
+
+/// What the file system says about a typed path.
+struct Found
+{
+    int error = 0; ///< errno of stat; 0 when it is there
+    bool folder = false;
+};
+
+} // namespace
+
+// ---- The path typed --------------------------------------------------------------------------------
+
+void FilePanelView::editPath()
+{
+    if (!mayRun(Command::editPath))
+        return;
+    // Again while typing: what was typed stays, all of it selected.
+    if (pathBar()->isEditing()) {
+        pathBar()->editor()->selectAll();
+        pathBar()->editor()->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    const QByteArray last = NativePath::absolute(NativePath::fromUrl(currentURL()));
+    if (isRemote())
+        pathBar()->beginEditing(remote()->displayURL(remotePath()), QByteArray(), showHidden());
+    else if (isComputerView())
+        pathBar()->beginEditing(QString(), last, showHidden());
+    else
+        pathBar()->beginEditing(NativePath::display(last), last, showHidden());
+}
+
+void FilePanelView::openTypedPath(const QString& typed)
+{
+    if (busyCount() > 0)
+        return;
+    const QString text = typed.trimmed();
+    auto done = [this] {
+        pathBar()->endEditing();
+        tableView()->setFocus(Qt::OtherFocusReason);
+    };
+    if (text.isEmpty())
+        return done();
+
+    const QUrl address(text, QUrl::TolerantMode);
+    const bool fileURL = address.isLocalFile() && text.contains(u"://");
+    if (text.contains(u"://") && !fileURL) {
+        const QString scheme = address.scheme().toLower();
+        if (scheme == u"smb" || scheme == u"cifs") {
+            // The connector reads the address itself, as typed into its own dialog.
+            done();
+            QPointer<FilePanelView> self(this);
+            SMBConnector::connect(
+                window(),
+                [self](const std::optional<QString>& message) {
+                    if (self)
+                        self->setBusy(message);
+                },
+                [self](const QString& folder) {
+                    if (!self)
+                        return;
+                    self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
+                    self->tableView()->setFocus();
+                },
+                text);
+            return;
+        }
+        const std::optional<RemoteConfig> config = RemoteAddress::config(address);
+        if (!config) {
+            Prompt::instance().alert(
+                window(),
+                Prompt::Message::notice(
+                    Prompt::Style::warning, L(u"Adresu „%@“ nelze otevřít.", address.toDisplayString()),
+                    L(u"Panel otevře místní cestu nebo adresu ftp://, ftps://, sftp:// či smb:// "
+                      u"s názvem serveru.")));
+            return;
+        }
+        done();
+        // The server this panel is on: only its folder changes.
+        if (isRemote() && sameLogin(remote()->config, *config)) {
+            loadRemote(config->initialPath, QSet<QString>());
+            return;
+        }
+        // The dialog, filled in, stays open until the connection worked.
+        connectThroughDialog(*config);
+        return;
+    }
+
+    if (isRemote() && !fileURL && !text.startsWith(u'/') && !text.startsWith(u'~')) {
+        done();
+        loadRemote(serverFolder(remotePath(), text), QSet<QString>());
+        return;
+    }
+
+    // A file:// address (pasted from another program) is a local path, its bytes encoded.
+    const QByteArray path =
+        fileURL ? NativePath::clean(NativePath::fromUrl(address)) : pathBar()->editor()->localPath(text);
+    // A path asked about that has not answered (a dead mount) is not asked again: its answer
+    // still comes to the text typed.
+    static QSet<QByteArray> asking;
+    if (asking.contains(path))
+        return;
+    asking.insert(path);
+    BackgroundPool::run(
+        nullptr,
+        [path] {
+            struct stat st;
+            if (::stat(path.constData(), &st) != 0)
+                return Found{errno, false};
+            return Found{0, S_ISDIR(st.st_mode)};
+        },
+        [self = QPointer<FilePanelView>(this), typed, text, path](const Found& found) {
+            asking.remove(path);
+            // Gone, given up, or something else typed, while the file system was asked.
+            if (!self || !self->pathBar()->isEditing() || self->pathBar()->editor()->text() != typed ||
+                self->busyCount() > 0)
+                return;
+            if (found.error == ENOENT || found.error == ENOTDIR) {
+                Prompt::instance().alert(self->window(),
+                                         Prompt::Message::notice(Prompt::Style::warning,
+                                                                 L(u"Cesta „%@“ neexistuje.", text),
+                                                                 L(u"Panel zůstává, kde byl.")));
+                return;
+            }
+            if (found.error != 0) {
+                Prompt::instance().alert(
+                    self->window(),
+                    Prompt::Message::notice(Prompt::Style::warning,
+                                            Error::fromErrno(found.error, NativePath::display(path)).message,
+                                            QString()));
+                return;
+            }
+            self->pathBar()->endEditing();
+            self->tableView()->setFocus(Qt::OtherFocusReason);
+            if (found.folder)
+                self->load(NativePath::toUrl(path), QSet<QString>());
+            else
+                self->load(NativePath::toUrl(FileIdentity::folderOf(path)),
+                           QSet<QString>{NativePath::display(NativePath::fileName(path))});
+        });
+}
+
+// ---- The hotlist ---------------------------------------------------------------------------------
+
+std::optional<HotlistEntry> FilePanelView::hotlistEntry() const
+{
+    if (isComputerView())
+        return std::nullopt;
+    HotlistEntry entry;
+    if (isRemote()) {
+        const RemoteConfig& login = remote()->config;
+        entry.address = RemoteAddress::address(login, remotePath());
+        entry.keyPath = login.keyPath;
+        entry.anonymous = login.anonymous;
+        entry.ignoreCertificate = login.ignoreCertificate;
+        entry.activeMode = login.activeMode;
+        const QString folder = remotePath().section(u'/', -1);
+        entry.title = folder.isEmpty() ? login.host : folder;
+        return entry;
+    }
+    const QByteArray path = NativePath::absolute(NativePath::fromUrl(currentURL()));
+    // A share's folder under GVfs lasts only as long as the mount: its address mounts it again.
+    if (const std::optional<QUrl> share = Volumes::shareAddress(NativePath::display(path))) {
+        entry.address = *share;
+        const QString folder = share->path().section(u'/', -1, -1, QString::SectionSkipEmpty);
+        entry.title = folder.isEmpty() ? share->host() : folder;
+        return entry;
+    }
+    entry.folder = path;
+    const QString name = NativePath::display(NativePath::fileName(path));
+    entry.title = name.isEmpty() ? QStringLiteral("/") : name;
+    return entry;
+}
+
+void FilePanelView::addToHotlist()
+{
+    if (!mayRun(Command::addToHotlist))
+        return;
+    const std::optional<HotlistEntry> entry = hotlistEntry();
+    if (!entry || !Hotlist::add(*entry))
+        Prompt::instance().beep();
+}
+
+void FilePanelView::manageHotlist()
+{
+    if (!mayRun(Command::manageHotlist))
+        return;
+    HotlistDialog dialog(window());
+    if (dialog.exec() == QDialog::Accepted && dialog.chosen())
+        openHotlistEntry(*dialog.chosen());
+}
+
+void FilePanelView::fillHotlistMenu(QMenu* menu)
+{
+    menu->clear();
+    menu->setToolTipsVisible(true);
+    const QList<HotlistEntry> entries = Hotlist::entries();
+    const QPointer<FilePanelView> target(this);
+    for (const HotlistEntry& entry : entries) {
+        QString title = entry.title;
+        QAction* item = menu->addAction(title.replace(u'&', QStringLiteral("&&")));
+        item->setToolTip(entry.placeText());
+        connect(item, &QAction::triggered, this, [target, entry] {
+            if (target)
+                target->openHotlistEntry(entry);
+        });
+    }
+    if (entries.isEmpty())
+        menu->addAction(L(u"Žádné oblíbené složky"))->setEnabled(false);
+}
+
+void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
+{
+    if (busyCount() > 0)
+        return;
+    QPointer<FilePanelView> self(this);
+    tableView()->setFocus(Qt::OtherFocusReason);
+    if (!entry.isServer()) {
+        load(NativePath::toUrl(entry.folder), QSet<QString>());
+        return;
+    }
+    const QString scheme = entry.address.scheme().toLower();
+    if (scheme == u"smb") {
+        SMBConnector::open(
+            window(), entry.address.toString(QUrl::RemovePassword),
+            [self](const std::optional<QString>& message) {
+                if (self)
+                    self->setBusy(message);
+            },
+            [self](const QString& folder) {
+                if (self)
+                    self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
+            });
+        return;
+    }
+    std::optional<RemoteConfig> config = RemoteAddress::config(entry.address);
+    if (!config) {
+        Prompt::instance().alert(window(),
+                                 Prompt::Message::notice(Prompt::Style::warning,
+                                                         L(u"Adresu „%@“ nelze otevřít.", entry.placeText()),
+                                                         QString()));
+        return;
+    }
+    config->keyPath = config->proto == RemoteProtocol::sftp ? entry.keyPath : QString();
+    config->anonymous = config->anonymous || entry.anonymous;
+    config->ignoreCertificate = config->proto == RemoteProtocol::ftps && entry.ignoreCertificate;
+    config->activeMode = config->proto != RemoteProtocol::sftp && entry.activeMode;
+
+    // A server a panel is connected to: its login, no question.
+    if (isRemote() && sameLogin(remote()->config, *config)) {
+        loadRemote(config->initialPath, QSet<QString>());
+        return;
+    }
+    FilePanelView* other = delegate() ? delegate()->otherPanel(this) : nullptr;
+    std::optional<RemoteConfig> login;
+    if (other && other->isRemote() && sameLogin(other->remote()->config, *config)) {
+        login = other->remote()->config;
+        login->initialPath = config->initialPath;
+    } else if (config->anonymous || !config->keyPath.isEmpty() ||
+               RemoteConnectDialog::fillStoredPassword(*config)) {
+        login = config;
+    } else {
+        // The dialog, filled in, stays open until the connection worked.
+        connectThroughDialog(*config);
+        return;
+    }
+    auto open = [self, login = *login] {
+        if (self)
+            self->loadRemote(login.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(login));
+    };
+    if (login->proto == RemoteProtocol::sftp)
+        confirmHostKey(*login, open);
+    else
+        open();
+}
