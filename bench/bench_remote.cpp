@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-bench: servers
 // Downloads from the loopback sshd and vsftpd with password logins: a folder of 200 small
-// files and one 200 MiB file through RemoteTransfer, against the tools' own best (one sftp
-// batch, one curl run) in the same run; plus the cost of one login per file, and the listing
-// of a folder of 10 000 entries against the tools printing it.
+// files, a tree of 200 small files in 10 folders and one 200 MiB file through RemoteTransfer,
+// against the tools' own best (one sftp batch, one curl run, rsync, lftp mirror) in the same
+// run; plus the cost of one login per file, and the listing of a folder of 10 000 entries
+// against the tools printing it. Every comparison alternates the two within each round (in
+// turns which one goes first) and prints the medians and the median of the rounds' ratios,
+// so a noisy machine moves both sides of a ratio alike.
 #include "BenchSupport.h"
 #include "remote/engine/RemoteTransfer.h"
 #include "support/RemoteServers.h"
@@ -14,8 +17,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 using bench::median;
 using bench::timed;
@@ -25,10 +28,12 @@ using testsupport::ServerFolder;
 namespace {
 
 constexpr int smallFiles = 200;
+constexpr int treeFolders = 10;
 constexpr int designedSample = 20;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
+constexpr int largeRounds = 3;
 constexpr int bigFolder = 10000;
-constexpr int listRounds = 5;
+constexpr int listRounds = 9;
 
 void runTool(const QString& program, const QStringList& args, const QByteArray& input,
              const QProcessEnvironment& env)
@@ -72,9 +77,35 @@ void expectNoErrors(const QList<Error>& errors)
     }
 }
 
-void line(const char* name, const char* peer, double tandro, double other)
+/// Times ours and the peer's `count` times, alternating which goes first, each after its
+/// `prepare`; prints the line with the medians and the median of the rounds' ratios.
+void compare(const char* name, const char* peer, int count, const std::function<void()>& prepare,
+             const std::function<void()>& ours, const std::function<void()>& theirs)
 {
-    std::printf("%s: tandro %.3f s, %s %.3f s, ratio %.2f\n", name, tandro, peer, other, tandro / other);
+    QList<double> tandro, other, ratios;
+    for (int r = 0; r < count; ++r) {
+        double a = 0, b = 0;
+        const auto runOurs = [&] {
+            prepare();
+            a = timed(ours);
+        };
+        const auto runTheirs = [&] {
+            prepare();
+            b = timed(theirs);
+        };
+        if (r % 2 == 0) {
+            runOurs();
+            runTheirs();
+        } else {
+            runTheirs();
+            runOurs();
+        }
+        tandro.append(a);
+        other.append(b);
+        ratios.append(a / b);
+    }
+    std::printf("%s: tandro %.3f s, %s %.3f s, ratio %.2f\n", name, median(tandro), peer, median(other),
+                median(ratios));
     std::fflush(stdout);
 }
 
@@ -100,10 +131,18 @@ int main(int argc, char* argv[])
         QString text;
         for (int i = 0; i < bigFolder; ++i) {
             switch (i % 4) {
-            case 0: text += u"-rw-r--r--    1 jana     users       4096 Mar  3  2021 report %1.pdf\r\n"_qs.arg(i); break;
-            case 1: text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i); break;
-            case 2: text += u"-rw-r--r--    ? jana jana  5 May 31 23:59 pub/sftp %1.txt\n"_qs.arg(i); break;
-            default: text += u"03-15-2023  12:41PM  10485760 windows %1.iso\r\n"_qs.arg(i); break;
+            case 0:
+                text += u"-rw-r--r--    1 jana     users       4096 Mar  3  2021 report %1.pdf\r\n"_qs.arg(i);
+                break;
+            case 1:
+                text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i);
+                break;
+            case 2:
+                text += u"-rw-r--r--    ? jana jana  5 May 31 23:59 pub/sftp %1.txt\n"_qs.arg(i);
+                break;
+            default:
+                text += u"03-15-2023  12:41PM  10485760 windows %1.iso\r\n"_qs.arg(i);
+                break;
             }
         }
         QList<double> parses;
@@ -131,64 +170,91 @@ int main(int argc, char* argv[])
     const QUrl to = QUrl::fromLocalFile(target.path());
     const QProcessEnvironment askpass = RemoteSession(sftp, false).sftpEnvironment();
 
+    const auto fresh = [&] { freshFolder(target); };
+
     // SFTP, 200 small files.
-    QList<double> ours, theirs;
-    for (int r = 0; r < rounds; ++r) {
-        freshFolder(target);
-        ours.append(timed([&] {
+    QByteArray batch;
+    for (int i = 0; i < smallFiles; ++i)
+        batch += "get " + sftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))).toUtf8() +
+                 ' ' + target.path().toUtf8() + "/f" + QByteArray::number(i) + '\n';
+    compare(
+        "remote-small-files", "sftp batch", rounds, fresh,
+        [&] {
             const RemoteSession session(sftp); // a new connection each round: the login counts
             ProgressTracker tracker;
             expectNoErrors(RemoteTransfer::download(
                 {{sftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
-        }));
-        freshFolder(target);
-        QByteArray batch;
-        for (int i = 0; i < smallFiles; ++i)
-            batch += "get " +
-                     sftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))).toUtf8() + ' ' +
-                     target.path().toUtf8() + "/f" + QByteArray::number(i) + '\n';
-        theirs.append(
-            timed([&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), batch, askpass); }));
-    }
-    line("remote-small-files", "sftp batch", median(ours), median(theirs));
+        },
+        [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), batch, askpass); });
 
     // FTP, 200 small files.
-    ours.clear();
-    theirs.clear();
-    QList<double> theirsParallel;
-    for (int r = 0; r < rounds; ++r) {
-        freshFolder(target);
-        ours.append(timed([&] {
-            const RemoteSession session(ftp);
-            ProgressTracker tracker;
-            expectNoErrors(RemoteTransfer::download(
-                {{ftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
-        }));
-        freshFolder(target);
-        QByteArray config = RemoteSession(ftp).curlCredentials();
-        for (int i = 0; i < smallFiles; ++i)
-            config +=
-                "url = \"" +
-                RemoteSession(ftp)
-                    .ftpURL(ftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))), false)
-                    .toUtf8() +
-                "\"\noutput = \"" + target.path().toUtf8() + "/f" + QByteArray::number(i) + "\"\n";
-        const QStringList curlArgs{u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--ftp-pasv"_qs};
-        theirs.append(timed([&] {
-            runTool(RemoteSession::curlPath(), curlArgs, config, QProcessEnvironment::systemEnvironment());
-        }));
-        // curl 7.88 idles a second on some passive connections when transfers run one by one;
-        // side by side (as Tandro runs them) it does not: the fairer peer.
-        freshFolder(target);
-        theirsParallel.append(timed([&] {
-            runTool(RemoteSession::curlPath(),
-                    curlArgs +
-                        QStringList{u"--no-progress-meter"_qs, u"-Z"_qs, u"--parallel-max"_qs, u"4"_qs},
-                    config, QProcessEnvironment::systemEnvironment());
-        }));
-    }
-    line("remote-small-files-ftp", "curl", median(ours), median(theirs));
-    line("remote-small-files-ftp-parallel", "curl -Z", median(ours), median(theirsParallel));
+    QByteArray config = RemoteSession(ftp).curlCredentials();
+    for (int i = 0; i < smallFiles; ++i)
+        config += "url = \"" +
+                  RemoteSession(ftp)
+                      .ftpURL(ftpFolder.remote(u"small/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))), false)
+                      .toUtf8() +
+                  "\"\noutput = \"" + target.path().toUtf8() + "/f" + QByteArray::number(i) + "\"\n";
+    const QStringList curlArgs{u"-K"_qs, u"-"_qs, u"-s"_qs, u"-S"_qs, u"--ftp-pasv"_qs};
+    const auto oursFtp = [&] {
+        const RemoteSession session(ftp);
+        ProgressTracker tracker;
+        expectNoErrors(RemoteTransfer::download(
+            {{ftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
+    };
+    compare("remote-small-files-ftp", "curl", rounds, fresh, oursFtp, [&] {
+        runTool(RemoteSession::curlPath(), curlArgs, config, QProcessEnvironment::systemEnvironment());
+    });
+    // curl 7.88 idles a second on some passive connections when transfers run one by one;
+    // side by side (as Tandro runs them) it does not: the fairer peer.
+    compare("remote-small-files-ftp-parallel", "curl -Z", rounds, fresh, oursFtp, [&] {
+        runTool(RemoteSession::curlPath(),
+                curlArgs + QStringList{u"--no-progress-meter"_qs, u"-Z"_qs, u"--parallel-max"_qs, u"4"_qs},
+                config, QProcessEnvironment::systemEnvironment());
+    });
+
+    // 200 small files in 10 folders, the walk and the login counted: against rsync over ssh
+    // and lftp's mirror, which walk and fetch over one connection each.
+    const QByteArray treeBlock(4096, 't');
+    for (int d = 0; d < treeFolders; ++d)
+        for (int i = 0; i < smallFiles / treeFolders; ++i) {
+            const QString name = u"tree/d%1/f%2.bin"_qs.arg(d).arg(i, 2, 10, QLatin1Char('0'));
+            sftpFolder.write(name, treeBlock);
+            ftpFolder.write(name, treeBlock);
+        }
+    const auto downloadTree = [&](const RemoteConfig& c, const ServerFolder& folder) {
+        const RemoteSession session(c);
+        ProgressTracker tracker;
+        expectNoErrors(RemoteTransfer::download({{folder.remote(u"tree"_qs), u"tree"_qs, true, {}, false}},
+                                                session, to, tracker));
+        if (tracker.snapshot().done != qint64(smallFiles) * treeBlock.size()) {
+            std::fprintf(stderr, "the tree did not arrive whole\n");
+            std::exit(1);
+        }
+    };
+    const QString sshCommand = u"ssh -o BatchMode=no -o StrictHostKeyChecking=yes -p %1"_qs.arg(sftp.port);
+    compare(
+        "remote-tree-small", "rsync", rounds, fresh, [&] { downloadTree(sftp, sftpFolder); },
+        [&] {
+            runTool(u"rsync"_qs,
+                    {u"-r"_qs, u"-e"_qs, sshCommand,
+                     sftp.user + u"@"_qs + sftp.host + u":"_qs + sftpFolder.remote(u"tree"_qs),
+                     target.path() + u'/'},
+                    QByteArray(), askpass);
+        });
+    QProcessEnvironment lftpEnvironment = QProcessEnvironment::systemEnvironment();
+    lftpEnvironment.insert(u"LFTP_PASSWORD"_qs, ftp.password);
+    compare(
+        "remote-tree-small-ftp", "lftp mirror", rounds, fresh, [&] { downloadTree(ftp, ftpFolder); },
+        [&] {
+            runTool(u"lftp"_qs,
+                    {u"--norc"_qs, u"--env-password"_qs, u"-u"_qs, ftp.user, u"-p"_qs,
+                     QString::number(ftp.port), u"-e"_qs,
+                     u"set cmd:fail-exit yes; mirror \"%1\" \"%2\"; quit"_qs.arg(ftpFolder.remote(u"tree"_qs),
+                                                                                 target.path() + u"/tree"_qs),
+                     ftp.host},
+                    QByteArray(), lftpEnvironment);
+        });
 
     // One login per file, as each single download does on its own.
     freshFolder(target);
@@ -209,27 +275,21 @@ int main(int argc, char* argv[])
                 designedSftp * scale, designedFtp * scale, designedSample, smallFiles);
 
     // SFTP, one 200 MiB file.
-    ours.clear();
-    theirs.clear();
-    for (int r = 0; r < rounds; ++r) {
-        freshFolder(target);
-        ours.append(timed([&] {
+    const QByteArray get =
+        "get " + sftpFolder.remote(u"large.bin"_qs).toUtf8() + ' ' + target.path().toUtf8() + "/l\n";
+    compare(
+        "remote-large-file", "sftp", largeRounds, fresh,
+        [&] {
             const RemoteSession session(sftp);
             ProgressTracker tracker;
             expectNoErrors(RemoteTransfer::download(
                 {{sftpFolder.remote(u"large.bin"_qs), u"large.bin"_qs, false, 200ll * 1024 * 1024, false}},
                 session, to, tracker));
-        }));
-        freshFolder(target);
-        const QByteArray get =
-            "get " + sftpFolder.remote(u"large.bin"_qs).toUtf8() + ' ' + target.path().toUtf8() + "/l\n";
-        theirs.append(
-            timed([&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), get, askpass); }));
-    }
-    line("remote-large-file", "sftp", median(ours), median(theirs));
+        },
+        [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), get, askpass); });
 
     // A folder of 10 000 entries listed with a new login, ours parsed into entries; the tools
-    // only print it. The two alternate within each round; the ratio is the median of the rounds'.
+    // only print it.
     for (int i = 0; i < bigFolder; ++i) {
         const QString name = u"big/entry %1.txt"_qs.arg(i, 5, 10, QLatin1Char('0'));
         sftpFolder.write(name, QByteArray());
@@ -247,7 +307,8 @@ int main(int argc, char* argv[])
     const QString ftpBig = ftpFolder.remote(u"big"_qs);
     const QByteArray ls = "ls -la \"" + sftpBig.toUtf8() + "\"\n";
     const QByteArray ftpListing = RemoteSession(ftp).curlCredentials() + "url = \"" +
-                                  RemoteSession(ftp).ftpURL(ftpBig, true).toUtf8() + "\"\noutput = \"/dev/null\"\n";
+                                  RemoteSession(ftp).ftpURL(ftpBig, true).toUtf8() +
+                                  "\"\noutput = \"/dev/null\"\n";
     const QList<Peer> peers{
         {"remote-list-10k", "sftp batch", sftp, sftpBig,
          [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), ls, askpass); }},
@@ -256,24 +317,18 @@ int main(int argc, char* argv[])
                      ftpListing, QProcessEnvironment::systemEnvironment());
          }}};
     for (const Peer& peer : peers) {
-        ours.clear();
-        theirs.clear();
-        QList<double> ratios;
-        for (int r = 0; r < listRounds; ++r) {
-            qsizetype listed = 0;
-            ours.append(timed([&] {
+        compare(
+            peer.name, peer.tool, listRounds, [] {},
+            [&] {
                 const RemoteSession session(peer.config);
-                listed = session.list(peer.folder).size();
-            }));
-            if (listed != bigFolder) {
-                std::fprintf(stderr, "%s: listed %lld entries\n", peer.name, static_cast<long long>(listed));
-                return 1;
-            }
-            theirs.append(timed(peer.run));
-            ratios.append(ours.last() / theirs.last());
-        }
-        std::printf("%s: tandro %.3f s, %s %.3f s, ratio %.2f\n", peer.name, median(ours), peer.tool,
-                    median(theirs), median(ratios));
+                const qsizetype listed = session.list(peer.folder).size();
+                if (listed != bigFolder) {
+                    std::fprintf(stderr, "%s: listed %lld entries\n", peer.name,
+                                 static_cast<long long>(listed));
+                    std::exit(1);
+                }
+            },
+            peer.run);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "app/QuickLookContent.h"
 
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 #include "platform/NativePath.h"
 
 #include <QFile>
@@ -92,11 +93,6 @@ bool readPdf(QuickLookContent& content, QIODevice* file, QSize fit)
     return true;
 }
 
-qint64 saturatedSum(qint64 a, qint64 b)
-{
-    return b > std::numeric_limits<qint64>::max() - a ? std::numeric_limits<qint64>::max() : a + b;
-}
-
 // Depth-first through the folder open as `fd` (which it closes), without following links.
 void countInto(int fd, int depth, QuickLookContent::FolderCount& count,
                std::chrono::steady_clock::time_point deadline)
@@ -119,7 +115,7 @@ void countInto(int fd, int depth, QuickLookContent::FolderCount& count,
         struct stat info;
         if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        count.items = saturatedSum(count.items, 1);
+        count.items = saturatingAdd(count.items, 1);
         if (S_ISDIR(info.st_mode)) {
             if (depth >= depthLimit)
                 continue;
@@ -129,7 +125,7 @@ void countInto(int fd, int depth, QuickLookContent::FolderCount& count,
             if (!count.complete)
                 break;
         } else if (S_ISREG(info.st_mode)) {
-            count.bytes = saturatedSum(count.bytes, info.st_size);
+            count.bytes = saturatingAdd(count.bytes, info.st_size);
         }
     }
     ::closedir(dir);

@@ -66,6 +66,24 @@ const EnglishPair ownStrings[] = {
     {u"Uživatelské jméno ani heslo nesmí obsahovat zalomení řádku ani znak NUL.",
      u"The user name and password can’t contain a line break or a NUL character."},
     {u"Uživatelské jméno nesmí začínat znakem „-“.", u"The user name can’t begin with “-”."},
+    {u"Program „%@“ vypsal víc než %@ MB, a proto byl ukončen.",
+     u"The program “%@” printed more than %@ MB and was ended."},
+    {u"Soubor „%@“ se na serveru nepodařilo přejmenovat; nahraný soubor je tam pod skrytým názvem „%@“.",
+     u"The file “%@” couldn’t be renamed on the server; the uploaded file is there under the hidden name "
+     u"“%@”."},
+    {u"Složka „%@“ obsahuje příliš mnoho položek (víc než %@ položek nebo %@ složek); přeskočeno.",
+     u"The folder “%@” holds too many items (more than %@ items or %@ folders); skipped."},
+    {u"Složku „%@“ nelze vytvořit: na jejím místě už je něco jiného než vaše vlastní složka (například "
+     u"odkaz).",
+     u"The folder “%@” can’t be created: something other than a folder of your own (a link, for example) is "
+     u"already there."},
+    {u"Heslo nelze předat programu ssh, protože soubor „%@“ nelze zapsat: %@",
+     u"The password can’t be handed to ssh because the file “%@” can’t be written: %@"},
+    {u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí být „.“ ani "
+     u"„..“ "
+     u"ani obsahovat „/“.",
+     u"The address “%@” contains the folder “%@”, which can’t be opened: folder names in an address can’t be "
+     u"“.” or “..” or contain “/”."},
     {u"Složka „%@“ obsahuje sama sebe; přeskočeno.", u"The folder “%@” contains itself; skipped."},
     {u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.",
      u"The folder “%@” is nested too deeply (more than %@ levels); skipped."},
@@ -162,6 +180,23 @@ const EnglishPair ownStrings[] = {
      u"you "
      u"won’t be asked again."},
     {u"Důvěřovat a připojit", u"Trust and Connect"},
+    {u"Neznámý certifikát serveru %@", u"Unknown certificate of server %@"},
+    {u"Certifikát, kterým se server prokazuje, nepotvrdila žádná známá certifikační autorita.\nVydán pro: "
+     u"%@\nOtisk SHA-256: %@\n\nPřipojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. "
+     u"Certifikát se pak pro tento server uloží a příště se už nebude ptát.",
+     u"No known certificate authority vouches for the certificate this server proves itself with.\nIssued "
+     u"to: %@\nSHA-256 fingerprint: %@\n\nConnect only if the fingerprint matches the one the server’s "
+     u"administrator gave you. The certificate is then stored for this server and you won’t be asked again."},
+    {u"Certifikát serveru %@ se změnil", u"The certificate of server %@ has changed"},
+    {u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený server, "
+     u"proto se Tandro nepřipojí.",
+     u"The server proves itself with a different certificate from the one you trusted for it. Someone may be "
+     u"pretending to be the server, so Tandro does not connect."},
+    {u"Uložený otisk SHA-256: %@\nNový otisk SHA-256: %@\n\nPokud víte, že server dostal nový certifikát, "
+     u"zapomeňte uložený a připojte se znovu: Tandro se pak zeptá na nový.",
+     u"Stored SHA-256 fingerprint: %@\nNew SHA-256 fingerprint: %@\n\nIf you know that the server got a new "
+     u"certificate, forget the stored one and connect again: Tandro then asks about the new one."},
+    {u"Zapomenout uložený certifikát", u"Forget Stored Certificate"},
     {u"Čeká ve frontě", u"Queued"},
     {u"Pozastaveno", u"Paused"},
     {u"Ruším…", u"Cancelling…"},

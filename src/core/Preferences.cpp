@@ -187,6 +187,8 @@ bool smbWithoutLogin() { return read<bool>(u"smbWithoutLogin"_qs).value_or(true)
 void setSmbWithoutLogin(bool without) { write(u"smbWithoutLogin"_qs, without); }
 std::optional<QVariantMap> remoteLastConnection() { return read<QVariantMap>(u"remoteLastConnection"_qs); }
 void setRemoteLastConnection(const QVariantMap& connection) { write(u"remoteLastConnection"_qs, connection); }
+QVariantMap remoteServers() { return read<QVariantMap>(u"remoteServers"_qs).value_or(QVariantMap()); }
+void setRemoteServers(const QVariantMap& servers) { write(u"remoteServers"_qs, servers); }
 QVariantList remoteRecentConnections() { return store().value(u"remoteRecentConnections"_qs).toList(); }
 void setRemoteRecentConnections(const QVariantList& connections)
 {

@@ -67,6 +67,11 @@ bool smbWithoutLogin();                // "smbWithoutLogin", true
 void setSmbWithoutLogin(bool without);
 std::optional<QVariantMap> remoteLastConnection(); // "remoteLastConnection"
 void setRemoteLastConnection(const QVariantMap& connection);
+/// "remoteServers": what is remembered of each FTPS server (its certificate, whether it is
+/// checked), a dictionary by "host:port"; empty by default. Read and written through
+/// CertificateTrust.
+QVariantMap remoteServers();
+void setRemoteServers(const QVariantMap& servers);
 QVariantList remoteRecentConnections(); // "remoteRecentConnections", empty; the latest first, no passwords
 void setRemoteRecentConnections(const QVariantList& connections);
 // "hotlist": the folder hotlist, an array of entries (core/Hotlist.h reads and writes them)

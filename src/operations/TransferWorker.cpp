@@ -2,6 +2,7 @@
 #include "operations/TransferWorker.h"
 
 #include "core/Localization.h"
+#include "core/SaturatingMath.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
 #include "operations/JobControl.h"
@@ -92,6 +93,9 @@ struct CopyContext
     ProgressTracker& tracker;
     CopyRecord& record;
     LinkMap& links;
+    /// A move removes each name once it arrived: the last name of a file has one link left
+    /// and is still looked up, as mv does.
+    bool moving = false;
 };
 
 void note(CopyContext& context, const QByteArray& src, const FileCopy::Metadata& metadata)
@@ -158,6 +162,15 @@ std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, co
     return result;
 }
 
+// A file's last name may carry an inode number that was freed and given to a new file: the
+// copy kept size and modification time, so a stranger shows itself.
+bool sameContentAs(const struct stat& st, const QByteArray& copy)
+{
+    struct stat c;
+    return ::lstat(copy.constData(), &c) == 0 && S_ISREG(c.st_mode) && c.st_size == st.st_size &&
+           c.st_mtim.tv_sec == st.st_mtim.tv_sec && c.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, CopyContext& context)
 {
     struct stat st;
@@ -165,9 +178,9 @@ std::optional<Error> copyRegular(const QByteArray& src, const QByteArray& dst, C
     bool begun = false;
     const FileCopy::Result result = FileCopy::copyRegularFile(src, dst, [&](const struct stat& status) {
         st = status;
-        if (st.st_nlink > 1) {
+        if (st.st_nlink > 1 || (context.moving && !context.links.copies.empty())) {
             if (auto it = context.links.copies.find(Identity{st.st_dev, st.st_ino});
-                it != context.links.copies.end()) {
+                it != context.links.copies.end() && (st.st_nlink > 1 || sameContentAs(st, it->second))) {
                 earlierCopy = it->second;
                 return false;
             }
@@ -254,18 +267,18 @@ qint64 folderSize(int dirFd)
         if (entry->d_type == DT_DIR) {
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                total += folderSize(child);
+                total = saturatingAdd(total, folderSize(child));
             continue;
         }
         struct stat st;
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISREG(st.st_mode)) {
-            total += st.st_size;
+            total = saturatingAdd(total, st.st_size);
         } else if (S_ISDIR(st.st_mode)) {
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                total += folderSize(child);
+                total = saturatingAdd(total, folderSize(child));
         }
     }
     ::closedir(dir);
@@ -337,7 +350,7 @@ std::optional<TransferJob::RefusedTrash> TransferJob::proceed()
             // Moves within one volume are renames and cost no bytes.
             item->sameVolume = operation == TransferOperation::move && onSameVolume(item->src, item->dst);
             if (!item->sameVolume)
-                total += TransferWorker::treeSize(item->src);
+                total = saturatingAdd(total, TransferWorker::treeSize(item->src));
         }
         tracker.setTotal(total);
     }
@@ -365,7 +378,7 @@ void TransferJob::answer(RefusedTrashChoice choice)
 
 bool TransferJob::copyInto(const QByteArray& src, const QByteArray& dst, CopyRecord& record)
 {
-    CopyContext context{tracker, record, *links};
+    CopyContext context{tracker, record, *links, operation == TransferOperation::move};
     if (auto error = copyEntry(src, dst, DT_UNKNOWN, context)) {
         // Cancelling is the user's word, not a failure to report.
         if (error->code != ECANCELED || !JobControl::isCancelled())

@@ -313,6 +313,12 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
     };
     if (login->proto == RemoteProtocol::sftp)
         confirmHostKey(*login, open);
+    else if (login->proto == RemoteProtocol::ftps && login->certificatePin.isEmpty())
+        confirmCertificate(*login, [self](const RemoteConfig& checked) {
+            if (self)
+                self->loadRemote(checked.initialPath, QSet<QString>(),
+                                 std::make_shared<RemoteSession>(checked));
+        });
     else
         open();
 }

@@ -371,6 +371,15 @@ private:
     /// `done` follows with the signed-in session, or with why there is none.
     void signInToRemote(const RemoteConfig& config, QWidget* asking, int round,
                         std::function<void(const std::optional<Error>&, RemoteSessionPtr)> done);
+    /// FTPS: a certificate nobody vouches for is asked about with its fingerprint, a pinned one
+    /// that changed is refused, the panel busy meanwhile; `then` gets the configuration with
+    /// the pin to check.
+    void confirmCertificate(const RemoteConfig& config, std::function<void(const RemoteConfig&)> then);
+    /// The same, asked over `asking`; `done` follows with the configuration to connect with,
+    /// or with the reason not to (ECANCELED: the user said no).
+    void checkCertificate(const RemoteConfig& config, QWidget* asking,
+                          std::function<void(const std::optional<Error>&, const RemoteConfig&)> done);
+
     // FilePanelView.cpp
     void setupUI();
     /// What both constructors share, before the first listing.
@@ -493,7 +502,7 @@ private:
     QTimer revealTimer;
     QString storedPath;
     bool applying = false;
-    bool checkingHostKey = false; ///< a new SFTP server's key is being checked: part of its listing
+    bool checkingHostKey = false; ///< a new server's key or certificate is being checked: part of its listing
     PanelLocation listingTarget;  ///< where the latest listing goes
     PanelHistory history;
     /// A Back or Forward under way, with the place it goes to.

@@ -7,6 +7,7 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/NetworkFailure.h"
 #include "operations/ConflictPlanner.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
@@ -24,8 +25,10 @@
 #include "platform/Trash.h"
 #include "platform/Volumes.h"
 #include "remote/RemoteConnectDialog.h"
+#include "remote/engine/CertificateTrust.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/SftpNames.h"
 #include "remote/engine/SshConfig.h"
 
 #include <QApplication>
@@ -114,8 +117,18 @@ void FilePanelView::connectThroughDialog(const std::optional<RemoteConfig>& pres
                                         done(std::nullopt);
                                     });
             };
-            if (config.proto != RemoteProtocol::sftp) {
+            if (config.proto == RemoteProtocol::ftp) {
                 fetch(std::make_shared<RemoteSession>(config));
+                return;
+            }
+            if (config.proto == RemoteProtocol::ftps) {
+                checkCertificate(config, asking,
+                                 [fetch, done](const std::optional<Error>& refused, const RemoteConfig& checked) {
+                                     if (refused)
+                                         done(refused);
+                                     else
+                                         fetch(std::make_shared<RemoteSession>(checked));
+                                 });
                 return;
             }
             checkHostKey(config, asking, [this, asking, config, fetch, done](const std::optional<Error>& refused) {
@@ -137,6 +150,81 @@ void FilePanelView::connectThroughDialog(const std::optional<RemoteConfig>& pres
     table->setFocus(Qt::OtherFocusReason);
     list(PanelLocation::remote(found->session, config->initialPath),
          [listing = *found->listing] { return listing; }, QSet<QString>());
+}
+
+void FilePanelView::confirmCertificate(const RemoteConfig& config,
+                                       std::function<void(const RemoteConfig&)> then)
+{
+    // The check talks to the server: off the GUI thread, the panel busy meanwhile.
+    enterBusy(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)),
+              BusyOverlay::afterDelay);
+    checkingHostKey = true;
+    checkCertificate(config, this,
+                     [this, then = std::move(then)](const std::optional<Error>& refused, const RemoteConfig& checked) {
+                         setBusy(std::nullopt);
+                         checkingHostKey = false;
+                         // What the user said no to needs no alert.
+                         if (refused && refused->code != ECANCELED)
+                             FileOperations::showErrors({*refused}, window());
+                         else if (!refused)
+                             then(checked);
+                     });
+}
+
+void FilePanelView::checkCertificate(const RemoteConfig& config, QWidget* asking,
+                                     std::function<void(const std::optional<Error>&, const RemoteConfig&)> done)
+{
+    BackgroundPool::run(
+        asking, [config] { return CertificateTrust::check(config); },
+        [asking, config, done = std::move(done)](const CertificateTrust::Check& check) {
+            RemoteConfig checked = config;
+            switch (check.state) {
+            case CertificateTrust::Check::State::trusted:
+                checked.certificatePin = check.pin;
+                done(std::nullopt, checked);
+                return;
+            case CertificateTrust::Check::State::unchecked: // the connection itself says what is wrong
+                done(std::nullopt, checked);
+                return;
+            case CertificateTrust::Check::State::changed: {
+                Prompt::Message refusal;
+                refusal.style = Prompt::Style::critical;
+                refusal.title = L(u"Certifikát serveru %@ se změnil", config.host);
+                refusal.text =
+                    RemoteSession::changedCertificateText() + u'\n' +
+                    L(u"Uložený otisk SHA-256: %@\nNový otisk SHA-256: %@\n\nPokud víte, že server "
+                      u"dostal nový certifikát, zapomeňte uložený a připojte se znovu: Tandro se pak "
+                      u"zeptá na nový.",
+                      check.storedFingerprint, check.presented.fingerprint);
+                refusal.buttons = {L(u"Zapomenout uložený certifikát"), L(u"Zrušit")};
+                refusal.defaultButton = 1;
+                if (Prompt::instance().ask(asking, refusal).button == 0)
+                    CertificateTrust::forget(config.host, config.port);
+                done(Error(ECANCELED, RemoteSession::changedCertificateText()), checked);
+                return;
+            }
+            case CertificateTrust::Check::State::unknown:
+                break;
+            }
+            Prompt::Message question;
+            question.style = Prompt::Style::warning;
+            question.title = L(u"Neznámý certifikát serveru %@", config.host);
+            question.text =
+                L(u"Certifikát, kterým se server prokazuje, nepotvrdila žádná známá certifikační "
+                  u"autorita.\nVydán pro: %@\nOtisk SHA-256: %@\n\nPřipojte se, jen pokud otisk "
+                  u"souhlasí s tím, který vám dal správce serveru. Certifikát se pak pro tento server "
+                  u"uloží a příště se už nebude ptát.",
+                  check.presented.subject, check.presented.fingerprint);
+            question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
+            question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
+            if (Prompt::instance().ask(asking, question).button != 0) {
+                done(Error(ECANCELED, NetworkFailures::text(NetworkFailure::certificate)), checked);
+                return;
+            }
+            CertificateTrust::trust(config.host, config.port, check.presented);
+            checked.certificatePin = check.presented.pin;
+            done(std::nullopt, checked);
+        });
 }
 
 namespace {
@@ -431,7 +519,7 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
             continue;
         // Replace keeps the name: the upload overwrites the server's item.
         const QString arriving = QString::fromUtf8(placed->name);
-        plan.append({NativePath::toUrl(path), arriving});
+        plan.append({NativePath::toUrl(path), arriving, placed->kind == ConflictPlanner::Placement::Kind::replace});
         names.append(arriving);
     }
     if (plan.isEmpty())
@@ -538,12 +626,7 @@ struct DownloadJob
         }
         for (const RemoteTransfer::DownloadOutcome::Taken& t : outcome.taken) {
             waiting.append(
-                Waiting{ReplaceStep::Staged{QFile::encodeName(t.part), QFile::encodeName(t.local), false},
-                        t.entry,
-                        true,
-                        QString(),
-                        {},
-                        {}});
+                Waiting{ReplaceStep::Staged{t.part, t.local, false}, t.entry, true, QString(), {}, {}});
         }
     }
 
@@ -579,10 +662,12 @@ struct DownloadJob
     {
         if (!move || incomplete.contains(true) || JobControl::isCancelled())
             return;
-        QList<RemoteSession::DeleteTarget> sources;
+        // One walk and one run for all of them, as a delete on the server.
+        QList<RemoteSession::DeleteTarget> targets;
         for (const RemoteTransfer::DownloadEntry& entry : plan)
-            sources.append({entry.path, entry.isDirectory && !entry.isLink});
-        errors += session->deleteItems(sources, [](qint64) {}, [](qint64) {});
+            targets.append({entry.path, entry.isDirectory && !entry.isLink});
+        errors += session->deleteItems(
+            targets, [](qint64) {}, [](qint64) {});
     }
 };
 
@@ -612,7 +697,8 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
             refused.append(*error);
             continue;
         }
-        const QByteArray own = QFile::encodeName(item->name);
+        // A server name that is no UTF-8 keeps its bytes (SFTP).
+        const QByteArray own = SftpNames::encode(item->name);
         const QByteArray existing = NativePath::child(job->destination, own);
         const std::optional<ConflictPlanner::Placement> placed = job->conflicts->place(
             own, taken, [&]() -> Prompt::ConflictItems { return {std::make_shared<const FileItem>(existing), item}; });
@@ -621,12 +707,11 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         if (placed->kind == ConflictPlanner::Placement::Kind::skip)
             continue;
         const QByteArray target = NativePath::child(job->destination, placed->name);
-        const QString name = NativePath::display(placed->name);
-        job->plan.append(
-            {*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink, item->permissions});
+        job->plan.append({*item->remotePath, SftpNames::decode(placed->name), item->isFolderLike, item->size,
+                          item->isSymlink, item->permissions});
         job->targets.append(target);
         job->replaces.append(placed->kind == ConflictPlanner::Placement::Kind::replace);
-        names.append(name);
+        names.append(NativePath::display(placed->name));
     }
     if (!refused.isEmpty())
         FileOperations::showErrors(refused, window());

@@ -5,6 +5,7 @@
 #include "core/Preferences.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Prompt.h"
+#include "remote/engine/CertificateTrust.h"
 #include "remote/engine/RemoteSession.h"
 #include "remote/engine/SshConfig.h"
 
@@ -305,6 +306,9 @@ QWidget* RemoteConnectDialog::buildForm()
     modeSelector->setToolTip(L(u"Pasivní režim funguje přes většinu firewallů a NAT. Aktivní použijte, jen "
                                u"když ho server vyžaduje."));
     connect(anonymous, &QCheckBox::toggled, this, &RemoteConnectDialog::updateEnabled);
+    // The certificate choice belongs to the server: typing another one shows its own.
+    connect(host, &QLineEdit::textEdited, this, &RemoteConnectDialog::showServerCertificateChoice);
+    connect(port, &QLineEdit::textEdited, this, &RemoteConnectDialog::showServerCertificateChoice);
     connect(chooseKeyButton, &QPushButton::clicked, this, &RemoteConnectDialog::chooseKey);
 
     host->setFixedWidth(hostWidth);
@@ -394,7 +398,11 @@ void RemoteConnectDialog::applyStored(const QVariantMap& last)
     anonymous->setChecked(flag("anonymous"));
     key->setText(text("key"));
     path->setText(text("path"));
-    certificate->setChecked(flag("ignoreCert"));
+    // The choice is the server's; one kept only with the last connection still counts for it.
+    certificate->setChecked(
+        CertificateTrust::isRemembered(host->text(), port->text().toLongLong())
+            ? CertificateTrust::remembered(host->text(), port->text().toLongLong()).ignoreCertificate
+            : flag("ignoreCert"));
     modeSelector->setSelectedSegment(flag("active") ? 1 : 0);
     // Neither the password nor the wish to remember it is carried over.
     password->clear();
@@ -418,7 +426,10 @@ void RemoteConnectDialog::fill(const RemoteConfig& config)
     anonymous->setChecked(config.anonymous);
     key->setText(config.keyPath);
     path->setText(config.initialPath);
-    certificate->setChecked(config.ignoreCertificate);
+    // A typed address knows nothing of the certificate: the server's own choice holds.
+    certificate->setChecked(config.ignoreCertificate ||
+                            (CertificateTrust::isRemembered(config.host, config.port) &&
+                             CertificateTrust::remembered(config.host, config.port).ignoreCertificate));
     modeSelector->setSelectedSegment(config.activeMode ? 1 : 0);
     remember->setChecked(false);
     updateEnabled();
@@ -453,6 +464,16 @@ void RemoteConnectDialog::saveLast(const RemoteConfig& config)
     Preferences::setRemoteRecentConnections(recent);
 }
 
+void RemoteConnectDialog::showServerCertificateChoice()
+{
+    const RemoteConfig typed = readForm();
+    if (typed.proto != RemoteProtocol::ftps)
+        return;
+    // A server never connected to is checked.
+    certificate->setChecked(CertificateTrust::isRemembered(typed.host, typed.port) &&
+                            CertificateTrust::remembered(typed.host, typed.port).ignoreCertificate);
+}
+
 void RemoteConnectDialog::protocolChanged()
 {
     // The default port follows the protocol; a port the user typed stays.
@@ -461,6 +482,7 @@ void RemoteConnectDialog::protocolChanged()
     if (typed.isEmpty() || (number && *number == RemoteProtocols::defaultPort(lastProtocol)))
         port->setText(QString::number(RemoteProtocols::defaultPort(selectedProtocol())));
     lastProtocol = selectedProtocol();
+    showServerCertificateChoice();
     updateEnabled();
 }
 
@@ -550,6 +572,8 @@ void RemoteConnectDialog::prepare(RemoteConfig& config)
                                     L(u"V klíčence není uložené heslo pro uživatele „%@“ na serveru „%@“.",
                                       config.user, config.host),
                                     L(u"Připojuji bez hesla.")));
+    if (config.proto == RemoteProtocol::ftps)
+        CertificateTrust::setIgnoreCertificate(config.host, config.port, config.ignoreCertificate);
     saveLast(config);
 }
 

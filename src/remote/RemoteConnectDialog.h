@@ -115,6 +115,9 @@ private:
     void fillFromSshConfig(const QString& alias);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void protocolChanged();
+    /// Ticks "Don't verify the server certificate" as it was last chosen for the server in
+    /// the form.
+    void showServerCertificateChoice();
     void updateEnabled();
     void chooseKey();
     RemoteConfig readForm() const;

@@ -5,6 +5,7 @@
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
+#include "operations/TransferWorker.h"
 #include "platform/Trash.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
@@ -12,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/xattr.h>
+
+#include <limits>
 
 Q_DECLARE_METATYPE(TransferOperation)
 Q_DECLARE_METATYPE(RefusedTrashChoice)
@@ -345,17 +348,22 @@ private Q_SLOTS:
     }
 
     // Two selected names of one file, and a third inside a selected folder, arrive as one
-    // file with three names, as with cp -a; also when one of them replaces an item.
+    // file with three names, as with cp -a; also when one of them replaces an item, and in
+    // a move to another volume (as mv), where the first name is gone before the second goes.
     void selectedHardLinksStayLinked_data()
     {
         QTest::addColumn<bool>("replacing");
-        QTest::newRow("new names") << false;
-        QTest::newRow("one name replaces an item") << true;
+        QTest::addColumn<TransferOperation>("operation");
+        QTest::newRow("new names") << false << TransferOperation::copy;
+        QTest::newRow("one name replaces an item") << true << TransferOperation::copy;
+        QTest::newRow("move to another volume") << false << TransferOperation::move;
+        QTest::newRow("move, one name replaces an item") << true << TransferOperation::move;
     }
 
     void selectedHardLinksStayLinked()
     {
         QFETCH(bool, replacing);
+        QFETCH(TransferOperation, operation);
         ScratchVolume volume("8m");
         REQUIRE_VOLUME(volume);
         QTemporaryDir root;
@@ -371,12 +379,15 @@ private Q_SLOTS:
 
         const QList<Error> errors =
             runTransfer({root.filePath(u"a.jpg"_qs), root.filePath(u"b.jpg"_qs), root.filePath(u"dir"_qs)},
-                        volume.path(), TransferOperation::copy);
+                        volume.path(), operation);
         QCOMPARE(messages(errors), QStringList{});
         const struct stat a = statOf(volume.path() + u"/a.jpg"_qs);
         QCOMPARE(a.st_nlink, nlink_t(3));
         QCOMPARE(statOf(volume.path() + u"/b.jpg"_qs).st_ino, a.st_ino);
         QCOMPARE(statOf(volume.path() + u"/dir/c.jpg"_qs).st_ino, a.st_ino);
+        if (operation == TransferOperation::move)
+            QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{});
     }
 
     // A file that grows after its size was read is copied to its end, as cp does; on the
@@ -407,6 +418,32 @@ private Q_SLOTS:
         QFile f(copy);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray(100000, 'x') + QByteArray(5000, 'y'));
+    }
+
+    // Sizes on a mounted share may be anything: two sparse files of 2^63 − 1 bytes (tmpfs
+    // allows them) make a folder's size and a job's total the largest value, never a wrap.
+    void hugeSizesSaturate()
+    {
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        constexpr qint64 largest = std::numeric_limits<qint64>::max();
+        const QString folder = volume.path() + u"/huge"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : {u"a.bin"_qs, u"b.bin"_qs, u"../c.bin"_qs}) {
+            QFile f(folder + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(largest));
+        }
+        QCOMPARE(TransferWorker::treeSize(native(folder)), largest);
+
+        // The copy itself fails at once (no such destination): only the measuring matters.
+        ProgressTracker tracker;
+        const QByteArray missing = native(volume.path() + u"/missing"_qs);
+        TransferJob job({{native(folder), missing + "/huge", false},
+                         {native(volume.path() + u"/c.bin"_qs), missing + "/c.bin", false}},
+                        TransferOperation::copy, tracker);
+        QVERIFY(!job.proceed());
+        QCOMPARE(tracker.snapshot().total, largest);
+        QCOMPARE(job.errors().size(), 2);
     }
 };
 

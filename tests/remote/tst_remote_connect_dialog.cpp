@@ -7,6 +7,7 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "remote/RemoteConnectDialog.h"
+#include "remote/engine/CertificateTrust.h"
 #include "support/ModalScript.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
@@ -605,6 +606,44 @@ private Q_SLOTS:
         })});
         QCOMPARE(checked, ignore);
         QVERIFY(enabled);
+    }
+
+    // The choice belongs to the server it was made for: after connecting to a checked server,
+    // typing the unchecked one's address ticks the box again, and a new server starts checked.
+    void certificateChoiceIsRememberedPerServer()
+    {
+        Form unchecked = form(1, u"self-signed.test"_qs, u"21"_qs, u"anna"_qs, u"pw"_qs);
+        unchecked.ignoreCertificate = true;
+        QVERIFY(runDialog({submit(unchecked)}));
+        QVERIFY(runDialog({submit(form(1, u"checked.test"_qs, u"21"_qs, u"anna"_qs, u"pw"_qs))}));
+        QVERIFY(CertificateTrust::remembered(u"self-signed.test"_qs, 21).ignoreCertificate);
+        QVERIFY(!CertificateTrust::remembered(u"checked.test"_qs, 21).ignoreCertificate);
+
+        QStringList seen;
+        const auto look = [&](RemoteConnectDialog* d) {
+            seen.append(d->certificateCheckbox()->isChecked() ? u"ignored"_qs : u"checked"_qs);
+        };
+        const auto typeInto = [](QLineEdit* field, const QString& text) {
+            field->selectAll();
+            QTest::keyClicks(field, text);
+        };
+        const std::optional<RemoteConfig> typed =
+            runDialog({ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+                look(d); // the last server's
+                typeInto(d->hostField(), u"self-signed.test"_qs);
+                look(d);
+                typeInto(d->portField(), u"2121"_qs); // another port, another server
+                look(d);
+                typeInto(d->portField(), u"21"_qs);
+                look(d);
+                typeInto(d->hostField(), u"new.test"_qs);
+                look(d);
+                typeInto(d->hostField(), u"self-signed.test"_qs);
+                d->accept();
+            })});
+        QCOMPARE(seen,
+                 (QStringList{u"checked"_qs, u"ignored"_qs, u"checked"_qs, u"ignored"_qs, u"checked"_qs}));
+        QVERIFY(typed && typed->ignoreCertificate);
     }
 
     void storedDictionaryOfOtherTypes_data()

@@ -123,6 +123,50 @@ private Q_SLOTS:
         QCOMPARE(got.permissions, expected->permissions);
     }
 
+    // A folder of 10 000 entries in every layout at once, line ends mixed: every entry comes
+    // out whole and in order (how fast, the benchmark tells).
+    void tenThousandLinesOfEveryLayout()
+    {
+        const QDateTime now = local(2024, 6, 1, 12, 0);
+        QString text;
+        Entries expected;
+        for (int i = 0; i < 10000; ++i) {
+            const qint64 size = qint64(i) * 7919;
+            switch (i % 4) {
+            case 0:
+                text +=
+                    u"-rw-r--r--    1 jana     users   %1 Mar  3  2021 report %2.pdf\r\n"_qs.arg(size).arg(i);
+                expected.append(entry(u"report %1.pdf"_qs.arg(i), u"-rw-r--r--"_qs, size, local(2021, 3, 3)));
+                break;
+            case 1:
+                text += u"drwxr-xr-x 2 jana 4096 Dec 16 12:57 folder %1\n"_qs.arg(i);
+                // A folder's listed size is its own, not what it holds: none is kept.
+                expected.append(entry(u"folder %1"_qs.arg(i), u"drwxr-xr-x"_qs, std::nullopt,
+                                      local(2023, 12, 16, 12, 57)));
+                break;
+            case 2:
+                text += u"-rw-------    ? jana jana  %1 May 31 23:59 pub/sftp %2.txt\n"_qs.arg(size).arg(i);
+                expected.append(
+                    entry(u"pub/sftp %1.txt"_qs.arg(i), u"-rw-------"_qs, size, local(2024, 5, 31, 23, 59)));
+                break;
+            default:
+                text += u"03-15-2023  12:41PM  %1 windows %2.iso\r\n"_qs.arg(size).arg(i);
+                expected.append(
+                    entry(u"windows %1.iso"_qs.arg(i), u"----------"_qs, size, local(2023, 3, 15, 12, 41)));
+                break;
+            }
+        }
+        const Entries parsed = RemoteListingParser::parse(text, now);
+        QCOMPARE(parsed.size(), expected.size());
+        for (qsizetype i = 0; i < parsed.size(); ++i) {
+            if (!(parsed[i] == expected[i]))
+                QFAIL(qPrintable(u"line %1: %2 %3 %4 %5"_qs.arg(i)
+                                     .arg(parsed[i].name, parsed[i].permissions)
+                                     .arg(parsed[i].size.value_or(-1))
+                                     .arg(parsed[i].modified.toString(Qt::ISODate))));
+        }
+    }
+
     void yearOfTimeOnlyDates_data()
     {
         QTest::addColumn<QDateTime>("now");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
+#include "operations/JobControl.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/RemoteSession.h"
 #include "support/RemoteServers.h"
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
@@ -146,6 +149,19 @@ private Q_SLOTS:
         ftps.ignoreCertificate = true;
         QTest::newRow("ftps ignoring the certificate")
             << ftps << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
+        // A certificate the user trusted: its key is checked, not who issued it; a choice
+        // not to verify wins over it.
+        RemoteConfig pinned = config(RemoteProtocol::ftps);
+        pinned.certificatePin = u"sha256//moL7RLvXU06fwElR7RD12XPfHlRZhllHi2PIU/yR9dc="_qs;
+        QTest::newRow("ftps with a trusted certificate")
+            << pinned
+            << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--pinnedpubkey"_qs, pinned.certificatePin,
+                                  u"--ftp-pasv"_qs}
+            << QByteArray("user = \"u:p\"\n");
+        pinned.ignoreCertificate = true;
+        QTest::newRow("ftps not verified, a pin kept")
+            << pinned << base + QStringList{u"--ssl-reqd"_qs, u"-k"_qs, u"--ftp-pasv"_qs}
             << QByteArray("user = \"u:p\"\n");
         RemoteConfig ftpIgnoring = config(RemoteProtocol::ftp);
         ftpIgnoring.ignoreCertificate = true;
@@ -443,7 +459,7 @@ private Q_SLOTS:
         const QString script = folder + u"/tandro-askpass.sh"_qs;
         QFile::remove(script);
         QVERIFY(QFile::link(target, script));
-        QCOMPARE(RemoteSession::askpassScript(), std::optional(script));
+        QCOMPARE(RemoteSession::askpassScript(), script);
         QVERIFY(!QFileInfo(script).isSymLink());
         QVERIFY(victim.open(QIODevice::ReadOnly));
         QCOMPARE(victim.readAll(), QByteArray("keep"));
@@ -455,7 +471,6 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                   QFileDevice::ExeOther));
-        QCOMPARE(RemoteSession::askpassScript(), std::nullopt);
         // Without the script the password stays out of the environment, and the login is not
         // tried at all: it would fail as if the password were wrong. The folder's error says why.
         RemoteConfig c = config(RemoteProtocol::sftp, 22);
@@ -467,7 +482,35 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner));
-        QVERIFY(RemoteSession::askpassScript().has_value());
+        QCOMPARE(QFileInfo(RemoteSession::askpassScript()).path(), folder);
+    }
+
+    // The folder is fine but the script cannot take its name (a folder stands there): the
+    // login is not tried with the password missing; the error names the file and the reason.
+    void askpassThatCannotBeWrittenIsReported()
+    {
+        const QString folder = TempFolder::path().path;
+        const QString script = folder + u"/tandro-askpass.sh"_qs;
+        QFile::remove(script);
+        QVERIFY(QDir().mkpath(script + u"/inside"_qs));
+        RemoteConfig c = config(RemoteProtocol::sftp, 22);
+        try {
+            const QProcessEnvironment env = RemoteSession(c, false).sftpEnvironment();
+            QFAIL(qPrintable(u"an environment was made without the script: "_qs +
+                             env.value(u"SSH_ASKPASS"_qs, u"(none)"_qs)));
+        } catch (const Error& e) {
+            const QString expected = english()
+                                         ? u"The password can’t be handed to ssh because the file “%1” "
+                                           u"can’t be written: "_qs
+                                         : u"Heslo nelze předat programu ssh, protože soubor „%1“ nelze "
+                                           u"zapsat: "_qs;
+            QVERIFY2(e.message.startsWith(expected.arg(script)), qPrintable(e.message));
+        }
+        // Nothing of the attempt is left beside it.
+        QCOMPARE(QDir(folder).entryList({u".tandro-askpass-*"_qs}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QVERIFY(QDir(script).removeRecursively());
+        QVERIFY(QFileInfo(RemoteSession::askpassScript()).isFile());
     }
 
     void runResults_data()
@@ -519,6 +562,53 @@ private Q_SLOTS:
         qputenv("TANDRO_INHERITED", "yes");
         QVERIFY(RemoteSession::run(u"/usr/bin/env"_qs, {}, QString(), std::nullopt)
                     .contains(u"TANDRO_INHERITED=yes"_qs));
+    }
+
+    // A tool kept running takes its input part by part: each exchange ends at the line it
+    // waits for, with the tool's errors in order, and the tool still runs for the next part.
+    // A line that only contains the mark, or a part of its text, does not end it.
+    void conversationTakesOnePartAfterAnother()
+    {
+        RemoteProcess::Conversation run(
+            u"/bin/sh"_qs,
+            {u"-c"_qs,
+             u"while read -r l; do echo \"$l\"; [ \"$l\" = err ] && echo oops >&2; done; exit 0"_qs},
+            std::nullopt);
+        QCOMPARE(run.exchange("a\n#end\n", "#end", 1), QByteArray("a\n#end\n"));
+        QVERIFY(run.running());
+        QCOMPARE(run.exchange("x #end\n#en\nerr\n#end\nb\n#end\n", "#end", 2),
+                 QByteArray("x #end\n#en\nerr\noops\n#end\nb\n#end\n"));
+        QCOMPARE(run.finish(), 0);
+        QVERIFY(!run.running());
+        QCOMPARE(run.exchange("c\n#end\n", "#end", 1), QByteArray());
+
+        // A tool that ends early ends the exchange with what it said.
+        RemoteProcess::Conversation early(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; echo bye; exit 3"_qs},
+                                          std::nullopt);
+        QCOMPARE(early.exchange("a\n#end\n", "#end", 1), QByteArray("bye\n"));
+        QVERIFY(!early.running());
+        QCOMPARE(early.finish(), 3);
+    }
+
+    // Cancelling the job ends a tool that waits in an exchange at once.
+    void conversationFollowsTheJob()
+    {
+        auto control = std::make_shared<JobControl>();
+        JobControl::Scope scope(control);
+        RemoteProcess::Conversation run(u"/bin/sh"_qs, {u"-c"_qs, u"read -r l; exec sleep 30"_qs},
+                                        std::nullopt);
+        std::thread canceller([control] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            control->cancel();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray said = run.exchange("go\n", "#end", 1);
+        canceller.join();
+        QVERIFY(said.isEmpty());
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(!run.running());
+        QCOMPARE(run.finish(), 128 + SIGKILL);
     }
 
     void toolThatCannotStart_data()

@@ -10,6 +10,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/StallingProxy.h"
 #include "support/TestMain.h"
+#include "support/TreeFixture.h"
 
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@ using testsupport::Server;
 using testsupport::ServerFolder;
 Q_DECLARE_METATYPE(testsupport::Server)
 Q_DECLARE_METATYPE(ConflictChoice)
+Q_DECLARE_METATYPE(RefusedTrashChoice)
 
 namespace {
 
@@ -69,8 +71,8 @@ class TestDownloadReplace : public QObject
     {
         return QTest::qWaitFor(
             [&] {
-                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
-                       !panelB->isListing();
+                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 &&
+                       !panelA->isListing() && !panelB->isListing();
             },
             timeout);
     }
@@ -109,10 +111,17 @@ private Q_SLOTS:
         QTest::addColumn<Server>("server");
         QTest::addColumn<bool>("stopsMidway"); // else the server cannot read the file
         QTest::addColumn<bool>("move");
-        QTest::newRow("ftp, unreadable file") << Server::ftp << false << false;
-        QTest::newRow("sftp, unreadable file, move") << Server::sftpPassword << false << true;
-        QTest::newRow("sftp, server stops midway") << Server::sftpKey << true << false;
-        QTest::newRow("sftp, server stops midway, move") << Server::sftpKey << true << true;
+        // A file of the hostile FTP server whose transfer ends early (passive data connections
+        // do not pass a proxy): it stops, or it says "226" after 1 of 8 MiB.
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("ftp, unreadable file") << Server::ftp << false << false << QString();
+        QTest::newRow("sftp, unreadable file, move") << Server::sftpPassword << false << true << QString();
+        QTest::newRow("sftp, server stops midway") << Server::sftpKey << true << false << QString();
+        QTest::newRow("sftp, server stops midway, move") << Server::sftpKey << true << true << QString();
+        QTest::newRow("ftp, server stops midway") << Server::ftp << true << false << u"stop.bin"_qs;
+        QTest::newRow("ftp, server stops midway, move") << Server::ftp << true << true << u"stop.bin"_qs;
+        QTest::newRow("ftp, cut short and reported complete")
+            << Server::ftp << true << false << u"short.bin"_qs;
     }
 
     void failedDownloadLeavesTheOldItem()
@@ -120,6 +129,31 @@ private Q_SLOTS:
         QFETCH(Server, server);
         QFETCH(bool, stopsMidway);
         QFETCH(bool, move);
+        QFETCH(QString, cut);
+        if (!cut.isEmpty()) {
+            RemoteConfig config;
+            config.proto = RemoteProtocol::ftp;
+            config.host = u"127.0.0.1"_qs;
+            config.port = testsupport::ServerEnvironment::instance().port(u"HOSTILE_FTP_PORT"_qs);
+            config.user = u"anyone"_qs;
+            config.password = u"anything"_qs;
+            QVERIFY(writeFile(local + u'/' + cut, "local"));
+            QVERIFY(load(*panelA, local));
+            QVERIFY(connectPanel(*panelB, config, u"cut"_qs));
+            ScriptedPrompt prompt;
+            prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+            select(*panelB, {cut});
+            move ? panelB->moveToOtherPanel() : panelB->copyToOtherPanel();
+            QVERIFY(idle());
+            QCOMPARE(prompt.questions.size(), 1);
+            QVERIFY(!prompt.alerts.isEmpty());
+            QCOMPARE(folderContents(local), QStringList{cut + u"=local"_qs});
+            QCOMPARE(trashed(), QStringList());
+            QFile log(testsupport::ServerEnvironment::instance().value(u"HOSTILE_FTP_LOG"_qs));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(!log.readAll().contains("DELE cut/" + cut.toUtf8()));
+            return;
+        }
         RemoteConfig config = testsupport::serverConfig(server);
         ServerFolder folder(config);
         const QByteArray big(8 << 20, 'r');
@@ -151,6 +185,59 @@ private Q_SLOTS:
         QCOMPARE(folderContents(local), QStringList{u"r.txt=local"_qs});
         QCOMPARE(trashed(), QStringList());
         QVERIFY(folder.exists(u"r.txt"_qs));
+    }
+
+    // The destination's volume has no usable Trash (its ".Trash-<uid>" is a file): the old
+    // item stays until the user answers, and then each answer does what it says, with
+    // nothing hidden left behind; a move deletes on the server only once the new item is in.
+    void refusedTrashIsAsked_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<RefusedTrashChoice>("answer");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("leftOnServer");
+        const QStringList replaced{u"r.txt=remote"_qs};
+        QTest::newRow("delete permanently")
+            << Server::sftpKey << RefusedTrashChoice::deletePermanently << false << replaced << true;
+        QTest::newRow("ftp, delete permanently, move")
+            << Server::ftp << RefusedTrashChoice::deletePermanently << true << replaced << false;
+        QTest::newRow("skip, move") << Server::sftpKey << RefusedTrashChoice::skip << true
+                                    << QStringList{u"r.txt=local"_qs} << true;
+        QTest::newRow("keep both") << Server::ftp << RefusedTrashChoice::keepBoth << false
+                                   << QStringList{u"r 2.txt=remote"_qs, u"r.txt=local"_qs} << true;
+    }
+
+    void refusedTrashIsAsked()
+    {
+        QFETCH(Server, server);
+        QFETCH(RefusedTrashChoice, answer);
+        QFETCH(bool, move);
+        QFETCH(QStringList, after);
+        QFETCH(bool, leftOnServer);
+        ScratchVolume volume("8m");
+        REQUIRE_VOLUME(volume);
+        QVERIFY(writeFile(volume.path() + u"/.Trash-"_qs + QString::number(::geteuid()), "not a folder"));
+        const QString docs = volume.path() + u"/docs"_qs;
+        QVERIFY(QDir().mkpath(docs));
+        QVERIFY(writeFile(docs + u"/r.txt"_qs, "local"));
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"r.txt"_qs, "remote");
+        QVERIFY(load(*panelA, docs));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        prompt.refusedTrashAnswers = {{answer, false}};
+        select(*panelB, {u"r.txt"_qs});
+        move ? panelB->moveToOtherPanel() : panelB->copyToOtherPanel();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 2);
+        QCOMPARE(prompt.questions.last().title, Prompt::refusedTrashMessage(u"r.txt"_qs, QString()).title);
+        QCOMPARE(folderContents(docs), after);
+        QCOMPARE(trashed(), QStringList());
+        QCOMPARE(folder.exists(u"r.txt"_qs), leftOnServer);
     }
 
     // A file appears at the name while the download runs (the server is held up meanwhile):

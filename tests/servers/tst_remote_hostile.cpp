@@ -5,9 +5,12 @@
 // 2^63 − 1, names with NUL, names with glob characters, a planted private temporary folder.
 // Everything is checked on disk: nothing is ever written outside the place it belongs.
 #include "core/LocalName.h"
+#include "operations/JobControl.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/Trash.h"
 #include "remote/engine/RemoteTransfer.h"
+#include "remote/engine/RemoteTreeWalk.h"
 #include "remote/engine/SftpNames.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
@@ -22,11 +25,13 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace paneltest;
@@ -109,6 +114,32 @@ mode_t currentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+/// The names in a folder as the file system holds them, sorted.
+QList<QByteArray> nativeNames(const QString& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.append(QByteArray(entry->d_name));
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray readNative(const QByteArray& path)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, n);
+    if (fd >= 0)
+        ::close(fd);
+    return data;
 }
 
 QByteArray commandLog()
@@ -207,18 +238,155 @@ private Q_SLOTS:
             QCOMPARE(modeOf(destination + u"/unix/private.txt"_qs), mode_t(0600));
     }
 
+    // Folders arrive with the mode their listing showed, masked by the umask (a folder
+    // without "w" for its owner still gets its contents first); private when the listing
+    // shows none (the Windows layout). A listed link shows its own "rwxrwxrwx", not the mode
+    // of the file behind it: what arrives is private.
+    void folderModesFollowTheListing()
+    {
+        const RemoteSession session(hostileConfig());
+        QTemporaryDir local;
+        ProgressTracker tracker;
+        const QList<Error> errors =
+            RemoteTransfer::download({RemoteTransfer::DownloadEntry{u"modes"_qs, u"modes"_qs, true,
+                                                                    std::nullopt, false, u"drwxr-x--x"_qs},
+                                      RemoteTransfer::DownloadEntry{u"dosmodes"_qs, u"dosmodes"_qs, true,
+                                                                    std::nullopt, false, QString()}},
+                                     session, QUrl::fromLocalFile(local.path()), tracker);
+        QCOMPARE(messages(errors), QString());
+        const mode_t mask = currentUmask();
+        const QMap<QString, mode_t> expected{
+            {u"modes"_qs, 0751 & ~mask},
+            {u"modes/private"_qs, 0700 & ~mask},
+            {u"modes/group"_qs, 0750 & ~mask},
+            {u"modes/wide"_qs, 0777 & ~mask},
+            {u"modes/readonly"_qs, 0500 & ~mask},
+            {u"modes/readonly/f.txt"_qs, 0644 & ~mask},
+            {u"modes/link"_qs, 0600},
+            {u"modes/private.txt"_qs, 0600 & ~mask},
+            {u"dosmodes"_qs, 0700},
+            {u"dosmodes/sub"_qs, 0700},
+            {u"dosmodes/f.txt"_qs, 0600},
+        };
+        QMap<QString, mode_t> found;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            found.insert(it.key(), modeOf(local.filePath(it.key())));
+        QCOMPARE(found, expected);
+        QCOMPARE(readLocal(local.filePath(u"modes/readonly/f.txt"_qs)), QByteArray("hostile data"));
+        QCOMPARE(readLocal(local.filePath(u"modes/link"_qs)), QByteArray("hostile data"));
+    }
+
+    // A transfer that ends before the listed size did not arrive whole, whatever the server
+    // reports ("226" after a cut, or the server gone): nothing is put at the name.
+    void transferCutShortIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("reported complete") << u"short.bin"_qs;
+        QTest::newRow("server stops") << u"stop.bin"_qs;
+    }
+    void transferCutShortIsRefused()
+    {
+        QFETCH(QString, name);
+        const RemoteSession session(hostileConfig());
+        QTemporaryDir local;
+        ProgressTracker tracker;
+        RemoteTransfer::DownloadOutcome outcome;
+        const QList<Error> errors = RemoteTransfer::download(
+            {RemoteTransfer::DownloadEntry{u"cut/"_qs + name, name, false, qint64(8 << 20), false,
+                                           u"-rw-r--r--"_qs}},
+            session, QUrl::fromLocalFile(local.path()), tracker, &outcome);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(outcome.failed, QList<bool>{true});
+        QCOMPARE(tree(local.path()), (QMap<QString, QByteArray>()));
+    }
+
+    // Downloading into a folder others may write to (as /tmp): what another user put at the
+    // name first, a link or a folder of their own, is never written into; the error says so.
+    void plantedItemAtAFolderName_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to a folder") << true;
+        QTest::newRow("another user's folder") << false;
+    }
+    void plantedItemAtAFolderName()
+    {
+        QFETCH(bool, link);
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QTemporaryDir shared;
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QString elsewhere = shared.filePath(u"elsewhere"_qs);
+        const QString planted = shared.filePath(u"same"_qs);
+        QVERIFY(QDir().mkpath(link ? elsewhere : planted));
+        const QString watched = link ? elsewhere : planted;
+        QVERIFY(::chmod(QFile::encodeName(watched).constData(), 0777) == 0);
+        QVERIFY(::chown(QFile::encodeName(watched).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        if (link)
+            QVERIFY(QFile::link(elsewhere, planted));
+
+        const RemoteSession session(hostileConfig());
+        ProgressTracker tracker;
+        RemoteTransfer::DownloadOutcome outcome;
+        const QList<Error> errors =
+            RemoteTransfer::download({RemoteTransfer::DownloadEntry{u"same"_qs, u"same"_qs, true,
+                                                                    std::nullopt, false, u"drwxr-xr-x"_qs}},
+                                     session, QUrl::fromLocalFile(shared.path()), tracker, &outcome);
+        QCOMPARE(outcome.failed, QList<bool>{true});
+        QCOMPARE(errors.size(), 1);
+        const QString said = english()
+                                 ? u"The folder “%1” can’t be created: something other than a folder of your "
+                                   u"own (a link, for example) is already there."_qs
+                                 : u"Složku „%1“ nelze vytvořit: na jejím místě už je něco jiného než vaše "
+                                   u"vlastní složka (například odkaz)."_qs;
+        QCOMPARE(errors.first().message, said.arg(planted));
+        QCOMPARE(tree(watched), (QMap<QString, QByteArray>()));
+    }
+
+    // A folder whose listing holds a name that cannot be a local name ("../../escape-unix")
+    // does not arrive whole: a Replace keeps the old folder where it is, out of the Trash.
+    void refusedNameKeepsTheReplacedFolder()
+    {
+        QTemporaryDir local;
+        writeLocal(local.filePath(u"unix/old.txt"_qs), "old");
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(QString(), QSet<QString>(), std::make_shared<RemoteSession>(hostileConfig()));
+        QVERIFY(listed(panel, 60000));
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        select(panel, {u"unix"_qs});
+        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()),
+                                 false, {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(tree(local.path()),
+                 (QMap<QString, QByteArray>{{u"unix/"_qs, {}}, {u"unix/old.txt"_qs, "old"}}));
+        QVERIFY(QDir(Trash::homeTrash() + u"/files"_qs)
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
     // A folder listed inside itself, and one that goes deeper forever, end with an error
     // instead of listing on and on, for downloads and deletes alike.
     void endlessFoldersEnd_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("said");
-        QTest::newRow("inside itself") << u"loop"_qs
-                                       << (english() ? u"“loop/loop/loop” contains itself"_qs
-                                                     : u"„loop/loop/loop“ obsahuje sama sebe"_qs);
+        const QString loop = QStringList(RemoteWalk::loopRepeats, u"loop"_qs).join(u'/');
+        QTest::newRow("inside itself")
+            << u"loop"_qs
+            << (english() ? u"“%1” contains itself"_qs.arg(loop) : u"„%1“ obsahuje sama sebe"_qs.arg(loop));
         QTest::newRow("deeper forever") << u"deep"_qs
                                         << (english() ? u"nested too deeply (more than 100 levels)"_qs
                                                       : u"vnořená příliš hluboko (víc než 100 úrovní)"_qs);
+        QTest::newRow("a listing without end")
+            << u"endless"_qs
+            << (english() ? u"The program “curl” printed more than 64 MB and was ended."_qs
+                          : u"Program „curl“ vypsal víc než 64 MB, a proto byl ukončen."_qs);
+        QTest::newRow("new names at every level")
+            << u"wide"_qs
+            << (english()
+                    ? u"“wide” holds too many items (more than 100000 items or 10000 folders)"_qs
+                    : u"„wide“ obsahuje příliš mnoho položek (víc než 100000 položek nebo 10000 složek)"_qs);
     }
     void endlessFoldersEnd()
     {
@@ -252,17 +420,27 @@ private Q_SLOTS:
     }
 
     // A real "same/same/same/file.txt" lists "same" alike at two levels, times being shown to
-    // the minute: that is no loop, and it arrives whole.
+    // the minute, and "same4" at three: that is no loop, and it arrives whole.
+    void sameNamesNestedAreNoLoop_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("three levels") << u"same"_qs << 3;
+        QTest::newRow("four levels") << u"same4"_qs << 4;
+    }
     void sameNamesNestedAreNoLoop()
     {
+        QFETCH(QString, top);
+        QFETCH(int, levels);
         const RemoteSession session(hostileConfig());
         QTemporaryDir local;
         ProgressTracker tracker;
         const QList<Error> errors = RemoteTransfer::download(
-            {RemoteTransfer::DownloadEntry{u"same"_qs, u"same"_qs, true, std::nullopt, false, QString()}},
-            session, QUrl::fromLocalFile(local.path()), tracker);
+            {RemoteTransfer::DownloadEntry{top, top, true, std::nullopt, false, QString()}}, session,
+            QUrl::fromLocalFile(local.path()), tracker);
         QCOMPARE(messages(errors), QString());
-        QCOMPARE(readLocal(local.filePath(u"same/same/same/file.txt"_qs)), QByteArray("hostile data"));
+        const QString file = QStringList(levels, top).join(u'/') + u"/file.txt"_qs;
+        QCOMPARE(readLocal(local.filePath(file)), QByteArray("hostile data"));
     }
 
     // Two files of 2^63 − 1 bytes: the total stays at the largest value, never wraps.
@@ -383,8 +561,8 @@ private Q_SLOTS:
 
         ProgressTracker tracker;
         const QList<Error> errors =
-            RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(up), u"up"_qs}}, session,
-                                   folder.remote(), tracker);
+            RemoteTransfer::upload({RemoteTransfer::UploadEntry{QUrl::fromLocalFile(up), u"up"_qs, false}},
+                                   session, folder.remote(), tracker);
         QCOMPARE(messages(errors), QString());
         for (auto it = sent.begin(); it != sent.end(); ++it)
             QCOMPARE(folder.read(u"up/"_qs + it.key()), it.value());
@@ -403,6 +581,81 @@ private Q_SLOTS:
                                      session, QUrl::fromLocalFile(back.path()), tracker);
         QCOMPARE(messages(downloadErrors), QString());
         QCOMPARE(tree(back.filePath(u"up"_qs)), tree(up));
+    }
+
+    // An FTP upload that replaces a file is written under a hidden name beside it and takes
+    // the name (RNFR/RNTO) only once it arrived; cancelled midway, only the hidden file goes.
+    // A server that refuses to rename over a file gets the old one deleted first, once the
+    // new one is there whole. A new name is written as itself (upload-only servers refuse
+    // renames).
+    void ftpUploadTakesItsNameWhenComplete_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("replaces");
+        QTest::newRow("finished") << false << u"up-finished.bin"_qs << true;
+        QTest::newRow("cancelled") << true << u"up-cancelled.bin"_qs << true;
+        QTest::newRow("no rename over a file") << false << u"norename.bin"_qs << true;
+        QTest::newRow("a new name") << false << u"up-new.bin"_qs << false;
+    }
+    void ftpUploadTakesItsNameWhenComplete()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, name);
+        QFETCH(bool, replaces);
+        // A log of this client's sessions alone: the other language's run talks to the server too.
+        RemoteConfig config = hostileConfig();
+        config.user = u"log-%1x%2"_qs.arg(::getpid()).arg(qHash(name));
+        const QString ownLog =
+            ServerEnvironment::instance().value(u"HOSTILE_FTP_LOG"_qs) + u'.' + config.user;
+        QFile::remove(ownLog);
+        const auto sentSoFar = [&] { return readLocal(ownLog); };
+        const RemoteSession session(config);
+        QTemporaryDir local;
+        writeLocal(local.filePath(name), QByteArray(cancel ? 16 << 20 : 1000, 'u'));
+        auto control = std::make_shared<JobControl>();
+        QFuture<QList<Error>> upload = QtConcurrent::run([&, control] {
+            JobControl::Scope scope(control);
+            ProgressTracker tracker;
+            return RemoteTransfer::upload(
+                {RemoteTransfer::UploadEntry{QUrl::fromLocalFile(local.filePath(name)), name, replaces}},
+                session, QString(), tracker);
+        });
+        if (cancel) {
+            QVERIFY(QTest::qWaitFor([&] { return sentSoFar().contains("STOR "); }, 30000));
+            control->cancel();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return upload.isFinished(); }, 120000));
+        if (!cancel)
+            QCOMPARE(messages(upload.result()), QString());
+        const QList<QByteArray> sent = sentSoFar().split('\n');
+        QByteArray stored;
+        for (const QByteArray& line : sent)
+            if (line.startsWith("STOR "))
+                stored = line.mid(5);
+        if (!replaces) {
+            QCOMPARE(stored, name.toUtf8());
+            QVERIFY(!sentSoFar().contains("RNFR"));
+            return;
+        }
+        QVERIFY2(stored.startsWith(".tandro-part-"), stored.constData());
+        QVERIFY(!sent.contains("STOR " + name.toUtf8()));
+        if (!name.startsWith(u"norename"))
+            QVERIFY(!sent.contains("DELE " + name.toUtf8()));
+        if (cancel) {
+            QVERIFY(sent.contains("DELE " + stored));
+            QVERIFY(!sent.contains("RNTO " + name.toUtf8()));
+        } else {
+            const qsizetype from = sent.lastIndexOf("RNFR " + stored);
+            QVERIFY(from >= 0);
+            QCOMPARE(sent.value(from + 1), "RNTO " + name.toUtf8());
+            if (name.startsWith(u"norename")) {
+                // Refused, then the old file goes and the rename is made again.
+                const qsizetype refused = sent.indexOf("RNTO " + name.toUtf8());
+                const qsizetype deleted = sent.indexOf("DELE " + name.toUtf8());
+                QVERIFY(refused >= 0 && refused < deleted && deleted < from);
+            }
+        }
     }
 
     // A name that starts with "-" in the login folder is a name, not a flag of sftp.
@@ -430,20 +683,26 @@ private Q_SLOTS:
         const RemoteConfig config = testsupport::serverConfig(Server::sftpPassword);
         const RemoteSession session(config);
         ServerFolder folder(config);
+        // Two names that are one name once their odd bytes become U+FFFD.
         const QByteArray raw("bad\xff\xfe name");
+        const QByteArray swapped("bad\xfe\xff name");
         const QByteArray rawPath = QFile::encodeName(folder.local()) + '/' + raw;
-        const int fd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(fd >= 0);
-        QVERIFY(::write(fd, "raw", 3) == 3);
-        ::close(fd);
         const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
-        QVERIFY(pw && ::chown(rawPath.constData(), pw->pw_uid, pw->pw_gid) == 0);
+        QVERIFY(pw);
+        for (const QByteArray& name : {raw, swapped}) {
+            const QByteArray path = QFile::encodeName(folder.local()) + '/' + name;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, name.constData(), size_t(name.size())) == name.size());
+            ::close(fd);
+            QVERIFY(::chown(path.constData(), pw->pw_uid, pw->pw_gid) == 0);
+        }
         folder.write(u"lit\\377x"_qs, "literal");
 
         QMap<QByteArray, QString> listed;
         for (const RemoteEntry& e : session.list(folder.remote()))
             listed.insert(SftpNames::encode(e.name), e.name);
-        QCOMPARE(listed.keys(), (QList<QByteArray>{raw, QByteArray("lit\\377x")}));
+        QCOMPARE(listed.keys(), (QList<QByteArray>{swapped, raw, QByteArray("lit\\377x")}));
 
         QTemporaryDir local;
         ProgressTracker tracker;
@@ -451,9 +710,25 @@ private Q_SLOTS:
             {RemoteTransfer::DownloadEntry{folder.remote(), u"got"_qs, true, std::nullopt, false, QString()}},
             session, QUrl::fromLocalFile(local.path()), tracker);
         QCOMPARE(messages(errors), QString());
-        QList<QByteArray> contents = tree(local.filePath(u"got"_qs)).values();
-        std::sort(contents.begin(), contents.end());
-        QCOMPARE(contents, (QList<QByteArray>{"literal", "raw"}));
+        // The local names are the server's bytes, each with its own contents.
+        const QByteArray got = QFile::encodeName(local.filePath(u"got/"_qs));
+        QCOMPARE(nativeNames(local.filePath(u"got"_qs)),
+                 (QList<QByteArray>{swapped, raw, QByteArray("lit\\377x")}));
+        QCOMPARE(readNative(got + raw), raw);
+        QCOMPARE(readNative(got + swapped), swapped);
+        QCOMPARE(readNative(got + "lit\\377x"), QByteArray("literal"));
+
+        // Selected on their own in the panel, each arrives under its own bytes too.
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(paneltest::listed(panel, 60000));
+        QTemporaryDir direct;
+        select(panel, {listed.value(raw), listed.value(swapped)});
+        panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(direct.path()),
+                                 false, {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
+        QCOMPARE(nativeNames(direct.path()), (QList<QByteArray>{swapped, raw}));
+        QCOMPARE(readNative(QFile::encodeName(direct.path()) + '/' + raw), raw);
 
         session.deleteItem(folder.remote(listed.value(raw)), false);
         QVERIFY(::access(rawPath.constData(), F_OK) != 0);

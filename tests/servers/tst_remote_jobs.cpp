@@ -295,6 +295,53 @@ private Q_SLOTS:
         QVERIFY(!folder.exists(u"huge.bin"_qs));
         QCOMPARE(folder.read(u"a small.txt"_qs), QByteArray("small"));
     }
+
+    // An upload that replaces a server file, cancelled once the server has begun writing the
+    // new one: the old file is still whole, and nothing of the new one is left, hidden or not.
+    // A finished one leaves the new file alone.
+    void cancelledReplacingUploadKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("finished") << false;
+    }
+    void cancelledReplacingUploadKeepsTheOldFile()
+    {
+        QFETCH(bool, cancel);
+        RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        folder.write(u"r.bin"_qs, "old");
+        const QByteArray big(64 << 20, 'n');
+        writeFile(local + u"/r.bin"_qs, big);
+        testsupport::StallingProxy proxy(config.port);
+        config.port = proxy.port();
+        QVERIFY(load(*panelA, local));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::replace, false}};
+        select(*panelA, {u"r.bin"_qs});
+        panelA->copyToOtherPanel();
+        QCOMPARE(prompt.questions.size(), 1);
+        if (cancel) {
+            // Bytes of the new file on the server, under whatever name.
+            const auto written = [&] {
+                qint64 bytes = 0;
+                for (const QFileInfo& f : QDir(folder.local()).entryInfoList(QDir::Files | QDir::Hidden))
+                    bytes += f.size();
+                return bytes > 3 || folder.read(u"r.bin"_qs) != "old";
+            };
+            QVERIFY(QTest::qWaitFor(written, 30000));
+            proxy.stall();
+            QVERIFY(!noJobs());
+            JobQueue::shared().jobs().first()->cancel();
+            proxy.resume();
+        }
+        QVERIFY(idle());
+        QCOMPARE(QDir(folder.local()).entryList(QDir::Files | QDir::Hidden), QStringList{u"r.bin"_qs});
+        QCOMPARE(folder.read(u"r.bin"_qs), cancel ? QByteArray("old") : big);
+        QVERIFY(prompt.alerts.isEmpty());
+    }
 };
 
 TANDRO_SERVER_TEST_MAIN(TestRemoteJobs)

@@ -452,6 +452,30 @@ private Q_SLOTS:
         QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{u"existing.bin"_qs});
     }
+
+    // The single-file download of Open and the preview never replaces what stands at its
+    // name (one appearing while the file arrived): it fails, and both stay as they were.
+    void downloadNeverReplacesATakenName_data() { addServers(); }
+    void downloadNeverReplacesATakenName()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"f.txt"_qs, "remote");
+        const RemoteSession session(config);
+        QTemporaryDir local;
+        const QString taken = local.filePath(u"f.txt"_qs);
+        QFile old(taken);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("appeared");
+        old.close();
+        const QString message = failureOf([&] { session.download(folder.remote(u"f.txt"_qs), taken); });
+        QCOMPARE(message, Error::fromErrno(EEXIST, taken).message);
+        QCOMPARE(readLocal(taken), QByteArray("appeared"));
+        QCOMPARE(QDir(local.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"f.txt"_qs});
+        QCOMPARE(folder.read(u"f.txt"_qs), QByteArray("remote"));
+    }
 };
 
 TANDRO_SERVER_TEST_MAIN(TestRemoteOperations)

@@ -396,7 +396,7 @@ private Q_SLOTS:
         const RemoteSession session(config);
         ServerFolder folder(config);
         QTemporaryDir local;
-        const int count = 2 * RemoteTransfer::chunkSize + 7;
+        const int count = 2 * RemoteTransfer::filesPerRun(config.proto) + 7;
         for (int i = 0; i < count; ++i)
             writeLocal(local.filePath(u"up/f%1.txt"_qs.arg(i)), QByteArray::number(i));
         ProgressTracker up;

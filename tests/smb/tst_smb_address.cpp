@@ -104,6 +104,31 @@ private Q_SLOTS:
         QTest::newRow("space in the host")
             << u"smb://ho st/x"_qs << unreadable(u"smb://ho st/x"_qs) << QString() << -1 << QString()
             << QString() << QStringList() << QString();
+        // The folders are opened inside the mounted share: none may lead out of it.
+        const auto climbing = [](const QString& typed, const QString& folder) {
+            return u"Adresa „"_qs + typed + u"“ obsahuje složku „"_qs + folder +
+                   u"“, kterou nelze otevřít: názvy složek v adrese nesmějí být „.“ ani „..“ ani obsahovat „/“."_qs;
+        };
+        for (const auto& [typed, folder] :
+             {std::pair{u"smb://host/share/../../etc"_qs, u".."_qs},
+              std::pair{u"smb://host/share/a%2F..%2F..%2Fetc"_qs, u"a/../../etc"_qs},
+              std::pair{u"smb://host/share/%2E%2E/x"_qs, u".."_qs},
+              std::pair{u"\\\\host\\share\\..\\x"_qs, u".."_qs}, std::pair{u"host/share/./x"_qs, u"."_qs}})
+            QTest::newRow(qPrintable(u"folder "_qs + folder + u" in "_qs + typed))
+                << typed << climbing(typed, folder) << QString() << -1 << QString() << QString()
+                << QStringList() << QString();
+        QTest::newRow("at sign in a folder after a port")
+            << u"smb://host:445/s/a@b"_qs << QString() << u"host"_qs << 445 << QString() << u"s"_qs
+            << QStringList{u"a@b"_qs} << u"smb://host:445/s"_qs;
+        QTest::newRow("hash in a folder")
+            << u"server/s/a#b"_qs << QString() << u"server"_qs << -1 << QString() << u"s"_qs
+            << QStringList{u"a#b"_qs} << u"smb://server/s"_qs;
+        QTest::newRow("question mark in a share")
+            << u"server/what?"_qs << QString() << u"server"_qs << -1 << QString() << u"what?"_qs
+            << QStringList() << u"smb://server/what%3F"_qs;
+        QTest::newRow("slash in the password")
+            << u"smb://anna:p/w@host/s"_qs << QString() << u"host"_qs << -1 << u"anna"_qs << u"s"_qs
+            << QStringList() << u"smb://anna@host/s"_qs;
         QTest::newRow("port out of range")
             << u"server:99999/x"_qs << unreadable(u"server:99999/x"_qs) << QString() << -1 << QString()
             << QString() << QStringList() << QString();
@@ -163,12 +188,20 @@ private Q_SLOTS:
         // The grammar reads these as a host "user" with a port and the rest as a path or
         // fragment, which kept the secret.
         QTest::newRow("hash after digits") << u"smb://user:1#2@host:445/s"_qs << u"smb://user@host:445/s"_qs;
-        QTest::newRow("slash after digits") << u"smb://user:12/ab@host/s"_qs << u"smb://user@host/s"_qs;
+        // The one reading that connects decides, never a scan of the text: this is the server
+        // "user" on port 12 (as a browser reads it), with a share "ab@host"; nothing to strip.
+        QTest::newRow("port and a share with an at sign")
+            << u"smb://user:12/ab@host/s"_qs << u"smb://user:12/ab@host/s"_qs;
+        QTest::newRow("at sign in a folder after a port")
+            << u"smb://host:445/s/a@b"_qs << u"smb://host:445/s/a@b"_qs;
+        QTest::newRow("slash in the password") << u"smb://user:p/w@host/s"_qs << u"smb://user@host/s"_qs;
+        QTest::newRow("question mark after digits") << u"smb://user:1?2@host/s"_qs << u"smb://user@host/s"_qs;
+        QTest::newRow("unreadable is never stored") << u"smb://user:pw@ho st/s"_qs << QString();
         QTest::newRow("backslash form, hash")
             << u"\\\\user:SEC#RET@host\\share"_qs << u"\\\\user@host\\share"_qs;
         QTest::newRow("no scheme, slash") << u"user:SE/CRET@host/share"_qs << u"user@host/share"_qs;
         QTest::newRow("at sign in the user name")
-            << u"smb://anna@corp:pw@host/s"_qs << u"smb://anna@corp@host/s"_qs;
+            << u"smb://anna@corp:pw@host/s"_qs << u"smb://anna%40corp@host/s"_qs;
     }
 
     void withoutPassword()
@@ -288,6 +321,11 @@ private Q_SLOTS:
         QTest::newRow("password never stored")
             << QStringList{u"smb://user@host/s"_qs} << u"smb://user:secret@host/s"_qs
             << QStringList{u"smb://user@host/s"_qs};
+        QTest::newRow("a port is no password") << QStringList{u"nas"_qs} << u"smb://host:445/s/a@b"_qs
+                                               << QStringList{u"smb://host:445/s/a@b"_qs, u"nas"_qs};
+        QTest::newRow("password with an at sign and a folder with one")
+            << QStringList() << u"smb://anna:a@b@host:445/s/c@d"_qs
+            << QStringList{u"smb://anna@host:445/s/c@d"_qs};
     }
 
     void history()

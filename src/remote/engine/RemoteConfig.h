@@ -41,6 +41,9 @@ struct RemoteConfig
     QString passphraseKey;
     QString initialPath; ///< relative to the login folder, no leading or trailing "/"
     bool ignoreCertificate = false;
+    /// FTPS: the public key the server must show, "sha256//…" as curl's --pinnedpubkey takes
+    /// it, once the user trusted its certificate; empty: the system's authorities decide.
+    QString certificatePin;
     bool activeMode = false;
 };
 

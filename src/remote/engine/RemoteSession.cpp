@@ -4,14 +4,16 @@
 #include "core/LocalName.h"
 #include "core/Localization.h"
 #include "core/NetworkFailure.h"
+#include "core/SaturatingMath.h"
 #include "operations/JobControl.h"
+#include "platform/FileIdentity.h"
 #include "platform/TempFolder.h"
 #include "remote/engine/HostKeys.h"
 #include "remote/engine/RemoteErrors.h"
+#include "remote/engine/RemoteTreeWalk.h"
 #include "remote/engine/SftpNames.h"
 #include "remote/engine/SshConfig.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -69,6 +72,16 @@ public:
         std::lock_guard guard(lock);
         open.erase(controlPath);
     }
+    /// Closes the connection on a thread of its own: whoever lets a session go (the GUI
+    /// thread leaving a server) does not wait for it. Until it is closed, the program's
+    /// end closes it too.
+    void closeLater(const QString& controlPath, const QString& destination)
+    {
+        std::thread([this, controlPath, destination] {
+            close(controlPath, destination);
+            remove(controlPath);
+        }).detach();
+    }
     static void close(const QString& controlPath, const QString& destination)
     {
         try {
@@ -94,6 +107,9 @@ private:
     std::mutex lock;
     std::map<QString, QString> open;
 };
+
+// curl's code for a server whose public key is not the pinned one.
+constexpr int pinMismatch = 90;
 
 // A socket path must fit into sockaddr_un.
 constexpr qsizetype maxSocketPath = 100;
@@ -239,10 +255,56 @@ RemoteError RemoteSession::describedFailure(const RemoteProcess::Outcome& outcom
         return RemoteError(HostKeys::changedKeyMessage(text));
     if (text.contains(u"Host key verification failed"))
         return RemoteError(L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
+    if (text.contains(u"does not match pinned public key"))
+        return RemoteError(changedCertificateText());
     // sftp adds its own "Connection closed" to what ssh said about why.
     if (const QString tail = u"\nConnection closed"_qs; text.endsWith(tail))
         return RemoteErrors::worded(text.chopped(tail.size()).trimmed());
     return RemoteErrors::worded(text);
+}
+
+QString RemoteSession::changedCertificateText()
+{
+    return L(
+        u"Server se prokazuje jiným certifikátem, než jakému jste pro něj důvěřovali. Může jít o podvržený "
+        u"server, proto se Tandro nepřipojí.");
+}
+
+RemoteError RemoteSession::curlFailure(int code, const QString& message)
+{
+    if (code == pinMismatch)
+        return RemoteError(changedCertificateText());
+    // The same words curl itself prints for a failed transfer.
+    return message.isEmpty() ? RemoteError(L(u"Operace na serveru selhala (kód %@).", code))
+                             : RemoteErrors::worded(QStringLiteral("curl: (%1) %2").arg(code).arg(message));
+}
+
+QString RemoteSession::sectionEnd()
+{
+    return QStringLiteral("#tandro-") + randomHex(16);
+}
+
+QStringList RemoteSession::batchSections(const QByteArray& output, const QString& end)
+{
+    const QString endEcho = QStringLiteral("sftp> ") + end;
+    QStringList sections;
+    QStringList current;
+    bool echoed = false;
+    for (const QString& raw : RemoteProcess::decode(output).split(u'\n')) {
+        // ssh ends some of its lines with CR LF.
+        const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+        if (line == endEcho) {
+            sections.append(current.join(u'\n'));
+            current.clear();
+            echoed = false;
+        } else if (!echoed) {
+            // What comes before the echo of the line (ssh's warnings) is not the line's.
+            echoed = line.startsWith(QStringLiteral("sftp> "));
+        } else {
+            current.append(line);
+        }
+    }
+    return sections;
 }
 
 QString RemoteSession::run(const QString& executable, const QStringList& arguments, const QString& input,
@@ -271,12 +333,23 @@ QStringList RemoteSession::curlArguments() const
         args << QStringLiteral("--ssl-reqd");
         if (config.ignoreCertificate)
             args << QStringLiteral("-k");
+        // A certificate the user trusted: its key is what counts, not who issued it.
+        else if (!config.certificatePin.isEmpty())
+            args << QStringLiteral("-k") << QStringLiteral("--pinnedpubkey") << config.certificatePin;
     }
     if (config.activeMode)
         args << QStringLiteral("--ftp-port") << QStringLiteral("-");
     else
         args << QStringLiteral("--ftp-pasv");
     return args;
+}
+
+QByteArray RemoteSession::configQuote(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    return '"' + escaped.toUtf8() + '"';
 }
 
 QByteArray RemoteSession::curlCredentials() const
@@ -371,22 +444,27 @@ RemoteProcess::Outcome RemoteSession::curlBatch(const QStringList& arguments, co
 
 // ---- sftp ------------------------------------------------------------------------------
 
-std::optional<QString> RemoteSession::askpassScript()
+QString RemoteSession::askpassScript()
 {
     const TempFolder::Result folder = TempFolder::path();
     if (!folder.ok())
-        return std::nullopt;
+        throw *folder.error;
     const QString path = folder.path + QStringLiteral("/tandro-askpass.sh");
+    // Without the script the login would fail as if the password were wrong: say why instead.
+    const auto unwritable = [&](int err) {
+        return RemoteError(L(u"Heslo nelze předat programu ssh, protože soubor „%@“ nelze zapsat: %@", path,
+                             Error::reason(err)));
+    };
     // Written anew each time into a fresh file that then takes the name: whatever stood
     // there, even a link, is replaced and never written through.
     QTemporaryFile file(folder.path + QStringLiteral("/.tandro-askpass-XXXXXX"));
     if (!file.open())
-        return std::nullopt;
+        throw unwritable(errno ? errno : EIO);
     // ssh hands over its question. The password goes only to the password prompt of the
     // server's own login (never to a jump host's), a passphrase only to the question about
     // the key it was given for, and nothing to a question about the server's key. What was
     // asked is noted, one line each, so a login that lacked an answer can ask the user.
-    file.write(R"sh(#!/bin/sh
+    const QByteArray text = R"sh(#!/bin/sh
 note() {
   [ -n "$TANDRO_REMOTE_ASKED" ] && printf '%s %s\n' "$1" "$(printf '%s' "$2" | tr '\r\n' '  ')" >>"$TANDRO_REMOTE_ASKED"
 }
@@ -413,13 +491,13 @@ case "$1" in
   note other "$1" ;;
 esac
 exit 1
-)sh");
-    if (!file.flush() ||
+)sh";
+    if (file.write(text) != text.size() || !file.flush() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return std::nullopt;
+        throw unwritable(errno ? errno : EIO);
     file.close();
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return std::nullopt;
+        throw unwritable(errno);
     file.setAutoRemove(false);
     return path;
 }
@@ -565,19 +643,19 @@ QProcessEnvironment RemoteSession::sftpEnvironment(const QString& askedFile) con
     for (const QString& name : askpassVariables)
         env.remove(name);
     const bool secrets = !config.password.isEmpty() || !config.passphrase.isEmpty();
-    if (secrets) {
-        // Without the private folder there is no way to hand a secret over, and the login
-        // would fail as if it were wrong: say what really is wrong.
-        const TempFolder::Result folder = TempFolder::path();
-        if (!folder.ok())
-            throw *folder.error;
-    }
     // Always askpass, never the terminal Tandro may have been started from: ssh asks only
     // through it, and it answers only what the user answered.
-    const std::optional<QString> script = askpassScript();
-    if (!script)
+    QString script;
+    try {
+        script = askpassScript();
+    } catch (const Error&) {
+        // Without it a secret cannot be handed over, and the login would fail as if it were
+        // wrong: the error says what really is wrong. Without secrets there is nothing to hand.
+        if (secrets)
+            throw;
         return env;
-    env.insert(QStringLiteral("SSH_ASKPASS"), *script);
+    }
+    env.insert(QStringLiteral("SSH_ASKPASS"), script);
     env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
     env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
     env.insert(QStringLiteral("TANDRO_REMOTE_LOGIN"), sshTarget().login);
@@ -594,13 +672,16 @@ QProcessEnvironment RemoteSession::sftpEnvironment(const QString& askedFile) con
 
 std::optional<bool> RemoteSession::passphraseOpens(const QString& key, const QString& passphrase)
 {
-    const std::optional<QString> script = askpassScript();
-    if (!script)
+    QString script;
+    try {
+        script = askpassScript();
+    } catch (const Error&) {
         return std::nullopt;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : askpassVariables)
         env.remove(name);
-    env.insert(QStringLiteral("SSH_ASKPASS"), *script);
+    env.insert(QStringLiteral("SSH_ASKPASS"), script);
     env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
     env.insert(QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY"), QStringLiteral(":0")));
     env.insert(QStringLiteral("TANDRO_REMOTE_KEY_CHECK"), QStringLiteral("1"));
@@ -783,8 +864,7 @@ void RemoteSession::closeConnection() const
     }
     if (socket.isEmpty())
         return;
-    OpenConnections::instance().remove(socket);
-    OpenConnections::close(socket, sshTarget().destination);
+    OpenConnections::instance().closeLater(socket, sshTarget().destination);
 }
 
 bool RemoteSession::hasSharedConnection() const
@@ -836,6 +916,38 @@ QString RemoteSession::sftp(const QStringList& batchLines, Retry retry) const
     return kept.join(u'\n');
 }
 
+std::unique_ptr<RemoteProcess::Conversation> RemoteSession::openSftp() const
+{
+    ensureConnection();
+    return std::make_unique<RemoteProcess::Conversation>(sftpPath(), sftpArguments(), sftpEnvironment());
+}
+
+RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines, const QString& end, int ends,
+                                                RemoteProcess::Conversation* sftpRun, Retry retry,
+                                                const std::function<void(const QByteArray&)>& tick) const
+{
+    RemoteProcess::Options alone;
+    alone.tick = tick;
+    if (!sftpRun || !sftpRun->running())
+        return sftpBatch(batchLines, alone, retry);
+    const QByteArray endEcho = (u"sftp> "_qs + end).toUtf8();
+    RemoteProcess::Outcome outcome;
+    outcome.output =
+        sftpRun->exchange(SftpNames::encode(batchLines.join(u'\n') + u'\n'), endEcho, ends, tick);
+    if (sftpRun->running())
+        return outcome;
+    outcome.status = sftpRun->finish();
+    int seen = 0;
+    for (const QByteArray& line : outcome.output.split('\n'))
+        seen += line.endsWith('\r') ? line.chopped(1) == endEcho : line == endEcho;
+    // The kept run lost its connection: the lines go again in a run of their own, which
+    // opens a new one.
+    if (seen < ends && !JobControl::isCancelled() &&
+        sftpMayRetry(RemoteProcess::decode(outcome.output), retry))
+        return sftpBatch(batchLines, alone, retry);
+    return outcome;
+}
+
 RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
                                                 const RemoteProcess::Options& options, Retry retry) const
 {
@@ -846,104 +958,289 @@ RemoteProcess::Outcome RemoteSession::sftpBatch(const QStringList& batchLines,
 
 // ---- the six operations ------------------------------------------------------------------
 
-void RemoteWalk::enter(const QString& path, const QList<RemoteEntry>& entries)
-{
-    if (chain.size() >= maxDepth)
-        throw RemoteError(
-            L(u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.", path, maxDepth));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(path.section(u'/', -1).toUtf8());
-    for (const RemoteEntry& e : entries) {
-        const QString line = QStringLiteral("\n%1\t%2\t%3\t%4\t%5")
-                                 .arg(e.name, e.permissions)
-                                 .arg(e.size.value_or(-1))
-                                 .arg(e.modified.toMSecsSinceEpoch())
-                                 .arg(int(e.isDirectory) + 2 * int(e.isLink));
-        hash.addData(line.toUtf8());
-    }
-    const QByteArray signature = hash.result();
-    // A listing shows times to the minute only: a real "x/x/file" may list "x" the same way
-    // at two levels. The same folder a third time on one chain is a loop.
-    if (chain.count(signature) >= 2)
-        throw RemoteError(L(u"Složka „%@“ obsahuje sama sebe; přeskočeno.", path));
-    chain.append(signature);
-}
-
-void RemoteWalk::leave()
-{
-    if (!chain.isEmpty())
-        chain.removeLast();
-}
-
 QList<RemoteEntry> RemoteSession::list(const QString& path) const
 {
     requireSingleLine(path);
     if (config.proto != RemoteProtocol::sftp)
         return RemoteListingParser::parse(curl(ftpURL(path, true), commandTimeLimit, Retry::always));
 
-    QList<RemoteEntry> entries = RemoteListingParser::parseSftp(
-        sftp({QStringLiteral("ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path)}, Retry::always));
+    const RemoteProcess::Outcome outcome = runSftp(
+        {QStringLiteral("ls -laf ") + batchPattern(path.isEmpty() ? u"."_qs : path)}, {}, Retry::always);
+    if (outcome.status != 0)
+        throw failure(outcome);
+    // Unsorted ("-f"): the panel sorts anyway. The echo of the line is no listing line: the
+    // parser passes over it.
+    QList<RemoteEntry> entries = RemoteListingParser::parseSftp(RemoteProcess::decode(outcome.output));
+    resolveEscapedNames({path}, {&entries});
+    return entries;
+}
 
-    // sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
-    // same way: only asking for the name as printed tells the two apart.
-    QList<qsizetype> escaped;
+void RemoteSession::resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings,
+                                        RemoteProcess::Conversation* sftpRun) const
+{
+    struct Escaped
+    {
+        QList<RemoteEntry>* listing;
+        qsizetype index;
+    };
+    QList<Escaped> escaped;
     QStringList lines;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (SftpNames::hasEscapes(entries[i].name)) {
-            escaped.append(i);
-            lines.append(QStringLiteral("-ls -la ") + batchPattern(childPath(path, entries[i].name)));
+    const QString end = sectionEnd();
+    for (qsizetype f = 0; f < folders.size(); ++f) {
+        QList<RemoteEntry>& entries = *listings[f];
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (SftpNames::hasEscapes(entries[i].name)) {
+                escaped.append({&entries, i});
+                lines << QStringLiteral("-ls -la ") + batchPattern(childPath(folders[f], entries[i].name))
+                      << end;
+            }
         }
     }
     if (escaped.isEmpty())
-        return entries;
-    RemoteProcess::Options options;
-    options.mergeErrors = true;
-    const RemoteProcess::Outcome outcome = sftpBatch(lines, options, Retry::always);
-    QStringList sections;
-    for (const QString& line : RemoteProcess::decode(outcome.output).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("sftp> ")))
-            sections.append(QString());
-        else if (!sections.isEmpty())
-            sections.last() += line + u'\n';
-    }
+        return;
+    const QStringList sections =
+        batchSections(sftpBatch(lines, end, int(escaped.size()), sftpRun, Retry::always).output, end);
     for (qsizetype k = 0; k < escaped.size(); ++k) {
         const bool printedNameExists =
-            k < sections.size() && !sections[k].contains(QStringLiteral("Can't ls"));
+            k < sections.size() && !RemoteListingParser::parse(sections[k]).isEmpty();
+        RemoteEntry& entry = (*escaped[k].listing)[escaped[k].index];
         if (!printedNameExists)
-            entries[escaped[k]].name = SftpNames::unescape(entries[escaped[k]].name);
+            entry.name = SftpNames::unescape(entry.name);
     }
-    return entries;
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList& paths) const
+{
+    return listFolders(paths, nullptr);
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listFolders(const QStringList& paths,
+                                                               RemoteProcess::Conversation* sftpRun) const
+{
+    QList<FolderListing> results(paths.size());
+    QStringList usable;
+    QList<qsizetype> at;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        try {
+            requireSingleLine(paths[i]);
+            usable.append(paths[i]);
+            at.append(i);
+        } catch (const Error& e) {
+            results[i].error = e;
+        }
+    }
+    if (usable.isEmpty())
+        return results;
+    const QList<FolderListing> listed =
+        config.proto == RemoteProtocol::sftp ? listSftpFolders(usable, sftpRun) : listFtpFolders(usable);
+    for (qsizetype k = 0; k < at.size(); ++k)
+        results[at[k]] = listed[k];
+    return results;
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listFtpFolders(const QStringList& paths) const
+{
+    // The URLs run one after another over the same login; after each listing curl writes a
+    // line that begins with a random mark, which no listing can hold.
+    const QByteArray mark = randomHex(16).toLatin1();
+    QByteArray urls;
+    for (const QString& path : paths)
+        urls += "url = " + configQuote(ftpURL(path, true)) + '\n';
+    QStringList args = commandTimeLimit;
+    args << QStringLiteral("-w")
+         << u'\n' + QString::fromLatin1(mark) + QStringLiteral("\t%{exitcode}\t%{errormsg}\n");
+    const RemoteProcess::Outcome outcome = curlBatch(args, urls, {}, Retry::always);
+
+    QList<FolderListing> results;
+    const QByteArray separator = '\n' + mark + '\t';
+    qsizetype from = 0;
+    while (results.size() < paths.size()) {
+        const qsizetype found = outcome.output.indexOf(separator, from);
+        if (found < 0)
+            break;
+        const qsizetype fields = found + separator.size();
+        qsizetype lineEnd = outcome.output.indexOf('\n', fields);
+        if (lineEnd < 0)
+            lineEnd = outcome.output.size();
+        const QByteArray result = outcome.output.mid(fields, lineEnd - fields);
+        const qsizetype tab = result.indexOf('\t');
+        const int code = result.left(tab).toInt();
+        FolderListing listing;
+        if (code == 0) {
+            listing.entries =
+                RemoteListingParser::parse(RemoteProcess::decode(outcome.output.mid(from, found - from)));
+        } else {
+            const QString message =
+                tab < 0 ? QString() : RemoteProcess::decode(result.mid(tab + 1)).trimmed();
+            listing.error = curlFailure(code, message);
+        }
+        results.append(std::move(listing));
+        from = lineEnd + 1;
+    }
+    // A run that ended early (killed, or no curl) says why for the rest.
+    while (results.size() < paths.size())
+        results.append(FolderListing{
+            {}, failure(outcome.status == 0 ? RemoteProcess::Outcome{1, {}, outcome.errors} : outcome)});
+    return results;
+}
+
+QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QStringList& paths,
+                                                                   RemoteProcess::Conversation* sftpRun) const
+{
+    const QString end = sectionEnd();
+    QStringList lines;
+    for (const QString& path : paths)
+        lines << QStringLiteral("-ls -la ") + batchPattern(path.isEmpty() ? u"."_qs : path) << end;
+    const RemoteProcess::Outcome outcome = sftpBatch(lines, end, int(paths.size()), sftpRun, Retry::always);
+    const QStringList sections = batchSections(outcome.output, end);
+
+    QList<FolderListing> results;
+    QStringList listedPaths;
+    QList<QList<RemoteEntry>*> listings;
+    results.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        FolderListing listing;
+        if (i >= sections.size()) {
+            RemoteProcess::Outcome shown{outcome.status == 0 ? 1 : outcome.status, {}, outcome.output};
+            listing.error = failure(shown);
+        } else {
+            // sftp lists a folder's own "." and ".." too: a part without a single listed
+            // line is sftp's message that it could not list the folder ("Can't ls: …",
+            // "remote readdir(…): Permission denied"). Every listed line begins with the
+            // entry's mode, so no listed name passes for such a message.
+            const QList<RemoteEntry> all = RemoteListingParser::parse(sections[i]);
+            const QString said = sections[i].trimmed();
+            if (all.isEmpty() && !said.isEmpty())
+                listing.error = RemoteErrors::worded(said);
+            else
+                listing.entries = RemoteListingParser::parseSftp(sections[i]);
+        }
+        results.append(std::move(listing));
+    }
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (!results[i].error) {
+            listedPaths.append(paths[i]);
+            listings.append(&results[i].entries);
+        }
+    }
+    resolveEscapedNames(listedPaths, listings, sftpRun);
+    return results;
+}
+
+RemoteSession::DeletionPlan RemoteSession::planDeletion(const QList<DeleteTarget>& targets) const
+{
+    // Every tree is walked whole before anything goes: a loop or a refused name in it
+    // deletes nothing of that target.
+    struct Node
+    {
+        qsizetype target = 0;
+        /// The folder's items in listed order: a path, or the walk number of a subfolder.
+        QList<std::pair<QString, qsizetype>> children;
+    };
+    RemoteTreeWalk walk(*this);
+    QHash<qsizetype, Node> nodes;       ///< by walk number
+    QHash<qsizetype, qsizetype> rootOf; ///< target index → walk number of its folder
+    QList<std::optional<Error>> failed(targets.size());
+    for (qsizetype t = 0; t < targets.size(); ++t) {
+        try {
+            requireSingleLine(targets[t].path);
+        } catch (const Error& e) {
+            failed[t] = e;
+            continue;
+        }
+        if (targets[t].isDirectory) {
+            const qsizetype folder = walk.add(targets[t].path);
+            nodes[folder].target = t;
+            rootOf.insert(t, folder);
+        }
+    }
+    QList<RemoteTreeWalk::Listed> level;
+    const auto nextLevel = [&] {
+        try {
+            level = walk.next();
+        } catch (const Error& e) {
+            // No tool could run: whatever is still being walked fails with that.
+            for (qsizetype t = 0; t < targets.size(); ++t)
+                if (targets[t].isDirectory && !failed[t])
+                    failed[t] = e;
+            level.clear();
+        }
+        return !level.isEmpty();
+    };
+    while (nextLevel()) {
+        for (const RemoteTreeWalk::Listed& listed : level) {
+            const qsizetype target = nodes.value(listed.folder).target;
+            if (failed[target])
+                continue;
+            if (listed.error) {
+                failed[target] = listed.error;
+                continue;
+            }
+            std::optional<Error> refused;
+            for (const RemoteEntry& entry : listed.entries) {
+                // A listed "../x" would point elsewhere on the server, outside the folder.
+                if ((refused = LocalName::check(entry.name)))
+                    break;
+            }
+            if (refused) {
+                failed[target] = RemoteError(refused->message);
+                continue;
+            }
+            QList<std::pair<QString, qsizetype>> children;
+            for (const RemoteEntry& entry : listed.entries) {
+                const QString path = childPath(walk.path(listed.folder), entry.name);
+                if (entry.isDirectory && !entry.isLink) {
+                    const qsizetype sub = walk.add(path, listed.folder);
+                    nodes[sub].target = target;
+                    children.append({QString(), sub});
+                } else {
+                    children.append({path, -1});
+                }
+            }
+            nodes[listed.folder].children = std::move(children);
+        }
+    }
+
+    // Children before their folder, in the order the folders listed them.
+    const std::function<void(qsizetype, QList<DeleteTarget>&)> collect = [&](qsizetype folder,
+                                                                             QList<DeleteTarget>& order) {
+        for (const auto& [path, sub] : nodes.value(folder).children) {
+            if (sub < 0)
+                order.append({path, false});
+            else
+                collect(sub, order);
+        }
+        order.append({walk.path(folder), true});
+    };
+    DeletionPlan plan;
+    for (qsizetype t = 0; t < targets.size(); ++t) {
+        if (failed[t]) {
+            plan.errors.append(*failed[t]);
+            continue;
+        }
+        if (targets[t].isDirectory)
+            collect(rootOf.value(t), plan.order);
+        else
+            plan.order.append(targets[t]);
+        plan.walked.append(targets[t]);
+        plan.ends.append(plan.order.size());
+    }
+    return plan;
 }
 
 void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
 {
-    // The whole tree is walked before anything goes: a loop or a refused name deletes nothing.
-    RemoteWalk walk;
-    QList<DeleteTarget> order;
-    collectDeletion(path, isDirectory, walk, order);
+    const DeletionPlan plan = planDeletion({{path, isDirectory}});
+    if (!plan.errors.isEmpty()) {
+        // The walk's errors are all the server's or the names'.
+        if (plan.errors.first().code == 0)
+            throw RemoteError(plan.errors.first().message, plan.errors.first().detail);
+        throw plan.errors.first();
+    }
     // One tool run for the whole tree, which ends at the first item the server refuses.
-    const Deletion deletion = deleteInOrder(order, true, [](qint64) {});
+    const Deletion deletion = deleteInOrder(plan.order, true, [](qint64) {});
     if (!deletion.refusals.isEmpty())
         throw deletion.refusals.first().second;
-}
-
-void RemoteSession::collectDeletion(const QString& path, bool isDirectory, RemoteWalk& walk,
-                                    QList<DeleteTarget>& order) const
-{
-    requireSingleLine(path);
-    if (isDirectory) {
-        const QList<RemoteEntry> entries = list(path);
-        walk.enter(path, entries);
-        for (const RemoteEntry& entry : entries) {
-            // A listed "../x" would point elsewhere on the server, outside the folder.
-            if (const std::optional<Error> refused = LocalName::check(entry.name))
-                throw RemoteError(refused->message);
-        }
-        for (const RemoteEntry& entry : entries)
-            collectDeletion(childPath(path, entry.name), entry.isDirectory && !entry.isLink, walk, order);
-        walk.leave();
-    }
-    order.append({path, isDirectory});
 }
 
 namespace {
@@ -1064,15 +1361,10 @@ RemoteSession::Deletion RemoteSession::deleteInOrder(const QList<DeleteTarget>& 
     // One curl run; the server's replies, in its verbose output, count the items as they go.
     // That output also holds the password: nothing of it but the replies is used. The
     // commands go in curl's configuration text, where their number meets no limit.
-    const auto quoted = [](const QString& text) {
-        QString escaped = text;
-        escaped.replace(u'\\', QStringLiteral("\\\\"));
-        escaped.replace(u'"', QStringLiteral("\\\""));
-        return '"' + escaped.toUtf8() + '"';
-    };
-    QByteArray commands = "url = " + quoted(ftpURL(QString(), true)) + '\n';
+    QByteArray commands = "url = " + configQuote(ftpURL(QString(), true)) + '\n';
     for (const DeleteTarget& t : order)
-        commands += "quote = " + quoted((t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path) + '\n';
+        commands += "quote = " +
+                    configQuote((t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path) + '\n';
     RemoteProcess::Options options;
     options.mergeErrors = true;
     options.tick = [&](const QByteArray& output) { deleted(quoteReplies(output).done); };
@@ -1110,24 +1402,9 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
                                         const std::function<void(qint64)>& total,
                                         const std::function<void(qint64)>& deleted) const
 {
-    QList<Error> errors;
-    QList<DeleteTarget> order;
-    QList<qsizetype> ends; ///< per walked target: where its tree ends in `order`
-    QList<DeleteTarget> walked;
-    for (const DeleteTarget& target : targets) {
-        QList<DeleteTarget> one;
-        try {
-            RemoteWalk walk;
-            collectDeletion(target.path, target.isDirectory, walk, one);
-        } catch (const Error& e) {
-            // Nothing of an item that cannot be walked whole is deleted.
-            errors.append(e);
-            continue;
-        }
-        order += one;
-        ends.append(order.size());
-        walked.append(target);
-    }
+    const DeletionPlan plan = planDeletion(targets);
+    QList<Error> errors = plan.errors;
+    const QList<DeleteTarget>& order = plan.order;
     total(order.size());
     // sftp goes on past a refused item; curl stops there, and what came after it stays.
     const Deletion deletion = deleteInOrder(order, false, deleted);
@@ -1137,9 +1414,9 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
         return errors;
     // Every other item whose tree reaches past the refused one stayed, at least its folder.
     const DeleteTarget& refused = order[*deletion.stoppedAt];
-    for (qsizetype i = 0; i < walked.size(); ++i)
-        if (ends[i] > *deletion.stoppedAt && walked[i].path != refused.path)
-            errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", walked[i].path)));
+    for (qsizetype i = 0; i < plan.walked.size(); ++i)
+        if (plan.ends[i] > *deletion.stoppedAt && plan.walked[i].path != refused.path)
+            errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", plan.walked[i].path)));
     return errors;
 }
 
@@ -1160,8 +1437,9 @@ void putInPlace(const QString& part, const QString& localPath)
         if (!empty.open(QIODevice::WriteOnly))
             throw Error::fromErrno(errno, localPath);
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) {
-        const int error = errno;
+    // Never over an item that took the name meanwhile: the same rule as every local copy.
+    if (const int error =
+            FileIdentity::renameNoReplace(QFile::encodeName(part), QFile::encodeName(localPath))) {
         QFile::remove(part);
         throw Error::fromErrno(error, localPath);
     }

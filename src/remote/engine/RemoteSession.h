@@ -64,6 +64,17 @@ public:
 
     // The six operations.
     QList<RemoteEntry> list(const QString& path) const;
+    /// The listing of one of several folders, or why it could not be listed.
+    struct FolderListing
+    {
+        QList<RemoteEntry> entries;
+        std::optional<Error> error;
+    };
+    /// Lists several folders in one tool run: one curl run of many URLs over one login, one
+    /// sftp batch. One result per path, in order; throws only when no tool could run.
+    QList<FolderListing> listFolders(const QStringList& paths) const;
+    /// The same through an sftp run kept open (openSftp), when it still runs.
+    QList<FolderListing> listFolders(const QStringList& paths, RemoteProcess::Conversation* sftpRun) const;
     void deleteItem(const QString& path, bool isDirectory) const;
     /// An item to delete and whether it is a folder.
     struct DeleteTarget
@@ -81,6 +92,7 @@ public:
                              const std::function<void(qint64)>& deleted) const;
     /// Writes into a hidden sibling and renames it into place once complete: a failure
     /// leaves the local file as it was (or absent), never a truncated copy under its name.
+    /// An item at `localPath` is never replaced: that fails with EEXIST.
     void download(const QString& path, const QString& localPath) const;
     void upload(const QString& localPath, const QString& path) const;
     void makeDirectory(const QString& path) const;
@@ -113,12 +125,28 @@ public:
     /// Runs sftp with a batch; for the batched transfers, which read the outcome per line.
     RemoteProcess::Outcome sftpBatch(const QStringList& batchLines, const RemoteProcess::Options& options,
                                      Retry retry = Retry::ifUnsent) const;
+    /// A text for curl's configuration syntax: quoted, with its escapes.
+    static QByteArray configQuote(const QString& text);
+    /// An sftp run kept open for batches given one after another, over the shared connection
+    /// when there is one; throws when it cannot start.
+    std::unique_ptr<RemoteProcess::Conversation> openSftp() const;
+    /// Runs the batch lines through `sftpRun` while it runs, else as one run of their own;
+    /// `end` (see sectionEnd) must close the lines, and comes `ends` times among them. A kept
+    /// run that ends early (its connection lost) leaves the lines to a run of their own, as
+    /// `retry` allows.
+    RemoteProcess::Outcome sftpBatch(const QStringList& batchLines, const QString& end, int ends,
+                                     RemoteProcess::Conversation* sftpRun, Retry retry,
+                                     const std::function<void(const QByteArray&)>& tick = {}) const;
     /// Runs curl with the given configuration text after the credentials line. A run in which
     /// every transfer failed because the connection could not be made or was lost runs again.
     RemoteProcess::Outcome curlBatch(const QStringList& arguments, const QByteArray& config,
                                      const RemoteProcess::Options& options,
                                      Retry retry = Retry::ifUnsent) const;
 
+    /// Opens the shared SSH connection unless it is open (nothing for FTP, or when it cannot
+    /// be made: each run then logs in on its own); throws a refused login, RemoteLoginNeeded
+    /// when an answer is missing.
+    void ensureConnection() const;
     /// Closes the shared SSH connection, if one is open.
     void closeConnection() const;
     /// Whether the shared SSH connection is open (tests, benchmark).
@@ -135,16 +163,28 @@ public:
     /// The same for a place where sftp expands patterns (ls, rm, the source of get and put):
     /// braces are protected too.
     static QString batchPattern(const QString& path);
-    /// Writes the askpass script into the private temporary folder; its path, or nothing.
-    static std::optional<QString> askpassScript();
+    /// Writes the askpass script into the private temporary folder and gives its path;
+    /// throws the folder's error, or why the script could not be written.
+    static QString askpassScript();
     /// Throws RemoteError when the path holds a line break or a NUL.
     static void requireSingleLine(const QString& path);
     /// Throws RemoteError when the user name or password holds a line break or a NUL, or
     /// an SFTP user name or host starts with "-".
     void requireUsableCredentials() const;
-    /// Turns a failed tool run into its RemoteError; one whose tool a job's cancel ended
-    /// has the code ECANCELED.
+    /// Turns a failed tool run into its RemoteError, in our words where there are any; one
+    /// whose tool a job's cancel ended has the code ECANCELED.
     static RemoteError failure(const RemoteProcess::Outcome& outcome);
+    /// Our words for a server whose certificate is not the one the user trusted for it.
+    static QString changedCertificateText();
+    /// The error of one transfer of a curl run, as curl reported it ("curl: (9) …").
+    static RemoteError curlFailure(int code, const QString& message);
+    /// A batch line that ends the part of sftp's output belonging to the lines before it: a
+    /// comment with a random mark, echoed by sftp but never sent to the server, so nothing a
+    /// server lists can pass for it.
+    static QString sectionEnd();
+    /// What sftp printed for each line followed by `end` (see sectionEnd), without its echo
+    /// of the line; as many parts as `end` lines were reached.
+    static QStringList batchSections(const QByteArray& output, const QString& end);
 
     static QString curlPath();
     static QString sftpPath();
@@ -185,10 +225,23 @@ private:
                                    Retry retry) const;
     RemoteProcess::Outcome runCurl(const QStringList& arguments, const QByteArray& input,
                                    const RemoteProcess::Options& options, Retry retry) const;
-    void ensureConnection() const;
-    /// The paths below and at `path`, children before their folder (folders flagged).
-    void collectDeletion(const QString& path, bool isDirectory, class RemoteWalk& walk,
-                         QList<DeleteTarget>& order) const;
+    QList<FolderListing> listFtpFolders(const QStringList& paths) const;
+    QList<FolderListing> listSftpFolders(const QStringList& paths,
+                                         RemoteProcess::Conversation* sftpRun) const;
+    /// sftp prints a byte that is no UTF-8 as "\ooo", and a name that really holds "\377" the
+    /// same way: only asking for the name as printed tells the two apart. One batch for all.
+    void resolveEscapedNames(const QStringList& folders, QList<QList<RemoteEntry>*> listings,
+                             RemoteProcess::Conversation* sftpRun = nullptr) const;
+    /// The items of each target, children before their folder, from one walk of all their
+    /// trees; a target whose tree cannot be walked whole gets its error instead.
+    struct DeletionPlan
+    {
+        QList<DeleteTarget> order;
+        QList<DeleteTarget> walked; ///< the targets whose whole tree is in `order`
+        QList<qsizetype> ends;      ///< per walked target: where its items end in `order`
+        QList<Error> errors;
+    };
+    DeletionPlan planDeletion(const QList<DeleteTarget>& targets) const;
     QStringList sshOptions() const;
 
     const bool sharedConnection;
@@ -199,20 +252,3 @@ private:
 };
 
 using RemoteSessionPtr = std::shared_ptr<RemoteSession>;
-
-/// The folders a recursive walk of a server tree is inside, outermost first. A server may
-/// show a link to a folder as a folder, or list a folder inside itself: such a walk would go
-/// deeper forever. A folder whose name and whole listing repeat one of the chain is taken
-/// for that folder again, and no walk goes deeper than `maxDepth`.
-class RemoteWalk
-{
-public:
-    static constexpr int maxDepth = 100;
-    /// Adds the folder `path` with its listing; throws RemoteError when it repeats a folder
-    /// of the chain or lies too deep. Call leave() after each enter() that returned.
-    void enter(const QString& path, const QList<RemoteEntry>& entries);
-    void leave();
-
-private:
-    QList<QByteArray> chain;
-};

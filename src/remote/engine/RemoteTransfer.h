@@ -37,7 +37,8 @@ namespace RemoteTransfer {
 struct DownloadEntry
 {
     QString path; ///< remote path
-    QString name; ///< local name to create; refused unless it is a plain name
+    QString name; ///< local name to create; refused unless it is a plain name; bytes that are
+                  ///< no UTF-8 held as SftpNames holds them
     bool isDirectory = false;
     std::optional<qint64> size;
     bool isLink = false; ///< a link's listed size is not the size of what arrives
@@ -48,10 +49,26 @@ struct UploadEntry
 {
     QUrl local;
     QString remoteName;
+    /// The server holds an item at the name (Replace): every file of it is written under a
+    /// hidden name and takes its own once it arrived whole, so the old one is never lost.
+    /// A new name is written directly (servers for uploads only may refuse renames).
+    bool replaces = false;
 };
 
-/// Files per tool run.
+/// Files per tool run: an sftp run shares its part with the runs beside it; a curl run
+/// takes more, as each run logs in anew.
 constexpr int chunkSize = 200;
+constexpr int ftpChunkSize = 1000;
+inline int filesPerRun(RemoteProtocol protocol)
+{
+    return protocol == RemoteProtocol::sftp ? chunkSize : ftpChunkSize;
+}
+/// Transfers under way at once: curl's side-by-side transfers (each its own FTP login; many
+/// servers allow few connections per address, and while a walk lists beside the transfers
+/// they take one less), or sftp runs side by side, sessions of the one shared SSH connection
+/// (sshd allows ten by default) that share its single login.
+constexpr int curlTransfersAtOnce = 4;
+constexpr int sftpRunsAtOnce = 6;
 
 /// What a download did with each entry, for the caller's replacements and a move's deletions.
 struct DownloadOutcome
@@ -60,8 +77,8 @@ struct DownloadOutcome
     /// name until the caller asks the user (it never replaces what appeared).
     struct Taken
     {
-        QString part;  ///< the complete file
-        QString local; ///< the name it was to take
+        QByteArray part;  ///< the complete file (native path)
+        QByteArray local; ///< the name it was to take
         qsizetype entry = 0;
     };
     QList<bool> failed; ///< per entry: something of it did not arrive

@@ -1,14 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "smb/engine/SMBAddress.h"
 
+#include "core/LocalName.h"
 #include "core/Localization.h"
 
 namespace {
 
 constexpr int historyLength = 10;
 
-// The characters a URL fragment may hold unencoded besides letters, digits and "-._~".
-const QByteArray fragmentAllowed = QByteArrayLiteral("!$&'()*+,;=:@/?");
+// What a typed address may hold unencoded besides letters, digits and "-._~": the URL's
+// separators and sub-delimiters. "#" and "?" are not among them: an SMB address has neither
+// a fragment nor a query, so they are part of a name or a password.
+const QByteArray typedAllowed = QByteArrayLiteral("!$&'()*+,;=:@/");
+
+/// A reading the rest of the program may rely on: valid, and nothing cut off as a query or
+/// fragment (the grammar would drop "#2@host/s" of "user:1#2@host/s" unseen).
+std::optional<QUrl> usable(const QString& text)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    return url;
+}
 
 QString candidateText(const QString& address)
 {
@@ -21,14 +34,32 @@ QString candidateText(const QString& address)
     return u"smb://"_qs + address;
 }
 
+/// The one reading of a typed address, for connecting and for the history alike: the URL
+/// grammar first (as typed, then with the characters people type raw encoded); only when
+/// neither reads, a password holding "/" or "@": the user part then runs to the first "@"
+/// after which the rest reads as a server and a path.
 std::optional<QUrl> readURL(const QString& candidate)
 {
-    QUrl url(candidate, QUrl::StrictMode);
-    if (url.isValid())
+    if (auto url = usable(candidate))
         return url;
-    url = QUrl(QString::fromLatin1(QUrl::toPercentEncoding(candidate, fragmentAllowed)), QUrl::StrictMode);
-    if (url.isValid())
+    if (auto url = usable(QString::fromLatin1(QUrl::toPercentEncoding(candidate, typedAllowed))))
         return url;
+    const qsizetype start = candidate.indexOf(u"://");
+    if (start < 0)
+        return std::nullopt;
+    const QString scheme = candidate.left(start + 3);
+    for (qsizetype at = candidate.indexOf(u'@', start + 3); at >= 0; at = candidate.indexOf(u'@', at + 1)) {
+        const QString userInfo = candidate.mid(start + 3, at - start - 3);
+        const qsizetype colon = userInfo.indexOf(u':');
+        QByteArray encoded = QUrl::toPercentEncoding(colon < 0 ? userInfo : userInfo.left(colon));
+        if (colon >= 0)
+            encoded += ':' + QUrl::toPercentEncoding(userInfo.mid(colon + 1));
+        const QString text =
+            scheme + QString::fromLatin1(encoded) + u'@' +
+            QString::fromLatin1(QUrl::toPercentEncoding(candidate.mid(at + 1), typedAllowed));
+        if (auto url = usable(text); url && !url->host().isEmpty())
+            return url;
+    }
     return std::nullopt;
 }
 
@@ -78,6 +109,14 @@ std::optional<QString> SMBAddress::parse(const QString& address)
     mountURL.reset();
     if (!components.isEmpty()) {
         share = components.takeFirst();
+        // The folders are opened inside the mounted share: "..", or "a%2F..%2F.." decoded,
+        // would lead out of it.
+        for (const QString& folder : components)
+            if (!LocalName::isPlain(folder))
+                return L(
+                    u"Adresa „%@“ obsahuje složku „%@“, kterou nelze otevřít: názvy složek v adrese nesmějí "
+                    u"být „.“ ani „..“ ani obsahovat „/“.",
+                    address, LocalName::shown(folder));
         subpath = components;
         mountURL = buildMountURL(host, port, userFromURL, share);
         if (!mountURL)
@@ -93,33 +132,25 @@ void SMBAddress::makeMountURL()
 
 QString SMBAddress::withoutPassword(const QString& address)
 {
-    // Cut at the widest reading of a password, not at the URL grammar's: a password may hold
-    // any character ("#", "/", "\", "@", ":", "%"), and the grammar then ends the user part
-    // early and leaves the rest of the secret in the text. So the password is taken to run
-    // from the user's ":" to the last "@" of the whole address. An "@" in a folder name
-    // costs at most a shorter history entry, never a secret kept.
-    const bool backslashes = address.startsWith(u"\\\\");
-    qsizetype start = address.indexOf(u"://");
-    if (start >= 0)
-        start += 3;
-    else if (address.startsWith(u"//") || backslashes)
-        start = 2;
-    else
-        start = 0;
-    QString result = address;
-    const qsizetype colon = address.indexOf(u':', start);
-    const qsizetype at = address.lastIndexOf(u'@');
-    if (colon >= 0 && at > colon) {
-        // A ":" after a folder separator lies in a folder name, not in a user part.
-        const QStringView user = QStringView(address).mid(start, colon - start);
-        if (!user.contains(u'/') && !(backslashes && user.contains(u'\\')))
-            result = address.left(colon) + address.mid(at);
-    }
-    // Whatever the cut missed, the parsed address must hold no password either.
-    const std::optional<QUrl> url = readURL(candidateText(result));
-    if (url && !url->password(QUrl::FullyEncoded).isEmpty())
+    // The password is found by the same reading that connects, never by a scan of the text
+    // of its own: "smb://host:445/s/a@b" names the folder "a@b" on "host", no password.
+    const std::optional<QUrl> url = readURL(candidateText(address));
+    if (!url)
         return QString();
-    return result;
+    if (url->password(QUrl::FullyEncoded).isEmpty())
+        return address;
+    QUrl kept = *url;
+    kept.setPassword(QString());
+    // Written back in the form it was typed in; the encoded URL reads back as the same place.
+    const QString text = kept.toString(QUrl::FullyEncoded);
+    const QString rest = text.mid(text.indexOf(u"://") + 3);
+    if (address.startsWith(u"\\\\"))
+        return u"\\\\"_qs + QString(rest).replace(u'/', u'\\');
+    if (address.startsWith(u"//"))
+        return u"//"_qs + rest;
+    if (!address.contains(u"://"))
+        return rest;
+    return text;
 }
 
 QStringList SMBAddress::historyWithoutPasswords(const QStringList& history)

@@ -13,7 +13,7 @@ struct SMBAddress
 {
     QString host;                       ///< server name or address, empty until parsed
     QString share;                      ///< empty when the address named none
-    QStringList subpath;                ///< folders below the share, in order
+    QStringList subpath;                ///< folders below the share, in order; plain names only
     std::optional<QString> userFromURL; ///< the user part of the typed address
     std::optional<int> port;
     std::optional<QUrl> mountURL; ///< smb://[user@]host[:port]/share once a share is known
@@ -25,8 +25,9 @@ struct SMBAddress
     /// Sets `mountURL` for the current `share` (after one was chosen from the list).
     void makeMountURL();
 
-    /// `address` with the password part of its user ("user:secret@") removed, whatever
-    /// characters the password holds; empty when no text without it can be given.
+    /// `address` with the password of its user ("user:secret@") removed, whatever characters
+    /// it holds: found by the same reading `parse` connects with, and written back in the
+    /// typed form. Empty when the address cannot be read.
     static QString withoutPassword(const QString& address);
     /// A stored history with every password removed (entries of older versions may hold one).
     static QStringList historyWithoutPasswords(const QStringList& history);
