@@ -8,14 +8,14 @@
 #include "operations/Job.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 #include "support/RemoteServers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 
@@ -201,8 +201,8 @@ void remoteDelete(Server server, const char* name, const char* peer)
         fillFolder(folder);
         const double t = timed([&] {
             const RemoteSession session(config); // a new connection each round: the login counts
-            const QList<Error> errors = session.deleteItems({{folder.remote(u"del"_qs), true}}, [](qint64) {},
-                                                            [](qint64) {});
+            const QList<Error> errors = session.deleteItems(
+                {{folder.remote(u"del"_qs), true}}, [](qint64) {}, [](qint64) {});
             if (!errors.isEmpty())
                 fail(qPrintable(errors.first().message));
         });
@@ -215,20 +215,29 @@ void remoteDelete(Server server, const char* name, const char* peer)
             QStringList args = session.curlArguments();
             args << u"-s"_qs << u"-S"_qs << u"-I"_qs;
             for (int i = 0; i < deletedFiles; ++i)
-                args << u"-Q"_qs << u"DELE "_qs + folder.remote(u"del/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0')));
+                args << u"-Q"_qs
+                     << u"DELE "_qs + folder.remote(u"del/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0')));
             args << u"-Q"_qs << u"RMD "_qs + folder.remote(u"del"_qs) << session.ftpURL(QString(), true);
             const QByteArray credentials = session.curlCredentials();
             p = timed([&] {
-                runTool(RemoteSession::curlPath(), args, credentials, QProcessEnvironment::systemEnvironment());
+                runTool(RemoteSession::curlPath(), args, credentials,
+                        QProcessEnvironment::systemEnvironment());
             });
         } else {
             const RemoteSession plain(config, false);
             QByteArray batch;
             for (int i = 0; i < deletedFiles; ++i)
-                batch += "rm " + folder.remote(u"del/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))).toUtf8() + '\n';
+                batch +=
+                    "rm " + folder.remote(u"del/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0'))).toUtf8() + '\n';
             batch += "rmdir " + folder.remote(u"del"_qs).toUtf8() + '\n';
-            const QStringList args{u"-o"_qs, u"BatchMode=no"_qs, u"-o"_qs, u"StrictHostKeyChecking=accept-new"_qs,
-                                   u"-P"_qs, QString::number(config.port), u"-b"_qs, u"-"_qs,
+            const QStringList args{u"-o"_qs,
+                                   u"BatchMode=no"_qs,
+                                   u"-o"_qs,
+                                   u"StrictHostKeyChecking=accept-new"_qs,
+                                   u"-P"_qs,
+                                   QString::number(config.port),
+                                   u"-b"_qs,
+                                   u"-"_qs,
                                    config.user + u"@"_qs + config.host};
             const QProcessEnvironment env = plain.sftpEnvironment();
             p = timed([&] { runTool(RemoteSession::sftpPath(), args, batch, env); });

@@ -6,8 +6,8 @@
 #include "BenchSupport.h"
 #include "core/Preferences.h"
 #include "panel/FilePanelView.h"
-#include "panel/PathBar.h"
-#include "panel/PathEditor.h"
+#include "widgets/PathBar.h"
+#include "widgets/PathEditor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

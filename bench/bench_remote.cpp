@@ -8,7 +8,7 @@
 // turns which one goes first) and prints the medians and the median of the rounds' ratios,
 // so a noisy machine moves both sides of a ratio alike.
 #include "BenchSupport.h"
-#include "remote/engine/RemoteTransfer.h"
+#include "remote/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 
 #include <QCoreApplication>

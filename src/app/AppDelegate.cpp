@@ -9,7 +9,7 @@
 #include "operations/Leftovers.h"
 #include "panel/Command.h"
 #include "panel/FilePanelView.h"
-#include "panel/MenuText.h"
+#include "widgets/MenuText.h"
 #include "platform/BackgroundPool.h"
 #include "settings/AboutWindowController.h"
 #include "settings/SettingsWindowController.h"

@@ -12,8 +12,8 @@
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
 #include "panel/PanelTabs.h"
-#include "panel/ThemeIcon.h"
 #include "platform/Prompt.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "panel/PanelTableView.h"
 #include "platform/Prompt.h"
 #include "platform/TempFolder.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,8 +57,8 @@ void QuickLookController::toggle(FilePanelView* forPanel)
     }
     panel = forPanel;
     refreshItems();
-    // A server panel opens even with nothing downloaded yet: its files arrive later.
-    if (items.isEmpty() && !(forPanel && forPanel->isRemote())) {
+    // A place whose files are not local opens even with nothing fetched yet: they arrive later.
+    if (items.isEmpty() && !(forPanel && !forPanel->location()->capabilities().localFiles)) {
         Prompt::instance().beep();
         return;
     }
@@ -120,8 +120,8 @@ void QuickLookController::refreshItems()
     items.clear();
     if (!panel)
         return;
-    if (panel->isRemote()) {
-        items = remoteItems(panel->selectedItems(), panel->remote());
+    if (!panel->location()->capabilities().localFiles) {
+        items = fetchedItems(panel->selectedItems(), panel->location());
         return;
     }
     for (const FileItemPtr& item : panel->selectedItems())
@@ -136,30 +136,36 @@ QString QuickLookController::remoteKey(const RemoteSession& session, const QStri
 QList<QUrl> QuickLookController::remoteItems(const QList<FileItemPtr>& selection,
                                              const std::shared_ptr<RemoteSession>& session)
 {
-    QList<QUrl> ready;
     if (!session)
+        return {};
+    return fetchedItems(selection, RemoteFolder::at(session, QString()));
+}
+
+QList<QUrl> QuickLookController::fetchedItems(const QList<FileItemPtr>& selection, const Location& place)
+{
+    QList<QUrl> ready;
+    if (!place.isValid())
         return ready;
     for (const FileItemPtr& item : selection.mid(0, remoteLimit)) {
-        // An empty path is the login folder itself, never a file.
-        if (item->isDirectory || !item->remotePath || item->remotePath->isEmpty())
+        const QString key = place->fetchKey(*item);
+        if (item->isDirectory || key.isEmpty())
             continue;
-        const QString key = remoteKey(*session, *item->remotePath);
         if (const auto cached = cache.constFind(key); cached != cache.constEnd())
             ready.append(*cached);
         else
-            download(key, *item->remotePath, item->name, session);
+            download(key, item, place);
     }
     return ready;
 }
 
-void QuickLookController::download(const QString& key, const QString& remotePath, const QString& name,
-                                   const std::shared_ptr<RemoteSession>& session)
+void QuickLookController::download(const QString& key, const FileItemPtr& item, const Location& place)
 {
-    if (pending.contains(key) || !LocalName::isPlain(name))
+    if (pending.contains(key) || !LocalName::isPlain(item->name))
         return;
     pending.insert(key);
     QPointer<QuickLookController> self(this);
-    downloads()->start([self, key, remotePath, name, session] {
+    const QString name = item->name;
+    downloads()->start([self, key, name, fetch = place->fetch(*item)] {
         QString local;
         bool ok = false;
         const TempFolder::Result base = TempFolder::subfolder(QStringLiteral("TandroPreview"));
@@ -168,7 +174,7 @@ void QuickLookController::download(const QString& key, const QString& remotePath
             local = LocalName::child(folder, name);
             if (QDir().mkpath(folder)) {
                 try {
-                    session->download(remotePath, local);
+                    fetch(local);
                     ok = true;
                 } catch (const Error&) {
                     // Not shown and not kept: the next selection change tries again.

@@ -3,6 +3,7 @@
 
 #include "app/QuickLookWindow.h"
 #include "core/FileItem.h"
+#include "location/Location.h"
 #include "panel/PreviewLink.h"
 
 #include <QHash>
@@ -19,8 +20,8 @@ class RemoteSession;
 
 /// The one preview of the program: it fills the preview window with the selected items of a
 /// panel, follows that panel's selection, sends the keys typed in the window back to the
-/// panel's table and, for a panel on a server, downloads the selected files into the private
-/// temporary folder ("TandroPreview") so they can be shown.
+/// panel's table and, for a place whose files are not local (a server), fetches the selected
+/// files into the private temporary folder ("TandroPreview") so they can be shown.
 class QuickLookController : public QObject, public PreviewLink, public QuickLookDataSource
 {
     Q_OBJECT
@@ -28,7 +29,7 @@ public:
     /// Made on first use and kept for the rest of the process.
     static QuickLookController& shared();
 
-    /// At most this many selected items of a server panel are previewed.
+    /// At most this many selected items of a place whose files are not local are previewed.
     static constexpr int remoteLimit = 20;
 
     // PreviewLink
@@ -57,8 +58,10 @@ public:
     /// The address a server file is known by here: "sftp://u@h:2222/docs/a.txt".
     static QString remoteKey(const RemoteSession& session, const QString& remotePath);
 
-    /// The previewable files among the first items of a server panel's selection: those
-    /// downloaded before; the others start downloading and appear once they are there.
+    /// The previewable files among the first items of a selection in `place`, whose files are
+    /// not local: those fetched before; the others start arriving and appear once they are there.
+    QList<QUrl> fetchedItems(const QList<FileItemPtr>& selection, const Location& place);
+    /// The same for a server session's files.
     QList<QUrl> remoteItems(const QList<FileItemPtr>& selection,
                             const std::shared_ptr<RemoteSession>& session);
 
@@ -67,8 +70,7 @@ private:
 
     /// Rebuilds the items from the served panel's selection.
     void refreshItems();
-    void download(const QString& key, const QString& remotePath, const QString& name,
-                  const std::shared_ptr<RemoteSession>& session);
+    void download(const QString& key, const FileItemPtr& item, const Location& place);
     void downloadFinished(const QString& key, const QUrl& local, bool ok);
     QuickLookWindow* ensureWindow(QWidget* mainWindow);
     void windowClosed();

@@ -2,9 +2,9 @@
 #include "app/QuickLookWindow.h"
 
 #include "core/Localization.h"
-#include "panel/ThemeIcon.h"
 #include "platform/BackgroundPool.h"
 #include "platform/NativePath.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -2,7 +2,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/MessageBoxPrompt.h"
-#include "panel/ThemeIcon.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QApplication>
 #include <QFile>

@@ -13,8 +13,6 @@
 #include <optional>
 
 class DateFormatter;
-class RemoteSession;
-struct RemoteEntry;
 
 /// The panel's columns; the raw value is the column id, sort key and stored hidden id.
 enum class ColumnID
@@ -77,9 +75,6 @@ public:
         QIcon icon;
     };
     explicit FileItem(const RemoteFields& fields);
-    /// A listed server entry of the folder `folderPath` (relative to the login folder).
-    static std::shared_ptr<const FileItem> remote(const RemoteEntry& entry, const QString& folderPath,
-                                                  const RemoteSession& session);
 
     QString name;
     bool isDirectory = false;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 /// A colour tag of a file: its name and its colour number (0 = none, 1..7 as in the
@@ -28,6 +29,18 @@ struct FinderTag
     static std::optional<Error> write(const QList<FinderTag>& tags, const QString& path);
     /// The same for a path in the file system's bytes (a name that is no UTF-8 keeps them).
     static std::optional<Error> write(const QList<FinderTag>& tags, const QByteArray& nativePath);
+
+    /// Tag names match without regard to letter case.
+    static bool sameName(const QString& a, const QString& b)
+    {
+        return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    }
+    /// One of `tags` is named `name`.
+    static bool isAmong(const QString& name, const QList<FinderTag>& tags)
+    {
+        return std::any_of(tags.begin(), tags.end(),
+                           [&](const FinderTag& tag) { return sameName(tag.name, name); });
+    }
 
     /// The seven standard tags, named in the system's language.
     static const QList<FinderTag>& standard();

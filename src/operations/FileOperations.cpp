@@ -273,13 +273,35 @@ Job* trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
                  options);
 }
 
+QList<Error> trashItems(const QList<QByteArray>& paths, ProgressTracker& tracker,
+                        QList<QPair<QByteArray, QByteArray>>* trashed)
+{
+    QList<Error> errors;
+    for (const QByteArray& path : paths) {
+        if (!JobControl::keepGoing())
+            break;
+        QByteArray inTrash;
+        if (auto error = Trash::moveToTrash(path, &inTrash))
+            errors.append(*error);
+        else if (trashed)
+            trashed->append({NativePath::absolute(path), inTrash});
+        tracker.addDone(1);
+    }
+    return errors;
+}
+
+QString trashTitle(const QList<QByteArray>& paths)
+{
+    return paths.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(paths.first()))
+                             : L(u"Přesouvám %@ do koše…", itemsPhrase(paths.size()));
+}
+
 Job* trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback progress,
            CompletionCallback completion, TrashedPaths trashed, const JobOptions& options)
 {
     QString title = options.title;
     if (title.isEmpty())
-        title = paths.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(paths.first()))
-                                  : L(u"Přesouvám %@ do koše…", itemsPhrase(paths.size()));
+        title = trashTitle(paths);
     QStringList places = options.places;
     for (const QByteArray& path : paths)
         places << Job::localPlace(path);
@@ -288,22 +310,8 @@ Job* trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback pr
         auto tracker = job.tracker();
         // The count is known at once, so the display never says the size is being measured.
         tracker->setTotal(paths.size());
-        job.runStep(
-            [paths, tracker, trashed] {
-                QList<Error> errors;
-                for (const QByteArray& path : paths) {
-                    if (!JobControl::keepGoing())
-                        break;
-                    QByteArray inTrash;
-                    if (auto error = Trash::moveToTrash(path, &inTrash))
-                        errors.append(*error);
-                    else if (trashed)
-                        trashed->append({NativePath::absolute(path), inTrash});
-                    tracker->addDone(1);
-                }
-                return errors;
-            },
-            [job = &job](const QList<Error>& errors) { job->complete(errors); });
+        job.runStep([paths, tracker, trashed] { return trashItems(paths, *tracker, trashed.get()); },
+                    [job = &job](const QList<Error>& errors) { job->complete(errors); });
     });
     QList<QByteArray> touched;
     for (const QByteArray& path : paths)

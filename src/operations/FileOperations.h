@@ -64,8 +64,8 @@ using PlacedPaths = std::shared_ptr<QList<QPair<QByteArray, QByteArray>>>;
 /// How a job is put in the queue.
 struct JobOptions
 {
-    QString title;      ///< empty: a title naming the items and the destination
-    QStringList places; ///< places besides the local ones it reads and writes
+    QString title;       ///< empty: a title naming the items and the destination
+    QStringList places;  ///< places besides the local ones it reads and writes
     bool paused = false; ///< waits until the user resumes it
     PlacedPaths placed;  ///< a transfer: where each item landed, for Undo
     /// A transfer: the planner that planned its steps, whose answers for all hold on in the
@@ -129,6 +129,13 @@ Job* trash(const QList<QByteArray>& paths, QObject* context, ProgressCallback pr
            CompletionCallback completion, TrashedPaths trashed = nullptr, const JobOptions& options = {});
 Job* trash(const QList<QUrl>& urls, QObject* context, ProgressCallback progress,
            CompletionCallback completion, TrashedPaths trashed = nullptr, const JobOptions& options = {});
+/// The work of a Trash job, on the job's thread: the items one after another, each counted
+/// on `tracker`, for as long as the job goes on; (original path, path in the Trash) of each
+/// item that went into `trashed`. One error per item that stayed.
+QList<Error> trashItems(const QList<QByteArray>& paths, ProgressTracker& tracker,
+                        QList<QPair<QByteArray, QByteArray>>* trashed);
+/// "Přesouvám „a.txt“ do koše…", "Přesouvám 3 položky do koše…".
+QString trashTitle(const QList<QByteArray>& paths);
 
 /// Starts reporting a job's progress: "Připravuji…" at once, then a report from the
 /// tracker every 0.5 s. The caller stops the returned timer when the job ends.

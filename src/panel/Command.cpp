@@ -96,9 +96,18 @@ const Entry& entry(Command command)
     return table[static_cast<size_t>(command)];
 }
 
+// Items go from a place they can be copied out of into a writable one; one of the two holds
+// this computer's files (nothing goes straight from one server to another).
 bool canTransfer(const PanelState& s)
 {
-    return s.hasOtherPanel && !s.isComputerView && !s.otherIsComputerView && !(s.isRemote && s.otherIsRemote);
+    return s.hasOtherPanel && s.place.copiesOut && s.otherPlace.writable &&
+           (s.place.localFiles || s.otherPlace.localFiles);
+}
+
+// Files handed on as files (the clipboard, Share): this computer's, and never whole volumes.
+bool handsOnFiles(const PanelState& s)
+{
+    return s.selectedRows > 0 && s.place.localFiles && s.place.copiesOut;
 }
 
 } // namespace
@@ -142,7 +151,7 @@ bool isEnabled(Command command, const PanelState& s)
     case Command::moveSelectedToTrash:
     case Command::renameSelected:
     case Command::newFolder:
-        if (s.isComputerView)
+        if (!s.place.writable)
             return false;
         break;
     default:
@@ -150,8 +159,9 @@ bool isEnabled(Command command, const PanelState& s)
     }
     switch (command) {
     case Command::quickLook:
-        return n > 0 || s.previewShown;
+        return (n > 0 && s.place.canPreview) || s.previewShown;
     case Command::openSelected:
+        return n > 0 && s.place.canOpen;
     case Command::moveSelectedToTrash:
         return n > 0;
     case Command::renameSelected:
@@ -162,26 +172,24 @@ bool isEnabled(Command command, const PanelState& s)
     case Command::queueMoveToOtherPanel:
         return n > 0 && canTransfer(s);
     case Command::shareSelected:
-        return n > 0 && !s.isComputerView && !s.isRemote;
+        return handsOnFiles(s);
     case Command::revealInFinder:
-        return !s.isRemote;
+        return s.place.localFiles;
     case Command::setGrouping:
-        // The grouping submenu: the computer view is never grouped.
-        return !s.isComputerView;
+        return s.place.groups;
     case Command::toggleTag:
         // The Tags submenu opens also without targets, to say what it needs.
         return true;
     case Command::addTag:
     case Command::editTags:
     case Command::removeAllTags:
-        // Tags are edited on local items only.
-        return n > 0 && !s.isComputerView && !s.isRemote;
+        // Tags are written into this computer's items, where they can be changed.
+        return n > 0 && s.place.localFiles && s.place.writable;
     case Command::cut:
     case Command::copy:
-        // Files on the clipboard: local items, never whole volumes.
-        return n > 0 && !s.isComputerView && !s.isRemote;
+        return handsOnFiles(s);
     case Command::paste:
-        return s.clipboardHasFiles && !s.isComputerView && !s.isRemote;
+        return s.clipboardHasFiles && s.place.localFiles && s.place.writable;
     case Command::undo:
         return s.canUndo;
     case Command::redo:
@@ -192,7 +200,7 @@ bool isEnabled(Command command, const PanelState& s)
         return s.canGoForward;
     case Command::addToHotlist:
         // The computer view is one keystroke away anyway, and has no address to keep.
-        return !s.isComputerView;
+        return s.place.hasAddress;
     default:
         return true;
     }
@@ -215,18 +223,20 @@ Guard guard(Command command, const PanelState& s)
         return Guard::ignore;
     switch (command) {
     case Command::goUp:
+        return s.canGoUp ? Guard::run : Guard::ignore;
     case Command::moveSelectedToTrash:
     case Command::renameSelected:
-        return s.isComputerView ? Guard::ignore : Guard::run;
+        return s.place.writable ? Guard::run : Guard::ignore;
     case Command::newFolder:
+        return s.place.writable ? Guard::run : Guard::beep;
     case Command::addToHotlist:
-        return s.isComputerView ? Guard::beep : Guard::run;
+        return s.place.hasAddress ? Guard::run : Guard::beep;
     case Command::cut:
     case Command::copy:
     case Command::paste:
         return isEnabled(command, s) ? Guard::run : Guard::ignore;
     case Command::revealInFinder:
-        return s.isRemote ? Guard::ignore : Guard::run;
+        return s.place.localFiles ? Guard::run : Guard::ignore;
     case Command::quickLook:
         // Nothing to preview; a shown preview still closes.
         return s.selectedRows == 0 && !s.previewShown ? Guard::beep : Guard::run;

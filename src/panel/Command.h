@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "location/Capabilities.h"
+
 #include <QString>
 
 /// Every command of the main menu, the toolbar, a panel's row and header menus, its tags
@@ -81,12 +83,14 @@ enum class Command
 struct PanelState
 {
     int busyCount = 0;
-    bool isComputerView = false;
-    bool isRemote = false;
+    /// What the place shown allows; the rules never ask what kind of place it is.
+    Capabilities place;
+    /// The place shown has an enclosing one.
+    bool canGoUp = false;
     int selectedRows = 0;
     bool hasOtherPanel = false;
-    bool otherIsComputerView = false;
-    bool otherIsRemote = false;
+    /// What the other panel's place allows (meaningless without hasOtherPanel).
+    Capabilities otherPlace;
     bool previewShown = false;
     /// The clipboard holds files (another file manager's Copy or Cut, or ours).
     bool clipboardHasFiles = false;

@@ -6,10 +6,10 @@
 
 #include "operations/UndoHistory.h"
 
+#include "connect/SMBConnector.h"
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
-#include "panel/MenuText.h"
 #include "panel/PanelColumns.h"
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelModel.h"
@@ -19,7 +19,6 @@
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/Workspace.h"
-#include "smb/SMBConnector.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -32,9 +31,9 @@
 PanelState FilePanelView::state() const
 {
     PanelState s;
-    s.busyCount = busyLevel;
-    s.isComputerView = computerView;
-    s.isRemote = isRemote();
+    s.busyCount = busyCount();
+    s.place = here->capabilities();
+    s.canGoUp = here->parent().has_value();
     s.selectedRows = selectedRowCount();
     s.clipboardHasFiles = FilesClipboard::hasFiles();
     s.canUndo = UndoHistory::shared().undoKind().has_value();
@@ -46,8 +45,7 @@ PanelState FilePanelView::state() const
     if (FilePanelDelegate* d = delegate()) {
         if (FilePanelView* other = d->otherPanel(const_cast<FilePanelView*>(this))) {
             s.hasOtherPanel = true;
-            s.otherIsComputerView = other->isComputerView();
-            s.otherIsRemote = other->isRemote();
+            s.otherPlace = other->location()->capabilities();
         }
     }
     return s;
@@ -81,7 +79,7 @@ void FilePanelView::perform(Command command, const QVariant& argument)
     // A key given while a quick listing runs (often the reload a change caused: Ctrl+Z, or
     // F5 as a job's refresh lists) acts once it ends, on what it listed, as typed keys do.
     if (holdsKeys() && Commands::guard(command, state()) == Commands::Guard::ignore) {
-        heldCommands.push_back([this, command, argument] { perform(command, argument); });
+        busy->hold([this, command, argument] { perform(command, argument); });
         return;
     }
     switch (command) {
@@ -169,170 +167,28 @@ void FilePanelView::perform(Command command, const QVariant& argument)
     }
 }
 
-// ---- Menus -----------------------------------------------------------------------------------------
-
-namespace {
-
-// The keys of the row menu's commands, as the main menu shows them.
-QList<QKeySequence> rowMenuKeys(Command command)
-{
-    switch (command) {
-    case Command::openSelected:
-        return {QKeySequence(Qt::Key_Return)};
-    case Command::quickLook:
-        return {QKeySequence(Qt::Key_Space)};
-    case Command::revealInFinder:
-        return {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)};
-    case Command::renameSelected:
-        return {QKeySequence(Qt::Key_F2)};
-    case Command::moveSelectedToTrash:
-        return {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Delete)};
-    case Command::copyToOtherPanel:
-        return {QKeySequence(Qt::Key_F5)};
-    case Command::moveToOtherPanel:
-        return {QKeySequence(Qt::Key_F6)};
-    case Command::copyPath:
-        return {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)};
-    case Command::newFolder:
-        return {QKeySequence(Qt::Key_F7)};
-    case Command::refresh:
-        return {QKeySequence(Qt::CTRL | Qt::Key_R)};
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
-void FilePanelView::setupMenus()
-{
-    columnMenu = new QMenu(L(u"Sloupce"), this);
-    connect(columnMenu, &QMenu::aboutToShow, this, &FilePanelView::buildColumnsMenu);
-    groupingMenu = new QMenu(L(u"Seskupit"), this);
-    connect(groupingMenu, &QMenu::aboutToShow, this, &FilePanelView::buildGroupMenu);
-    tagMenu = new QMenu(L(u"Značky"), this);
-    connect(tagMenu, &QMenu::aboutToShow, this, &FilePanelView::buildTagsMenu);
-
-    headerContextMenu = new QMenu(this);
-    headerContextMenu->addMenu(columnMenu);
-    headerContextMenu->addSeparator();
-    QAction* reset = headerContextMenu->addAction(Commands::title(Command::resetColumns));
-    connect(reset, &QAction::triggered, this, [this] { perform(Command::resetColumns); });
-    QHeaderView* tableHeader = table->horizontalHeader();
-    tableHeader->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tableHeader, &QWidget::customContextMenuRequested, this, [this, tableHeader](const QPoint& pos) {
-        headerContextMenu->popup(tableHeader->mapToGlobal(pos));
-    });
-
-    rowContextMenu = new QMenu(this);
-    // std::nullopt marks a separator; the two submenus are placed where they stand.
-    const std::optional<Command> entries[] = {
-        Command::openSelected,
-        Command::quickLook,
-        Command::revealInFinder,
-        std::nullopt,
-        Command::renameSelected,
-        Command::moveSelectedToTrash,
-        std::nullopt,
-        Command::setGrouping,
-        Command::toggleTag,
-        std::nullopt,
-        Command::copyToOtherPanel,
-        Command::moveToOtherPanel,
-        Command::shareSelected,
-        std::nullopt,
-        Command::copyPath,
-        std::nullopt,
-        Command::newFolder,
-        Command::refresh,
-    };
-    for (const std::optional<Command>& command : entries) {
-        if (!command) {
-            rowContextMenu->addSeparator();
-            continue;
-        }
-        QAction* action = nullptr;
-        if (*command == Command::setGrouping) {
-            action = rowContextMenu->addMenu(groupingMenu);
-        } else if (*command == Command::toggleTag) {
-            action = rowContextMenu->addMenu(tagMenu);
-        } else {
-            action = rowContextMenu->addAction(Commands::title(*command));
-            connect(action, &QAction::triggered, this, [this, c = *command] { perform(c); });
-            // Shown for the user to learn, as the main menu shows them; the table's keys and
-            // the main menu's shortcuts carry them out.
-            if (const QList<QKeySequence> keys = rowMenuKeys(*command); !keys.isEmpty())
-                MenuText::showKeys(action, keys);
-        }
-        action->setObjectName(Commands::name(*command));
-        action->setData(QVariant::fromValue(static_cast<int>(*command)));
-    }
-    connect(rowContextMenu, &QMenu::aboutToShow, this, [this] {
-        const PanelState now = state();
-        for (QAction* action : rowContextMenu->actions())
-            if (!action->isSeparator())
-                action->setEnabled(Commands::isEnabled(static_cast<Command>(action->data().toInt()), now));
-    });
-    addVolumeMenuItems();
-    MenuText::assignMnemonics(rowContextMenu->actions());
-}
-
-void FilePanelView::buildColumnsMenu()
-{
-    columnMenu->clear();
-    for (ColumnID column : Columns::all()) {
-        QAction* action = columnMenu->addAction(PanelColumns::title(column));
-        action->setCheckable(true);
-        action->setChecked(!isColumnHidden(column));
-        action->setEnabled(column != ColumnID::name);
-        action->setData(Columns::rawValue(column));
-        connect(action, &QAction::triggered, this,
-                [this, column] { perform(Command::toggleColumn, Columns::rawValue(column)); });
-    }
-}
-
-void FilePanelView::buildGroupMenu()
-{
-    groupingMenu->clear();
-    const bool enabled = isEnabled(Command::setGrouping);
-    for (Grouping mode : Groupings::all()) {
-        QAction* action = groupingMenu->addAction(Groupings::title(mode));
-        action->setCheckable(true);
-        action->setChecked(mode == grouping());
-        action->setEnabled(enabled);
-        action->setData(Groupings::rawValue(mode));
-        connect(action, &QAction::triggered, this,
-                [this, mode] { perform(Command::setGrouping, Groupings::rawValue(mode)); });
-        if (mode == Grouping::none)
-            groupingMenu->addSeparator();
-    }
-    MenuText::assignMnemonics(groupingMenu->actions());
-}
-
 // ---- Opening -----------------------------------------------------------------------------------------
 
 void FilePanelView::open(const FileItemPtr& item)
 {
     if (!item)
         return;
-    if (isRemote()) {
-        // A server folder is entered; a file is downloaded and opened.
-        if (item->isFolderLike && item->remotePath)
-            loadRemote(*item->remotePath, QSet<QString>());
-        else
-            downloadAndOpen(item);
+    // A folder is entered, a link to one as the folder it leads to.
+    if (const std::optional<Location> inside = here->opened(*item)) {
+        listPlace(*inside, QSet<QString>(), {}, item->isSymlink);
         return;
     }
-    if (!item->isFolderLike) {
-        openInApplications({item});
-        return;
-    }
-    // A link is entered as the folder it leads to.
-    listFolder(NativePath::absolute(item->nativePath()), QSet<QString>(), nullptr, item->isSymlink);
+    openInApplications({item});
 }
 
 void FilePanelView::openInApplications(const QList<FileItemPtr>& files)
 {
+    // A file that is not on this computer is fetched first, one at a time.
+    if (!here->capabilities().localFiles) {
+        if (files.size() == 1)
+            fetchAndOpen(files.first());
+        return;
+    }
     // The desktop's launcher starts the application; without one nothing would happen.
     QList<Error> errors;
     for (const FileItemPtr& file : files)
@@ -352,7 +208,7 @@ void FilePanelView::openSelected()
         return;
     }
     QList<FileItemPtr> files;
-    if (selection.size() > 1 && !isRemote())
+    if (selection.size() > 1 && here->capabilities().localFiles)
         for (const FileItemPtr& item : selection)
             if (!item->isFolderLike)
                 files.append(item);
@@ -375,14 +231,9 @@ void FilePanelView::copyPath()
     if (!mayRun(Command::copyPath))
         return;
     QStringList paths;
-    for (const FileItemPtr& item : selectedItems()) {
-        if (isRemote()) {
-            if (item->remotePath)
-                paths.append(remote()->displayURL(*item->remotePath));
-        } else {
-            paths.append(item->path());
-        }
-    }
+    for (const FileItemPtr& item : selectedItems())
+        if (const QString address = here->itemAddress(*item); !address.isEmpty())
+            paths.append(address);
     if (paths.isEmpty())
         paths.append(posixPath());
     QGuiApplication::clipboard()->clear();
@@ -396,8 +247,10 @@ void FilePanelView::revealInFinder()
     QList<QByteArray> paths;
     for (const FileItemPtr& item : selectedItems())
         paths.append(item->nativePath());
-    if (paths.isEmpty())
+    if (paths.isEmpty() && !currentPath().isEmpty())
         paths.append(currentPath());
+    if (paths.isEmpty())
+        return;
     QPointer<QWidget> window = this->window();
     Workspace::reveal(paths, [window] {
         Prompt::instance().alert(
@@ -411,7 +264,9 @@ void FilePanelView::shareSelected()
 {
     if (!mayRun(Command::shareSelected))
         return;
-    if (selectedItems().isEmpty() || computerView || isRemote())
+    // Only this computer's files are handed on, and never whole volumes.
+    const Capabilities can = here->capabilities();
+    if (selectedItems().isEmpty() || !can.localFiles || !can.copiesOut)
         return;
     showShareMenu();
 }

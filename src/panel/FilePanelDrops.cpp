@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files arriving from elsewhere and leaving by drag: drags out of the table, drops onto it
-// (from the other panel or from another application) and the files clipboard. A drop or a
-// paste becomes a copy or move job of this panel alone, with the conflict questions and
-// progress of F5 and F6; a drop on a server panel becomes an upload.
+// (from the other panel or from another application) and the files clipboard. PanelDrops
+// decides what a drop would do; here a drop or a paste becomes a copy or move job of this
+// panel alone, with the conflict questions and progress of F5 and F6, and a drop on a server
+// panel an upload.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
@@ -10,40 +11,17 @@
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
 #include "operations/UndoHistory.h"
+#include "panel/PanelDrops.h"
 #include "platform/FileIdentity.h"
 #include "platform/FilesClipboard.h"
 #include "platform/NativePath.h"
+#include "remote/RemoteFolder.h"
 
 #include <QMimeData>
 
 #include <cstdlib>
 
 namespace {
-
-QByteArray resolved(const QByteArray& path)
-{
-    QByteArray result = path;
-    if (char* real = ::realpath(path.constData(), nullptr)) {
-        result = real;
-        ::free(real);
-    }
-    return result;
-}
-
-// Every item already lies directly in the folder: moving them there would do nothing.
-bool allDirectlyIn(const QList<QByteArray>& paths, const QByteArray& folder)
-{
-    return std::all_of(paths.begin(), paths.end(), [&](const QByteArray& path) {
-        const QByteArray parent = FileIdentity::folderOf(path);
-        return parent == folder || FileIdentity::sameFolder(parent, folder);
-    });
-}
-
-QList<QByteArray> droppedPaths(const QMimeData* data)
-{
-    const std::optional<FilesClipboard::Contents> contents = FilesClipboard::read(data);
-    return contents ? contents->paths : QList<QByteArray>();
-}
 
 QList<QUrl> urlsOf(const QList<QByteArray>& paths)
 {
@@ -55,17 +33,15 @@ QList<QUrl> urlsOf(const QList<QByteArray>& paths)
 
 } // namespace
 
+using PanelDrops::allDirectlyIn;
+using PanelDrops::droppedPaths;
+
 QMimeData* FilePanelView::dragData(const QList<int>& dragged) const
 {
-    if (computerView || isRemote())
-        return nullptr;
-    QList<QByteArray> paths;
+    QList<FileItemPtr> items;
     for (int row : dragged)
-        if (const FileItemPtr item = fileItem(row))
-            paths.append(item->nativePath());
-    if (paths.isEmpty())
-        return nullptr;
-    return FilesClipboard::dragData(paths);
+        items.append(fileItem(row));
+    return PanelDrops::dragData(here, items);
 }
 
 void FilePanelView::dragEnded(Qt::DropAction action)
@@ -79,60 +55,14 @@ FilePanelView::DropProposal FilePanelView::validateDrop(const QMimeData* data, i
                                                         Qt::KeyboardModifiers modifiers) const
 {
     // The overlay refuses drags over a busy panel; nothing that slips past it starts work.
-    if (busyLevel > 0)
+    if (busyCount() > 0)
         return {};
-    const QList<QByteArray> paths = droppedPaths(data);
-    if (paths.isEmpty())
-        return {};
-
-    DropProposal proposal;
-    if (isRemote()) {
-        // A server panel takes uploads, always as copies: into a folder row or the folder shown.
-        if (!(allowed & Qt::CopyAction))
-            return {};
-        if (const FileItemPtr target = fileItem(row); target && target->isDirectory && target->remotePath)
-            proposal.row = row;
-        proposal.action = Qt::CopyAction;
-        return proposal;
-    }
-    const FileItemPtr target = fileItem(row);
-    const bool ontoFolder =
-        target && target->isFolderLike &&
-        std::none_of(paths.begin(), paths.end(), [&](const QByteArray& path) {
-            return path == target->nativePath() || FileIdentity::sameItem(path, target->nativePath());
-        });
-    if (ontoFolder) {
-        proposal.row = row;
-        proposal.destination = target->isSymlink ? resolved(target->nativePath()) : target->nativePath();
-    } else {
-        if (computerView)
-            return {};
-        proposal.destination = currentPath();
-    }
-
-    // Ctrl asks for a copy, as on every Linux desktop; a source that cannot move gets a copy.
-    Qt::DropAction action = Qt::IgnoreAction;
-    if ((modifiers & Qt::ControlModifier) && (allowed & Qt::CopyAction))
-        action = Qt::CopyAction;
-    else if (allowed & Qt::MoveAction)
-        action = Qt::MoveAction;
-    else if (allowed & Qt::CopyAction)
-        action = Qt::CopyAction;
-    if (action == Qt::IgnoreAction)
-        return {};
-
-    for (const QByteArray& path : paths)
-        if (FileIdentity::landsInsideItself(path, proposal.destination))
-            return {};
-    if (action == Qt::MoveAction && allDirectlyIn(paths, proposal.destination))
-        return {};
-    proposal.action = action;
-    return proposal;
+    return PanelDrops::validate(here, data, row, fileItem(row), allowed, modifiers);
 }
 
 bool FilePanelView::takesDropsOf(const QMimeData* data) const
 {
-    return busyLevel == 0 && !droppedPaths(data).isEmpty();
+    return busyCount() == 0 && !droppedPaths(data).isEmpty();
 }
 
 bool FilePanelView::acceptDrop(const QMimeData* data, int row, Qt::DropActions allowed,
@@ -141,9 +71,10 @@ bool FilePanelView::acceptDrop(const QMimeData* data, int row, Qt::DropActions a
     const DropProposal proposal = validateDrop(data, row, allowed, modifiers);
     if (proposal.action == Qt::IgnoreAction)
         return false;
-    if (isRemote()) {
+    if (const RemoteFolder* server = here.as<RemoteFolder>()) {
         const FileItemPtr target = fileItem(proposal.row);
-        uploadIntoRemoteFolder(urlsOf(droppedPaths(data)), target ? *target->remotePath : remotePath());
+        uploadIntoRemoteFolder(urlsOf(droppedPaths(data)),
+                               target && target->remotePath ? *target->remotePath : server->path());
         return true;
     }
     transferHere(droppedPaths(data), proposal.destination,
@@ -191,7 +122,7 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
                     if (operation == TransferOperation::move)
                         UndoHistory::shared().recordMove(*placed);
                     FileOperations::showErrors(errors, window());
-                    if (!computerView && currentPath() == destination)
+                    if (currentPath() == destination)
                         reloadInPlace(names);
                     else
                         reloadInPlace(QSet<QString>());
@@ -201,7 +132,7 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
                         done();
                 },
                 options);
-            showJob(job, !computerView && currentPath() == destination);
+            showJob(job, currentPath() == destination);
         },
         Qt::QueuedConnection);
 }

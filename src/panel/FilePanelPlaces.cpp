@@ -4,20 +4,21 @@
 // path on a mount that stopped answering leaves the window as it was.
 #include "panel/FilePanelView.h"
 
+#include "connect/RemoteConnectDialog.h"
+#include "connect/SMBConnector.h"
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "panel/HotlistDialog.h"
+#include "panel/PanelMenus.h"
 #include "panel/PanelTableView.h"
-#include "panel/PathBar.h"
-#include "panel/PathEditor.h"
 #include "platform/BackgroundPool.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
-#include "platform/Volumes.h"
-#include "remote/RemoteConnectDialog.h"
-#include "remote/engine/RemoteAddress.h"
-#include "smb/SMBConnector.h"
+#include "remote/RemoteAddress.h"
+#include "remote/RemoteFolder.h"
+#include "widgets/PathBar.h"
+#include "widgets/PathEditor.h"
 
 #include <QDir>
 #include <QMenu>
@@ -64,13 +65,11 @@ void FilePanelView::editPath()
         pathBar()->editor()->setFocus(Qt::ShortcutFocusReason);
         return;
     }
-    const QByteArray last = NativePath::absolute(NativePath::fromUrl(currentURL()));
-    if (isRemote())
-        pathBar()->beginEditing(remote()->displayURL(remotePath()), QByteArray(), showHidden());
-    else if (isComputerView())
-        pathBar()->beginEditing(QString(), last, showHidden());
-    else
-        pathBar()->beginEditing(NativePath::display(last), last, showHidden());
+    // Relative paths go from the local folder shown, in the computer view from the root it
+    // stands above; on a server they name its folders (openTypedPath).
+    const Capabilities can = here->capabilities();
+    const QByteArray base = !can.localFiles ? QByteArray() : currentPath().isEmpty() ? "/" : currentPath();
+    pathBar()->beginEditing(can.hasAddress ? here->displayPath() : QString(), base, showHidden());
 }
 
 void FilePanelView::openTypedPath(const QString& typed)
@@ -120,7 +119,8 @@ void FilePanelView::openTypedPath(const QString& typed)
         }
         done();
         // The server this panel is on: only its folder changes.
-        if (isRemote() && sameLogin(remote()->config, *config)) {
+        if (const RemoteFolder* server = here.as<RemoteFolder>();
+            server && sameLogin(server->session()->config, *config)) {
             loadRemote(config->initialPath, QSet<QString>());
             return;
         }
@@ -129,9 +129,10 @@ void FilePanelView::openTypedPath(const QString& typed)
         return;
     }
 
-    if (isRemote() && !fileURL && !text.startsWith(u'/') && !text.startsWith(u'~')) {
+    if (const RemoteFolder* server = here.as<RemoteFolder>();
+        server && !fileURL && !text.startsWith(u'/') && !text.startsWith(u'~')) {
         done();
-        loadRemote(serverFolder(remotePath(), text), QSet<QString>());
+        loadRemote(serverFolder(server->path(), text), QSet<QString>());
         return;
     }
 
@@ -187,32 +188,7 @@ void FilePanelView::openTypedPath(const QString& typed)
 
 std::optional<HotlistEntry> FilePanelView::hotlistEntry() const
 {
-    if (isComputerView())
-        return std::nullopt;
-    HotlistEntry entry;
-    if (isRemote()) {
-        const RemoteConfig& login = remote()->config;
-        entry.address = RemoteAddress::address(login, remotePath());
-        entry.keyPath = login.keyPath;
-        entry.anonymous = login.anonymous;
-        entry.ignoreCertificate = login.ignoreCertificate;
-        entry.activeMode = login.activeMode;
-        const QString folder = remotePath().section(u'/', -1);
-        entry.title = folder.isEmpty() ? login.host : folder;
-        return entry;
-    }
-    const QByteArray path = NativePath::absolute(NativePath::fromUrl(currentURL()));
-    // A share's folder under GVfs lasts only as long as the mount: its address mounts it again.
-    if (const std::optional<QUrl> share = Volumes::shareAddress(NativePath::display(path))) {
-        entry.address = *share;
-        const QString folder = share->path().section(u'/', -1, -1, QString::SectionSkipEmpty);
-        entry.title = folder.isEmpty() ? share->host() : folder;
-        return entry;
-    }
-    entry.folder = path;
-    const QString name = NativePath::display(NativePath::fileName(path));
-    entry.title = name.isEmpty() ? QStringLiteral("/") : name;
-    return entry;
+    return here->hotlistEntry();
 }
 
 void FilePanelView::addToHotlist()
@@ -235,21 +211,7 @@ void FilePanelView::manageHotlist()
 
 void FilePanelView::fillHotlistMenu(QMenu* menu)
 {
-    menu->clear();
-    menu->setToolTipsVisible(true);
-    const QList<HotlistEntry> entries = Hotlist::entries();
-    const QPointer<FilePanelView> target(this);
-    for (const HotlistEntry& entry : entries) {
-        QString title = entry.title;
-        QAction* item = menu->addAction(title.replace(u'&', QStringLiteral("&&")));
-        item->setToolTip(entry.placeText());
-        connect(item, &QAction::triggered, this, [target, entry] {
-            if (target)
-                target->openHotlistEntry(entry);
-        });
-    }
-    if (entries.isEmpty())
-        menu->addAction(L(u"Žádné oblíbené složky"))->setEnabled(false);
+    PanelMenus::fillHotlist(menu, this);
 }
 
 void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
@@ -290,14 +252,16 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
     config->activeMode = config->proto != RemoteProtocol::sftp && entry.activeMode;
 
     // A server a panel is connected to: its login, no question.
-    if (isRemote() && sameLogin(remote()->config, *config)) {
+    const RemoteFolder* server = here.as<RemoteFolder>();
+    if (server && sameLogin(server->session()->config, *config)) {
         loadRemote(config->initialPath, QSet<QString>());
         return;
     }
     FilePanelView* other = delegate() ? delegate()->otherPanel(this) : nullptr;
+    const RemoteFolder* otherServer = other ? other->location().as<RemoteFolder>() : nullptr;
     std::optional<RemoteConfig> login;
-    if (other && other->isRemote() && sameLogin(other->remote()->config, *config)) {
-        login = other->remote()->config;
+    if (otherServer && sameLogin(otherServer->session()->config, *config)) {
+        login = otherServer->session()->config;
         login->initialPath = config->initialPath;
     } else if (config->anonymous || !config->keyPath.isEmpty() ||
                RemoteConnectDialog::fillStoredPassword(*config)) {

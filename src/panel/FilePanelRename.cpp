@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// New Folder and rename in place: the folder is created at once and its name opened for
-// editing; a rename is carried out when the editing ends, and a folder change seen meanwhile
-// is shown only afterwards.
+// New Folder and rename in place, through the place shown: where changes are quick the folder
+// is created at once and its name opened for editing, elsewhere (a server) both are jobs; a
+// rename is carried out when the editing ends, and a folder change seen meanwhile is shown
+// only afterwards.
 #include "panel/FilePanelView.h"
 
 #include "core/Error.h"
 #include "core/Localization.h"
 #include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "operations/UndoHistory.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
@@ -32,47 +34,75 @@ qsizetype extensionLength(const QString& name)
     return dot > 0 && dot < name.size() - 1 ? name.size() - dot - 1 : 0;
 }
 
-Error takenName(const QString& entered)
-{
-    return Error{EEXIST, L(u"Název „%@“ je již použit. Zvolte jiný název.", entered)};
-}
-
 } // namespace
+
+void FilePanelView::runChange(const QString& jobTitle, std::function<Change()> change, Made done)
+{
+    if (!here->capabilities().changesAreJobs) {
+        std::optional<Change> made;
+        QList<Error> errors;
+        try {
+            made = change();
+        } catch (const Error& error) {
+            errors.append(error);
+        }
+        done(made, errors);
+        return;
+    }
+    auto made = std::make_shared<std::optional<Change>>();
+    Job* job = startJob(jobTitle, {this}, FileOperations::ProgressUnit::items,
+                        [change = std::move(change), made](ProgressTracker& tracker) {
+                            tracker.setTotal(1);
+                            QList<Error> errors;
+                            try {
+                                *made = change();
+                            } catch (const Error& error) {
+                                errors.append(error);
+                            }
+                            tracker.addDone(1);
+                            return errors;
+                        });
+    connect(job, &Job::finished, this, [job, made, done = std::move(done)](const QList<Error>& errors) {
+        // A cancelled change may still have been made: the listing shows what happened.
+        done(job->cancelRequested() ? std::nullopt : *made, errors);
+    });
+}
 
 void FilePanelView::newFolder()
 {
     if (!mayRun(Command::newFolder))
         return;
-    if (isRemote()) {
-        // A job on the server; no rename follows.
-        newFolderOnRemote();
-        return;
-    }
-    const QByteArray folder = currentPath();
-    const QByteArray wanted = NativePath::child(folder, QFile::encodeName(L(u"Nová složka")));
-    QByteArray path;
-    int err = EEXIST;
-    // Another program may take the free name between the look and the creation.
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        path = FileOperations::uniquePath(wanted);
-        err = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
-    }
-    if (err) {
-        FileOperations::showErrors({Error::fromErrno(err, NativePath::display(path))}, window());
-        return;
-    }
-    UndoHistory::shared().record({UndoHistory::Kind::newFolder, {{path, path}}});
-    const QString name = NativePath::display(NativePath::fileName(path));
-    reloadInPlace(QSet<QString>{name}, [this, name] {
-        for (int row = 0; row < rows().size(); ++row) {
-            if (const FileItemPtr item = fileItem(row); item && item->name == name) {
-                beginRename(row);
-                break;
-            }
-        }
-    });
-    if (FilePanelDelegate* d = delegate())
-        d->filePanelDidModifyFiles(this);
+    const Location place = here;
+    const QString wanted = L(u"Nová složka");
+    const QSet<QString> taken = listedNames();
+    // A folder made at once opens its name for editing; one a job makes arrives later, when
+    // the user may have moved on.
+    const bool atOnce = !place->capabilities().changesAreJobs;
+    runChange(L(u"Vytvářím složku „%@“…", FileOperations::uniqueName(wanted, taken)),
+              place->makeFolder(wanted, taken),
+              [this, atOnce](const std::optional<Change>& made, const QList<Error>& errors) {
+                  FileOperations::showErrors(errors, window());
+                  if (!made) {
+                      if (!atOnce)
+                          reloadInPlace();
+                      return;
+                  }
+                  if (made->undo)
+                      UndoHistory::shared().record(*made->undo);
+                  const QString name = made->name;
+                  reloadInPlace(QSet<QString>{name}, [this, name, atOnce] {
+                      if (!atOnce)
+                          return;
+                      for (int row = 0; row < rows().size(); ++row) {
+                          if (const FileItemPtr item = fileItem(row); item && item->name == name) {
+                              beginRename(row);
+                              break;
+                          }
+                      }
+                  });
+                  if (FilePanelDelegate* d = delegate())
+                      d->filePanelDidModifyFiles(this);
+              });
 }
 
 void FilePanelView::renameSelected()
@@ -176,67 +206,34 @@ void FilePanelView::renameDidEnd(const QString& text)
         return;
     }
 
-    if (isRemote()) {
-        pendingReload = false;
-        table->setFocus(Qt::OtherFocusReason);
-        if (!renameOnRemote(previous, entered))
-            renameAgain(previous, entered);
-        return;
-    }
-
-    const QByteArray folder = currentPath();
-    const QByteArray originalName = NativePath::fileName(item->nativePath());
-    const QByteArray from = NativePath::child(folder, originalName);
-    // What the user did not edit keeps its bytes, also bytes that are no valid UTF-8.
-    const std::optional<QByteArray> newName = NativePath::editedName(originalName, entered);
-    if (!newName) {
-        pendingReload = false;
-        FileOperations::showErrors(
-            {Error::withMessage(L(u"Položku „%@“ nelze přejmenovat: její název obsahuje bajty, které nejsou "
-                                  u"platné UTF-8, a nový název by je nezachoval.",
-                                  previous))},
-            window());
-        reloadInPlace(QSet<QString>{previous});
-        table->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    const QByteArray to = NativePath::child(folder, *newName);
-    std::optional<Error> failure;
-    if (previous.toLower() != entered.toLower()) {
-        if (const int err = FileIdentity::renameNoReplace(from, to))
-            failure = err == EEXIST ? takenName(entered) : Error::fromErrno(err, previous);
-    } else if (FileIdentity::exists(to) && !FileIdentity::sameItem(from, to)) {
-        // Only the letter case differs, yet on this file system that is another item.
-        failure = takenName(entered);
-    } else {
-        // Through a temporary name, so that a file system that ignores letter case takes
-        // the new case as well.
-        const QByteArray temporary = NativePath::child(
-            folder,
-            ".tandro-rename-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8());
-        if (const int err = FileIdentity::renameNoReplace(from, temporary)) {
-            failure = Error::fromErrno(err, previous);
-        } else if (const int err = FileIdentity::renameNoReplace(temporary, to)) {
-            failure = err == EEXIST ? takenName(entered) : Error::fromErrno(err, entered);
-            // Back to the old name rather than leave the item hidden under the temporary one.
-            FileIdentity::renameNoReplace(temporary, from);
-        }
-    }
-
     pendingReload = false;
-    if (failure) {
-        FileOperations::showErrors({*failure}, window());
-        // A taken name is the user's to change: the editor opens again with it.
-        if (failure->code == EEXIST) {
+    table->setFocus(Qt::OtherFocusReason);
+    // Refused before anything is tried: a taken name is the user's to change, so the editor
+    // opens again with it.
+    if (const std::optional<Error> refused = here->refusesRename(*item, entered, listedNames())) {
+        FileOperations::showErrors({*refused}, window());
+        if (refused->code == EEXIST)
             renameAgain(previous, entered);
-            return;
-        }
-        reloadInPlace(QSet<QString>());
-    } else {
-        UndoHistory::shared().record({UndoHistory::Kind::rename, {{from, to}}});
-        reloadInPlace(QSet<QString>{entered});
-        if (FilePanelDelegate* d = delegate())
-            d->filePanelDidModifyFiles(this);
+        else
+            reloadInPlace(QSet<QString>{previous});
+        return;
     }
+    const Location& place = here;
+    runChange(L(u"Přejmenovávám…"), place->rename(*item, entered),
+              [this, previous, entered](const std::optional<Change>& made, const QList<Error>& errors) {
+                  FileOperations::showErrors(errors, window());
+                  if (!made) {
+                      if (!errors.isEmpty() && errors.first().code == EEXIST)
+                          renameAgain(previous, entered);
+                      else
+                          reloadInPlace(QSet<QString>());
+                      return;
+                  }
+                  if (made->undo)
+                      UndoHistory::shared().record(*made->undo);
+                  reloadInPlace(QSet<QString>{made->name});
+                  if (FilePanelDelegate* d = delegate())
+                      d->filePanelDidModifyFiles(this);
+              });
     table->setFocus(Qt::OtherFocusReason);
 }

@@ -6,6 +6,7 @@
 
 #include "core/Error.h"
 #include "core/Localization.h"
+#include "location/LocalFolder.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
 #include "operations/UndoHistory.h"
@@ -13,7 +14,7 @@
 #include "panel/PanelTableView.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
-#include "platform/Volumes.h"
+#include "remote/RemoteFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,16 +24,9 @@
 
 namespace {
 
-// The name an item is shown by in messages; the root's path stands for its name, a mounted
-// share's folder goes by the share's name.
 QString shownName(const QUrl& url)
 {
-    const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
-    const QString shown = NativePath::display(path);
-    if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(shown);
-        share && share->root == shown)
-        return share->title;
-    return NativePath::display(NativePath::fileName(path));
+    return LocalFolder::shownName(NativePath::fromUrl(url));
 }
 
 } // namespace
@@ -64,41 +58,38 @@ void FilePanelView::transferToOtherPanel(TransferOperation operation)
 {
     FilePanelDelegate* d = delegate();
     FilePanelView* other = d ? d->otherPanel(this) : nullptr;
+    // Volumes are not copied, and nothing goes into a place that takes no items.
+    if (!other || !here->capabilities().copiesOut || !other->location()->capabilities().writable) {
+        Prompt::instance().beep();
+        return;
+    }
+    if (!here->capabilities().localFiles && !other->location()->capabilities().localFiles) {
+        FileOperations::showErrors({Error::withMessage(L(u"Kopírování přímo mezi dvěma servery zatím není "
+                                                         u"podporováno. Zkopírujte soubory nejdřív do místní "
+                                                         u"složky."))},
+                                   window());
+        return;
+    }
 
-    if (other && (isRemote() || other->isRemote())) {
-        if (computerView || other->isComputerView()) {
-            Prompt::instance().beep();
-            return;
-        }
-        if (isRemote() && other->isRemote()) {
-            FileOperations::showErrors(
-                {Error::withMessage(L(u"Kopírování přímo mezi dvěma servery zatím není "
-                                      u"podporováno. Zkopírujte soubory nejdřív do místní "
-                                      u"složky."))},
-                window());
-            return;
-        }
+    const RemoteFolder* source = here.as<RemoteFolder>();
+    const RemoteFolder* target = other->location().as<RemoteFolder>();
+    if (source || target) {
         const QList<FileItemPtr> selection = selectedItems();
         if (selection.isEmpty())
             return;
         const bool move = operation == TransferOperation::move;
         if (move && !confirmTouchingJobs(selection))
             return;
-        if (isRemote()) {
-            downloadFromRemote(selection, remote(), other->currentURL(), move, {this, other});
+        if (source) {
+            downloadFromRemote(selection, source->session(), other->currentURL(), move, {this, other});
         } else {
             QList<QUrl> urls;
             for (const FileItemPtr& item : selection)
                 urls.append(item->url());
             // Every name on the server counts, the hidden ones too: none is overwritten unasked.
-            uploadToRemote(urls, other->remote(), other->remotePath(), other->remoteNames(), move,
+            uploadToRemote(urls, target->session(), target->path(), other->listedNames(), move,
                            {this, other});
         }
-        return;
-    }
-
-    if (computerView || !other || other->isComputerView()) {
-        Prompt::instance().beep();
         return;
     }
 
@@ -152,7 +143,8 @@ QString FilePanelView::transferMessage(const QList<QUrl>& urls, const QUrl& dest
 
 bool FilePanelView::confirmTouchingJobs(const QList<FileItemPtr>& items)
 {
-    if (isRemote() || computerView)
+    // Jobs know the local items they touch; a server's are not among them.
+    if (!here->capabilities().localFiles)
         return true;
     QList<QByteArray> paths;
     for (const FileItemPtr& item : items)
@@ -186,16 +178,13 @@ void FilePanelView::moveSelectedToTrash()
 {
     if (!mayRun(Command::moveSelectedToTrash))
         return;
-    if (isRemote()) {
-        deleteOnRemote(remote());
-        return;
-    }
     const QList<FileItemPtr> selection = selectedItems();
     if (selection.isEmpty() || !confirmTouchingJobs(selection))
         return;
-    QList<QUrl> urls;
-    for (const FileItemPtr& item : selection)
-        urls.append(item->url());
+    // Where nothing goes to a Trash, the user says so first.
+    if (const std::optional<Prompt::Message> question = here->removalQuestion(selection);
+        question && Prompt::instance().ask(this, *question).button != 0)
+        return;
 
     // The table's own lowest selected row, header rows included (select all takes them).
     int nextRow = -1;
@@ -204,18 +193,24 @@ void FilePanelView::moveSelectedToTrash()
             nextRow = range.top();
     nextRow = std::max(nextRow, 0);
 
-    FileOperations::JobOptions options;
-    options.title = urls.size() == 1 ? L(u"Přesouvám „%@“ do koše…", shownName(urls.first()))
-                                     : L(u"Přesouvám %@ do koše…", itemsPhrase(urls.size()));
-    auto trashed = std::make_shared<QList<QPair<QByteArray, QByteArray>>>();
-    Job* job = FileOperations::trash(
-        urls, this, nullptr,
-        [this, nextRow, trashed](const QList<Error>& errors) {
-            UndoHistory::shared().record({UndoHistory::Kind::trash, *trashed});
-            didRecycle(errors, nextRow);
-        },
-        trashed, options);
-    showJob(job, true);
+    const Location place = here;
+    auto undo = std::make_shared<std::optional<UndoHistory::Change>>();
+    Job* job = startJob(place->removalTitle(selection), {this}, FileOperations::ProgressUnit::items,
+                        [work = place->remove(selection), undo](ProgressTracker& tracker) {
+                            return work(tracker, undo.get());
+                        });
+    // The local items it works on: a rename or move of one of them asks first.
+    if (place->capabilities().localFiles) {
+        QList<QByteArray> paths;
+        for (const FileItemPtr& item : selection)
+            paths.append(NativePath::absolute(item->nativePath()));
+        job->setPaths(std::move(paths));
+    }
+    connect(job, &Job::finished, this, [this, nextRow, undo](const QList<Error>& errors) {
+        if (*undo)
+            UndoHistory::shared().record(**undo);
+        didRecycle(errors, nextRow);
+    });
 }
 
 void FilePanelView::didRecycle(const QList<Error>& errors, int nextRow)

@@ -17,9 +17,9 @@ void FilePanelView::undoLastChange(bool again)
         FileOperations::showErrors(errors, window());
         // What came back into the folder shown is selected there.
         QSet<QString> names;
-        if (!computerView && !isRemote())
+        if (const QByteArray folder = currentPath(); !folder.isEmpty())
             for (const QByteArray& path : touched)
-                if (FileIdentity::folderOf(path) == currentPath())
+                if (FileIdentity::folderOf(path) == folder)
                     names.insert(NativePath::display(NativePath::fileName(path)));
         if (names.isEmpty())
             reloadInPlace();

@@ -4,9 +4,10 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "core/SaturatingMath.h"
+#include "location/ComputerView.h"
+#include "location/LocalFolder.h"
 #include "operations/FileOperations.h"
 #include "operations/Job.h"
-#include "panel/BusyOverlayView.h"
 #include "panel/JobStrip.h"
 #include "panel/ListingRunner.h"
 #include "panel/PanelColumns.h"
@@ -14,15 +15,16 @@
 #include "panel/PanelItemDelegate.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
-#include "panel/PathBar.h"
-#include "panel/PathEditor.h"
 #include "panel/PreviewLink.h"
-#include "panel/ThemeIcon.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "platform/Prompt.h"
-#include "platform/Volumes.h"
+#include "remote/RemoteFolder.h"
+#include "widgets/BusyOverlayView.h"
+#include "widgets/PathBar.h"
+#include "widgets/PathEditor.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QDir>
 #include <QEvent>
@@ -36,8 +38,6 @@
 
 namespace {
 
-const QString computerMarker = QStringLiteral("::computer");
-
 QByteArray homeFolder()
 {
     return NativePath::absolute(QFile::encodeName(QDir::homePath()));
@@ -48,18 +48,15 @@ QByteArray homeFolder()
 FilePanelView::FilePanelView(const QString& key, QWidget* parent) : QWidget(parent), panelKey(key)
 {
     setup();
-    // The start: the stored folder (or the computer view) when the panel reopens where it
-    // was, else the home folder. A stored folder that is gone gives way to the home folder.
+    // The start: the stored place when the panel reopens where it was, else the home folder.
+    // A stored folder that is gone gives way to the home folder.
+    const std::optional<QString> stored = Preferences::panelPath(key);
     const bool reopenLast = StartupFolders::current() == StartupFolder::last;
-    if (reopenLast && storedPath == computerMarker) {
-        showComputer();
-    } else if (reopenLast && Preferences::panelPath(key)) {
-        const QByteArray path = NativePath::absolute(QFile::encodeName(storedPath));
-        list(PanelLocation::folder(path),
-             PanelListing::folder(path, hiddenShown, PanelListing::Missing::home), std::nullopt);
-    } else {
-        load(current);
-    }
+    ListOptions options;
+    options.showHidden = hiddenShown;
+    options.missing = ListOptions::Missing::home;
+    list(reopenLast && stored ? Location::restored(*stored) : LocalFolder::at(homeFolder()), options,
+         std::nullopt);
 }
 
 FilePanelView::FilePanelView(const QString& key, const PanelHistory::Entry& start, QWidget* parent)
@@ -72,21 +69,27 @@ FilePanelView::FilePanelView(const QString& key, const PanelHistory::Entry& star
 void FilePanelView::setup()
 {
     ensureIconTheme();
+    ComputerView::setNetworkIcon(themeIcon(QStringLiteral("network-workgroup")));
     resize(500, 400);
-    current = NativePath::toUrl(homeFolder());
+    // Where the panel counts as being until its first listing arrives.
+    here = LocalFolder::at(homeFolder());
     folderWatcher = new DirectoryWatcher(this);
     jobRefresh.setSingleShot(true);
     jobRefresh.setInterval(500);
     connect(&jobRefresh, &QTimer::timeout, this, &FilePanelView::folderDidChange);
     lister = new ListingRunner(this);
-    revealTimer.setSingleShot(true);
-    revealTimer.setInterval(overlayDelayMs);
-    connect(&revealTimer, &QTimer::timeout, this, &FilePanelView::revealOverlay);
+    // A listing that takes a while says how far it has got, as its items arrive.
+    listingCount.setInterval(250);
+    connect(&listingCount, &QTimer::timeout, this, [this] {
+        if (const qint64 read = lister->itemsRead(); read > 0 && lister->isRunning())
+            setProgress(std::nullopt, czechPlural(read, QStringLiteral("položka"), QStringLiteral("položky"),
+                                                  QStringLiteral("položek")));
+    });
     setupUI();
     // Restoring the mode is not a grouping change: nothing is stored or collapsed.
     rowsModel->restoreGrouping(
         Groupings::fromRaw(Preferences::panelGrouping(panelKey)).value_or(Grouping::none));
-    setupMenus();
+    menus = new PanelMenus(this);
     connect(folderWatcher, &DirectoryWatcher::changed, this, &FilePanelView::folderDidChange);
     // The first listing already shows what the setting asks for: turning it on afterwards
     // would list the home folder again over the restored one.
@@ -129,12 +132,15 @@ void FilePanelView::setupUI()
 
     rowsModel = new PanelModel(this);
     table = new PanelTableView(this);
+    // Asked for by every state change, the first ones while the table is set up.
+    overlay = new BusyOverlayView(this);
+    busy = new PanelBusy(this, overlay, table);
     table->setModel(rowsModel);
     table->setSelectionModel(rowsModel->selectionModel());
     auto* cells = new PanelItemDelegate(table);
     connect(cells, &PanelItemDelegate::toggleRequested, this, [this](int row) {
         // The toggle button waits while the panel is busy; a double-click (below) does not ask.
-        if (busyLevel == 0)
+        if (busyCount() == 0)
             toggleGroup(row);
     });
     table->setItemDelegate(cells);
@@ -179,7 +185,6 @@ void FilePanelView::setupUI()
     // Sorting follows the header's indicator, the restored one included.
     table->setSortingEnabled(true);
 
-    overlay = new BusyOverlayView(this);
     overlay->setGeometry(rect());
 
     updateArrowImages();
@@ -223,36 +228,40 @@ void FilePanelView::notifyStateChanged()
 
 // ---- Listing -------------------------------------------------------------------------------------
 
-void FilePanelView::load(const QUrl& folder, const std::optional<QSet<QString>>& selecting)
+void FilePanelView::listPlace(const Location& place, const std::optional<QSet<QString>>& selecting,
+                              std::function<void()> then, bool followLink)
 {
-    listFolder(NativePath::absolute(NativePath::fromUrl(folder)), selecting, {});
+    if (!place.isValid())
+        return;
+    ListOptions options;
+    options.showHidden = hiddenShown;
+    options.followLink = followLink;
+    // A failing refresh of the place shown means it vanished: the panel moves up, silently.
+    const bool refresh = place == here;
+    options.missing = refresh ? ListOptions::Missing::nearestAncestor : ListOptions::Missing::fail;
+    // Only a refresh keeps the selection by names; elsewhere those names mean other items.
+    std::optional<QSet<QString>> names = selecting;
+    if (!names && !refresh)
+        names = QSet<QString>();
+    list(place, options, std::move(names), std::move(then));
 }
 
-void FilePanelView::listFolder(const QByteArray& path, const std::optional<QSet<QString>>& selecting,
-                               std::function<void()> then, bool followLink)
+void FilePanelView::load(const QUrl& folder, const std::optional<QSet<QString>>& selecting)
 {
-    // A failing refresh of the shown folder means it vanished: the panel moves up, silently.
-    const bool shown = !computerView && !isRemote() && path == currentPath();
-    list(PanelLocation::folder(path),
-         PanelListing::folder(path, hiddenShown,
-                              shown ? PanelListing::Missing::nearestAncestor : PanelListing::Missing::fail,
-                              followLink),
-         selecting, std::move(then));
+    listPlace(LocalFolder::at(NativePath::absolute(NativePath::fromUrl(folder))), selecting);
 }
 
 void FilePanelView::showComputer(const std::optional<QSet<QString>>& selecting)
 {
-    listComputer(selecting, {});
+    listPlace(ComputerView::at(), selecting);
 }
 
-void FilePanelView::listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
+void FilePanelView::loadRemote(const QString& path, const std::optional<QSet<QString>>& selecting,
+                               RemoteSessionPtr session, std::function<void()> then)
 {
-    // Entering the computer view selects what it is told to; only a refresh keeps names.
-    std::optional<QSet<QString>> names = selecting;
-    if (!names && !computerView)
-        names = QSet<QString>();
-    list(PanelLocation::computer(), PanelListing::computer(themeIcon(QStringLiteral("network-workgroup"))),
-         names, std::move(then));
+    RemoteSessionPtr s = session ? std::move(session) : remote();
+    if (s)
+        listPlace(RemoteFolder::at(s, path), selecting, std::move(then));
 }
 
 void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting, std::function<void()> then)
@@ -270,12 +279,7 @@ void FilePanelView::reloadInPlace(const std::optional<QSet<QString>>& selecting,
             };
         return;
     }
-    if (isRemote())
-        loadRemote(remoteFolder, selecting, nullptr, std::move(then));
-    else if (computerView)
-        listComputer(selecting, std::move(then));
-    else
-        listFolder(currentPath(), selecting, std::move(then));
+    listPlace(here, selecting, std::move(then));
 }
 
 void FilePanelView::setDormant(bool isDormant)
@@ -287,36 +291,44 @@ void FilePanelView::setDormant(bool isDormant)
     reloadInPlace(std::exchange(staleSelecting, std::nullopt), std::exchange(staleThen, {}));
 }
 
-PanelLocation FilePanelView::shownLocation() const
-{
-    if (isRemote())
-        return PanelLocation::remote(remoteSession, remoteFolder);
-    if (computerView)
-        return PanelLocation::computer();
-    return PanelLocation::folder(currentPath());
-}
-
 bool FilePanelView::isListing() const
 {
     return lister->isRunning() || checkingHostKey;
 }
 
-void FilePanelView::list(const PanelLocation& location, ListingWork work,
+void FilePanelView::list(const Location& place, const ListOptions& options,
                          std::optional<QSet<QString>> selecting, std::function<void()> then)
 {
-    listingTarget = location;
+    startListing(
+        place, [place, options](const BatchSink& batches) { return place->list(options, batches); },
+        std::move(selecting), std::move(then));
+}
+
+void FilePanelView::showListed(const Location& place, Listing listing)
+{
+    // Sorted and applied as a listing of its own, with nothing selected.
+    startListing(
+        place, [listing = std::move(listing)](const BatchSink&) { return listing; }, QSet<QString>(), {});
+}
+
+void FilePanelView::startListing(const Location& place, ListingRunner::Work work,
+                                 std::optional<QSet<QString>> selecting, std::function<void()> then)
+{
+    listingTarget = place;
     // The panel is busy from the request to the result; a quick listing never shows it.
-    const QString message = listingMessage(location);
+    const QString message = place->listingMessage(here);
     if (lister->isRunning())
-        overlay->setMessage(message);
+        busy->setMessage(message);
     else
-        enterBusy(message, BusyOverlay::afterDelay);
-    const PanelLocation shown = shownLocation();
+        busy->enter(message, PanelBusy::Overlay::afterDelay);
+    if (!listingCount.isActive())
+        listingCount.start();
     lister->start(
-        std::move(work), shown, rowsModel->arrangement(),
+        std::move(work), here, rowsModel->arrangement(),
         [this, selecting = std::move(selecting), then = std::move(then)](ListingRunner::Prepared prepared) {
+            listingCount.stop();
             setBusy(std::nullopt);
-            const bool listedOk = prepared.result.outcome == ListingResult::Outcome::listed;
+            const bool listedOk = prepared.result.outcome == Listing::Outcome::listed;
             applyListing(std::move(prepared), selecting);
             if (listedOk && then)
                 then();
@@ -326,71 +338,56 @@ void FilePanelView::list(const PanelLocation& location, ListingWork work,
 void FilePanelView::applyListing(ListingRunner::Prepared prepared,
                                  const std::optional<QSet<QString>>& selecting)
 {
-    ListingResult& result = prepared.result;
+    Listing& result = prepared.result;
     recordInHistory(result);
     switch (result.outcome) {
-    case ListingResult::Outcome::unchanged:
+    case Listing::Outcome::unchanged:
         return;
-    case ListingResult::Outcome::failed:
+    case Listing::Outcome::failed:
         // The panel keeps showing what it showed before.
         FileOperations::showErrors({*result.error}, window());
         return;
-    case ListingResult::Outcome::listed:
+    case Listing::Outcome::listed:
         break;
     }
 
-    const PanelLocation& location = result.location;
-    const bool toComputer = location.kind == PanelLocation::Kind::computer;
-    const bool toRemote = location.kind == PanelLocation::Kind::remote;
     const QSet<QString> names = selecting ? *selecting : selectedNames();
     shownOnce = true;
-    computerView = toComputer;
-    if (toRemote) {
-        // The last local folder stays in currentURL: leaving remote mode returns there.
-        remoteSession = location.session;
-        remoteFolder = location.remotePath;
-        remoteFolderNames = std::move(result.hiddenNames);
-        for (const FileItemPtr& item : prepared.sorted.items())
-            remoteFolderNames.insert(item->name);
-    } else {
-        // Another listing ends remote mode and releases the session.
-        remoteSession.reset();
-        remoteFolderNames.clear();
-        if (!toComputer)
-            current = NativePath::toUrl(location.path);
-    }
+    // The place left lets go of what it held (a server's session).
+    here = result.location;
+    hiddenNames = std::move(result.hiddenNames);
 
     // One report for the whole listing, not one for its selection as well.
     applying = true;
     rowsModel->setListing(std::move(prepared.sorted), std::move(prepared.rows), prepared.arrangement,
-                          toComputer, prepared.newLocation, names);
+                          PanelModel::Traits{here->capabilities().groups, result.ownIcons},
+                          prepared.newLocation, names);
     applying = false;
     const QList<int> selected = rowsModel->selectedRows();
-    if (!toComputer) {
-        if (!selected.isEmpty())
-            table->scrollTo(rowsModel->index(selected.first(), 0));
-        else if (prepared.newLocation)
-            table->scrollToTop();
-    }
+    if (!selected.isEmpty())
+        table->scrollTo(rowsModel->index(selected.first(), 0));
+    else if (prepared.newLocation)
+        table->scrollToTop();
 
-    if (toRemote) {
-        // A server folder is not watched, and never becomes the start folder.
-        updateRemotePathControl();
-        folderWatcher->stop();
-    } else if (toComputer) {
-        header->pathBar()->setSingleItem(L(u"Počítač"), themeIcon(QStringLiteral("computer")));
-        folderWatcher->watchMountTable();
-        storePath(computerMarker);
-    } else {
-        const QString shownPath = NativePath::display(location.path);
-        header->pathBar()->setPath(shownPath);
-        folderWatcher->adopt(result.watch ? std::move(*result.watch) : FolderWatch(), shownPath);
-        storePath(shownPath);
-    }
+    showCrumbs();
+    here->watch(*folderWatcher, result);
+    // A place that cannot be one (a server folder) never becomes the start place.
+    if (const QString stored = here->storedForm(); !stored.isEmpty())
+        storePath(stored);
     previewSelectionChanged();
     updateActionButtons();
     notifyStateChanged();
     Q_EMIT listed();
+}
+
+void FilePanelView::showCrumbs()
+{
+    crumbs = here->crumbs();
+    QList<PathBar::Item> items;
+    for (const Crumb& crumb : std::as_const(crumbs))
+        items.append(
+            {crumb.title, crumb.path, crumb.iconName.isEmpty() ? QIcon() : themeIcon(crumb.iconName)});
+    header->pathBar()->setItems(items);
 }
 
 void FilePanelView::storePath(const QString& path)
@@ -410,8 +407,8 @@ void FilePanelView::showJob(Job* job, bool writesHere)
     if (!writesHere)
         return;
     ++jobsWritingHere;
-    // A server folder has no watcher: the job's progress says when to look again.
-    if (isRemote())
+    // A place that reports no changes of its own: the job's progress says when to look again.
+    if (!here->capabilities().canWatch)
         connect(job, &Job::changed, this, [this] {
             if (!jobRefresh.isActive())
                 jobRefresh.start();
@@ -429,7 +426,7 @@ void FilePanelView::folderDidChange()
     }
     // A listing of another place is on its way (a folder being entered, a server being
     // connected to, its key being checked): listing the place it leaves again would drop it.
-    if ((lister->isRunning() && !(listingTarget == shownLocation())) || checkingHostKey)
+    if ((lister->isRunning() && !(listingTarget == here)) || checkingHostKey)
         return;
     if (renaming) {
         pendingReload = true;
@@ -452,23 +449,9 @@ void FilePanelView::goUp()
 {
     if (!mayRun(Command::goUp))
         return;
-    if (isRemote()) {
-        // The login folder is the top; going up selects the folder left.
-        if (remoteFolder.isEmpty())
-            return;
-        const qsizetype slash = remoteFolder.lastIndexOf(u'/');
-        loadRemote(slash < 0 ? QString() : remoteFolder.left(slash),
-                   QSet<QString>{remoteFolder.mid(slash + 1)});
-        table->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    const QByteArray path = currentPath();
-    if (path == "/") {
-        goComputer();
-        return;
-    }
-    load(NativePath::toUrl(FileIdentity::folderOf(path)),
-         QSet<QString>{NativePath::display(NativePath::fileName(path))});
+    // Going up selects the folder left.
+    if (const std::optional<QPair<Location, QString>> up = here->parent())
+        listPlace(up->first, QSet<QString>{up->second});
     table->setFocus(Qt::OtherFocusReason);
 }
 
@@ -476,11 +459,12 @@ void FilePanelView::goComputer()
 {
     if (!mayRun(Command::goComputer))
         return;
-    if (!computerView) {
+    const Location computer = ComputerView::at();
+    if (!(here == computer)) {
         QSet<QString> names;
-        if (const std::optional<Volume> volume = Volumes::holding(NativePath::display(currentPath())))
-            names.insert(volume->name);
-        showComputer(names);
+        if (const QString entry = ComputerView::entryFor(here); !entry.isEmpty())
+            names.insert(entry);
+        listPlace(computer, names);
     }
     table->setFocus(Qt::OtherFocusReason);
 }
@@ -504,66 +488,41 @@ void FilePanelView::step(PanelHistory::Step direction)
         Prompt::instance().beep();
         return;
     }
-    const PanelLocation location = place->location();
-    historyStep = std::make_pair(direction, location);
-    listPlace(location, place->selected);
+    const Location target = place->location();
+    historyStep = std::make_pair(direction, target);
+    listPlace(target, place->selected);
     table->setFocus(Qt::OtherFocusReason);
 }
 
 void FilePanelView::goTo(const PanelHistory::Entry& place)
 {
-    if (busyLevel > 0)
+    if (busyCount() > 0)
         return;
     historyStep.reset();
     listPlace(place.location(), place.selected);
     table->setFocus(Qt::OtherFocusReason);
 }
 
-void FilePanelView::listPlace(const PanelLocation& location, const QSet<QString>& selected)
-{
-    switch (location.kind) {
-    case PanelLocation::Kind::computer:
-        return showComputer(selected);
-    case PanelLocation::Kind::remote:
-        return loadRemote(location.remotePath, selected, location.session);
-    case PanelLocation::Kind::folder:
-        return listFolder(location.path, selected, {});
-    }
-}
-
-void FilePanelView::recordInHistory(const ListingResult& result)
+void FilePanelView::recordInHistory(const Listing& result)
 {
     std::optional<PanelHistory::Step> direction;
     if (historyStep && historyStep->second == result.location) {
         direction = historyStep->first;
         historyStep.reset();
     }
-    if (result.outcome == ListingResult::Outcome::failed) {
+    if (result.outcome == Listing::Outcome::failed) {
         // A place that cannot be listed any more (deleted, unmounted) is not offered again.
         if (direction)
             history.dropNext(*direction);
         return;
     }
-    if (result.outcome != ListingResult::Outcome::listed || !shownOnce || result.location == shownLocation())
+    if (result.outcome != Listing::Outcome::listed || !shownOnce || result.location == here)
         return;
-    PanelHistory::Entry left{shownLocation(), selectedNames()};
+    PanelHistory::Entry left{here, selectedNames()};
     if (direction)
         history.stepped(*direction, std::move(left));
     else
         history.visited(std::move(left));
-}
-
-QString FilePanelView::placeTitle(const PanelLocation& location) const
-{
-    switch (location.kind) {
-    case PanelLocation::Kind::computer:
-        return L(u"Počítač");
-    case PanelLocation::Kind::remote:
-        return location.session ? location.session->displayURL(location.remotePath) : QString();
-    case PanelLocation::Kind::folder:
-        break;
-    }
-    return Volumes::displayPath(NativePath::display(location.path));
 }
 
 void FilePanelView::goHome()
@@ -583,16 +542,14 @@ void FilePanelView::refresh()
 
 void FilePanelView::pathClicked(const QString& path)
 {
-    if (isRemote()) {
-        // The path bar's items give their server folder; the first is the login folder ("").
-        loadRemote(path);
+    // The path bar's components stand for their places; the computer view's goes nowhere.
+    for (const Crumb& crumb : std::as_const(crumbs)) {
+        if (crumb.path != path || !crumb.target.isValid())
+            continue;
+        listPlace(crumb.target, QSet<QString>());
         table->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (computerView || path.isEmpty())
-        return;
-    load(QUrl::fromLocalFile(path), QSet<QString>());
-    table->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Rows, grouping and selection ------------------------------------------------------------------
@@ -681,44 +638,53 @@ bool FilePanelView::isColumnHidden(ColumnID column) const
 
 QString FilePanelView::statusText() const
 {
-    const QList<FileItemPtr>& list = rowsModel->items();
-    if (computerView)
-        return L(u"Počítač: ") + czechPlural(list.size(), QStringLiteral("položka"),
-                                             QStringLiteral("položky"), QStringLiteral("položek"));
-    qint64 folders = 0;
-    qint64 files = 0;
-    qint64 bytes = 0;
-    for (const FileItemPtr& item : list) {
-        if (item->isFolderLike) {
-            ++folders;
-        } else {
-            ++files;
-            bytes = saturatingAdd(bytes, item->size.value_or(0));
-        }
-    }
-    QString text =
-        czechPlural(folders, QStringLiteral("složka"), QStringLiteral("složky"), QStringLiteral("složek")) +
-        QStringLiteral(", ") +
-        czechPlural(files, QStringLiteral("soubor"), QStringLiteral("soubory"), QStringLiteral("souborů"));
-    if (files > 0)
-        text += QStringLiteral(" (") + FileItem::sizeFormatter().string(bytes) + QLatin1Char(')');
-    if (const int selected = selectedRowCount(); selected > 0)
-        text += L(u" · vybráno: %@", selected);
-    return text;
+    return here->summary(rowsModel->items(), selectedRowCount());
 }
 
 QString FilePanelView::posixPath() const
 {
-    if (isRemote())
-        return remoteSession->displayURL(remoteFolder);
-    if (computerView)
-        return L(u"Počítač  (disky a síť)");
-    return NativePath::display(currentPath());
+    return here->displayPath();
 }
 
 QByteArray FilePanelView::currentPath() const
 {
-    return NativePath::absolute(NativePath::fromUrl(current));
+    return here->localFolder();
+}
+
+QUrl FilePanelView::currentURL() const
+{
+    const QByteArray folder = here->localFolder();
+    return folder.isEmpty() ? QUrl() : NativePath::toUrl(folder);
+}
+
+bool FilePanelView::isComputerView() const
+{
+    return here.as<ComputerView>() != nullptr;
+}
+
+bool FilePanelView::isRemote() const
+{
+    return here.as<RemoteFolder>() != nullptr;
+}
+
+RemoteSessionPtr FilePanelView::remote() const
+{
+    const RemoteFolder* server = here.as<RemoteFolder>();
+    return server ? server->session() : nullptr;
+}
+
+QString FilePanelView::remotePath() const
+{
+    const RemoteFolder* server = here.as<RemoteFolder>();
+    return server ? server->path() : QString();
+}
+
+QSet<QString> FilePanelView::listedNames() const
+{
+    QSet<QString> names = hiddenNames;
+    for (const FileItemPtr& item : rowsModel->items())
+        names.insert(item->name);
+    return names;
 }
 
 // ---- Controls -----------------------------------------------------------------------------------
@@ -792,69 +758,23 @@ void FilePanelView::updateArrowImages()
 
 void FilePanelView::setBusy(const std::optional<QString>& message)
 {
-    if (message) {
-        enterBusy(*message, BusyOverlay::now);
-        return;
-    }
-    if (busyLevel < 1)
-        return;
-    if (--busyLevel > 0)
-        return;
-    revealTimer.stop();
-    if (!overlay->isHidden()) {
-        overlay->stopSpinner();
-        // Give the focus back before hiding, or Qt would pass it to the next widget in the chain.
-        if (window()->focusWidget() == overlay)
-            table->setFocus(Qt::OtherFocusReason);
-        overlay->hide();
-    }
-    // Keys typed while a quick listing ran act now, on what it listed.
-    table->replayHeldKeys();
-    for (std::function<void()>& command : heldCommands)
-        QMetaObject::invokeMethod(this, std::move(command), Qt::QueuedConnection);
-    heldCommands.clear();
+    if (message)
+        busy->enter(*message, PanelBusy::Overlay::now);
+    else
+        busy->leave();
 }
 
-void FilePanelView::enterBusy(const QString& message, BusyOverlay overlayShows)
+int FilePanelView::busyCount() const
 {
-    overlay->setMessage(message);
-    ++busyLevel;
-    if (!overlay->isHidden())
-        return;
-    if (overlayShows == BusyOverlay::now)
-        revealOverlay();
-    else if (!revealTimer.isActive())
-        revealTimer.start();
-}
-
-void FilePanelView::revealOverlay()
-{
-    revealTimer.stop();
-    if (busyLevel == 0 || !overlay->isHidden())
-        return;
-    overlay->setGeometry(rect());
-    overlay->raise();
-    overlay->show();
-    overlay->startSpinner();
-    overlay->resetProgress();
-    // Keys typed on the busy panel must reach the overlay, which beeps.
-    QWidget* focus = window()->focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus)))
-        overlay->setFocus(Qt::OtherFocusReason);
-    // Shown before the caller goes on with its work.
-    if (isVisible())
-        repaint();
+    return busy->level();
 }
 
 bool FilePanelView::holdsKeys() const
 {
-    return busyLevel > 0 && overlay->isHidden();
+    return busy->holdsKeys();
 }
 
 void FilePanelView::setProgress(std::optional<double> fraction, const QString& detail)
 {
-    if (busyLevel == 0)
-        return;
-    overlay->setFraction(fraction);
-    overlay->setDetail(detail);
+    busy->setProgress(fraction, detail);
 }

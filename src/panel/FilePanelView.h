@@ -3,15 +3,18 @@
 
 #include "core/FileItem.h"
 #include "core/Hotlist.h"
+#include "location/Location.h"
 #include "panel/Command.h"
 #include "panel/FilePanelDelegate.h"
 #include "panel/Grouping.h"
 #include "panel/ListingRunner.h"
+#include "panel/PanelBusy.h"
+#include "panel/PanelDrops.h"
 #include "panel/PanelHistory.h"
-#include "panel/PanelListing.h"
+#include "panel/PanelMenus.h"
 #include "panel/PanelRow.h"
 #include "platform/FilesClipboard.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -41,15 +44,17 @@ namespace FileOperations {
 enum class ProgressUnit;
 }
 
-/// One file panel: a local folder or the computer view (disks and network) in a sortable,
-/// groupable table, with its navigation and action buttons above and a busy overlay.
+/// One file panel: a place (a local folder, the computer view, a server folder: a Location)
+/// in a sortable, groupable table, with its navigation and action buttons above and a busy
+/// overlay.
 ///
 /// The panel is the controller that joins its parts: the model (items, rows, sorting,
 /// grouping, selection by names), the table, the header bar, the columns, the listings and
-/// the jobs. It is made with the key "panelA" or "panelB", under which it stores its folder,
-/// grouping and columns, and lists its start folder at once. It talks to the main window
-/// only through FilePanelDelegate. Every command goes through perform(), which asks the
-/// command table whether it may run in the panel's state.
+/// the jobs. What depends on the kind of place is the location's; the panel asks its
+/// capabilities. It is made with the key "panelA" or "panelB", under which it stores its
+/// place, grouping and columns, and lists its start place at once. It talks to the main
+/// window only through FilePanelDelegate. Every command goes through perform(), which asks
+/// the command table whether it may run in the panel's state.
 class Job;
 class JobStrip;
 
@@ -69,31 +74,36 @@ public:
 
     // ---- State --------------------------------------------------------------------------------
     const QString& key() const { return panelKey; }
-    /// The local folder shown; kept while the computer view is shown.
-    const QUrl& currentURL() const { return current; }
-    bool isComputerView() const { return computerView; }
-    /// Remote mode: a folder on an FTP, FTPS or SFTP server is shown.
-    bool isRemote() const { return remoteSession != nullptr; }
-    /// The server session while a remote folder is shown, else null.
-    const RemoteSessionPtr& remote() const { return remoteSession; }
-    /// The server folder shown (relative to the login folder, "" for it); means nothing
-    /// outside remote mode.
-    const QString& remotePath() const { return remoteFolder; }
-    /// Every name in the listed server folder, the hidden ones that are not shown included:
-    /// what an upload must not overwrite unasked.
-    const QSet<QString>& remoteNames() const { return remoteFolderNames; }
+    /// Where the panel is (not where a listing on its way will take it).
+    const Location& location() const { return here; }
+    /// The local folder shown; empty when the place is no local folder.
+    QUrl currentURL() const;
+    bool isComputerView() const;
+    /// A folder on an FTP, FTPS or SFTP server is shown.
+    bool isRemote() const;
+    /// The server session while a server folder is shown, else null.
+    RemoteSessionPtr remote() const;
+    /// The server folder shown (relative to the login folder, "" for it); empty elsewhere.
+    QString remotePath() const;
+    /// Every name in the listing shown, the hidden ones that are not shown included: what
+    /// an upload or a new name must not replace unasked.
+    QSet<QString> listedNames() const;
+    QSet<QString> remoteNames() const { return listedNames(); }
     /// The listed entries in their sorted order.
     const QList<FileItemPtr>& items() const;
     /// Where Back and Forward go.
     const PanelHistory& placesVisited() const { return history; }
     /// The places the panel left lately, the latest first (Go › Recent Folders).
-    QList<PanelHistory::Entry> recentPlaces() const { return history.recent(15, shownLocation()); }
+    QList<PanelHistory::Entry> recentPlaces() const { return history.recent(15, here); }
     /// Goes to a place the panel was, selecting what was selected there (a recent place).
     void goTo(const PanelHistory::Entry& place);
     /// Where the panel is now, with the names selected there.
-    PanelHistory::Entry currentPlace() const { return {shownLocation(), selectedNames()}; }
+    PanelHistory::Entry currentPlace() const { return {here, selectedNames()}; }
     /// The place's title in menus: a folder's path, a server address, the computer view.
-    QString placeTitle(const PanelLocation& location) const;
+    QString placeTitle(const Location& location) const
+    {
+        return location.isValid() ? location->title() : QString();
+    }
     /// The displayed rows: group headers and items.
     const QList<PanelRow>& rows() const;
     Grouping grouping() const;
@@ -126,14 +136,8 @@ public:
     QLineEdit* renameEditor() const;
 
     // ---- Drag and drop ----------------------------------------------------------------------
-    /// What a drop would do: the operation (IgnoreAction when refused), the row it targets
-    /// (-1 for the panel as a whole) and the folder the items would go to.
-    struct DropProposal
-    {
-        Qt::DropAction action = Qt::IgnoreAction;
-        int row = -1;
-        QByteArray destination;
-    };
+    /// What a drop would do (PanelDrops::Proposal).
+    using DropProposal = PanelDrops::Proposal;
     /// A drop of `data` onto `row` (-1: between rows or below them), the source allowing
     /// `allowed`, with `modifiers` held (Ctrl asks for a copy).
     DropProposal validateDrop(const QMimeData* data, int row, Qt::DropActions allowed,
@@ -151,23 +155,27 @@ public:
     void dragEnded(Qt::DropAction action);
 
     // ---- Listing and navigation -------------------------------------------------------------
-    /// Lists a local folder. `selecting` absent keeps the current selection by names. A folder
-    /// that cannot be read: when it is the one shown (it vanished) the panel moves silently to
-    /// the nearest existing ancestor; otherwise the error is shown and nothing changes.
+    /// Lists a place. `selecting` absent keeps the selection by names when the place is the
+    /// one shown, and selects nothing elsewhere. A place that is gone: when it is the one
+    /// shown (it vanished) the panel moves silently to the nearest existing ancestor;
+    /// otherwise the error is shown and nothing changes. `then` runs once the new listing is
+    /// shown (not when it failed or was superseded). `followLink`: the place was reached
+    /// through a link, whose target is listed.
+    void listPlace(const Location& place, const std::optional<QSet<QString>>& selecting = std::nullopt,
+                   std::function<void()> then = {}, bool followLink = false);
+    /// Lists a local folder, as listPlace() does.
     void load(const QUrl& folder, const std::optional<QSet<QString>>& selecting = std::nullopt);
-    /// Shows the mounted volumes and the Network entry. `selecting` absent keeps the selection
-    /// by names when the computer view is already shown.
+    /// Shows the mounted volumes and the Network entry, as listPlace() does.
     void showComputer(const std::optional<QSet<QString>>& selecting = std::nullopt);
-    /// Lists the panel again in its mode; `selecting` absent keeps the selection by names.
+    /// Lists the place shown again; `selecting` absent keeps the selection by names.
     /// `then` runs once the new listing is shown (not when it failed or was superseded).
     void reloadInPlace(const std::optional<QSet<QString>>& selecting = std::nullopt,
                        std::function<void()> then = {});
     /// A listing has been asked for and has not arrived yet.
     bool isListing() const; ///< a listing runs, or the check of a new server before it
-    /// Lists a server folder in the background. With `session` this is a new connection
-    /// that replaces the panel's (a failure leaves the panel as it was); without it, the
-    /// panel's session lists (nothing happens outside remote mode). `selecting` absent keeps
-    /// the selection by names.
+    /// Lists a server folder, as listPlace() does. With `session` this is a new connection that
+    /// replaces the panel's (a failure leaves the panel as it was); without it, the panel's
+    /// session lists (nothing happens when no server folder is shown).
     void loadRemote(const QString& path, const std::optional<QSet<QString>>& selecting = std::nullopt,
                     RemoteSessionPtr session = nullptr, std::function<void()> then = {});
 
@@ -192,23 +200,29 @@ public:
     /// phase (false when nothing waits).
     std::function<bool()> continueDownload(const std::shared_ptr<void>& state, const QString& title,
                                            const QList<FilePanelView*>& panels);
-    /// Downloads a server file into a fresh folder of the private temporary folder and opens
-    /// it with the desktop's application for it.
-    void downloadAndOpen(const FileItemPtr& item);
-    /// Asks, then deletes the selected items on the server, counting items.
-    void deleteOnRemote(const RemoteSessionPtr& session);
+    /// Fetches a file of a place whose items are not local into a fresh folder of the private
+    /// temporary folder and opens it with the desktop's application for it.
+    void fetchAndOpen(const FileItemPtr& item);
     /// Uploads local items into a server folder of this panel (a drop on the panel or on one
     /// of its folder rows). A folder the panel has not listed is listed first, so that its
     /// items, hidden ones too, are asked about before any is replaced.
     void uploadIntoRemoteFolder(const QList<QUrl>& urls, const QString& folder);
-    /// Creates a folder named "Nová složka" (made unique) in the server folder shown.
-    void newFolderOnRemote();
-    /// Renames an item of the server folder shown; a name the folder already holds (a hidden
-    /// one too) is refused, as servers would replace that item without a word. False when
-    /// refused for that reason.
-    bool renameOnRemote(const QString& previous, const QString& entered);
 
     // ---- Queries ----------------------------------------------------------------------------
+    /// The items the Tags submenu edits: the selected ones of a writable local place.
+    QList<FileItemPtr> tagTargets() const;
+    /// The mount point of the one selected row when it is a mounted volume GIO can remove.
+    std::optional<QString> selectedVolume() const;
+    /// The root of the volume whose folder the panel shows, when GIO can remove it.
+    std::optional<QString> shownVolume() const;
+    /// What Unmount and Eject act on: the selected volume, else the one the panel shows.
+    struct RemovableVolume
+    {
+        QString root;
+        QString name;          ///< a share's title, else the volume's label or folder name
+        bool selected = false; ///< the selected row's, not the panel's own
+    };
+    std::optional<RemovableVolume> removableVolume() const;
     /// Items of the selected rows, in row order.
     QList<FileItemPtr> selectedItems() const;
     /// Item rows whose name is in `names` (exact), ascending.
@@ -218,7 +232,7 @@ public:
     int selectedRowCount() const;
     /// "3 složky, 12 souborů (4,2 MB) · vybráno: 2"; "Počítač: 4 položky" in the computer view.
     QString statusText() const;
-    /// The folder's path, or the computer view's text.
+    /// The place's path as the status bar shows it (Place::displayPath).
     QString posixPath() const;
 
     // ---- Grouping and columns ---------------------------------------------------------------
@@ -280,9 +294,9 @@ public:
     /// one level; the last leave hides the overlay and gives focus back to the table if the
     /// overlay had it.
     void setBusy(const std::optional<QString>& message);
-    int busyCount() const { return busyLevel; }
+    int busyCount() const;
     /// How long a listing runs before the busy overlay shows.
-    static constexpr int overlayDelayMs = 150;
+    static constexpr int overlayDelayMs = PanelBusy::overlayDelayMs;
     /// Busy, with the overlay not shown yet: the table keeps the keys typed meanwhile and
     /// replays them when the panel is idle again, as if the listing had been instant.
     bool holdsKeys() const;
@@ -304,11 +318,11 @@ public:
     PathBar* pathBar() const;
     BusyOverlayView* busyOverlay() const { return overlay; }
     DirectoryWatcher* watcher() const { return folderWatcher; }
-    QMenu* rowMenu() const { return rowContextMenu; }
-    QMenu* headerMenu() const { return headerContextMenu; }
-    QMenu* groupMenu() const { return groupingMenu; }
-    QMenu* columnsMenu() const { return columnMenu; }
-    QMenu* tagsMenu() const { return tagMenu; }
+    QMenu* rowMenu() const { return menus->rowMenu(); }
+    QMenu* headerMenu() const { return menus->headerMenu(); }
+    QMenu* groupMenu() const { return menus->groupMenu(); }
+    QMenu* columnsMenu() const { return menus->columnsMenu(); }
+    QMenu* tagsMenu() const { return menus->tagsMenu(); }
 
 public Q_SLOTS:
     void goUp();
@@ -384,34 +398,34 @@ private:
     void setupUI();
     /// What both constructors share, before the first listing.
     void setup();
-    /// Lists a place of the history with its selection; `historyStep` says whether it is Back
-    /// or Forward.
-    void listPlace(const PanelLocation& location, const QSet<QString>& selected);
     void step(PanelHistory::Step direction);
     /// Notes a listing's result in the history: a move to another place, or a step that failed.
-    void recordInHistory(const ListingResult& result);
-    /// Starts a listing of `location`; its result is applied with `selecting` (absent: the
-    /// selection by names at that moment), then `then` runs.
-    void list(const PanelLocation& location, ListingWork work, std::optional<QSet<QString>> selecting,
+    void recordInHistory(const Listing& result);
+    /// Starts a listing of `place` with `options`; its result is applied with `selecting`
+    /// (absent: the selection by names at that moment), then `then` runs.
+    void list(const Location& place, const ListOptions& options, std::optional<QSet<QString>> selecting,
               std::function<void()> then = {});
-    void listFolder(const QByteArray& path, const std::optional<QSet<QString>>& selecting,
-                    std::function<void()> then, bool followLink = false);
-    /// The shown local folder in the file system's bytes.
+    /// Shows what a listing of `place` made elsewhere found (a connection's first listing).
+    void showListed(const Location& place, Listing listing);
+    void startListing(const Location& place, ListingRunner::Work work, std::optional<QSet<QString>> selecting,
+                      std::function<void()> then);
+    /// The shown local folder in the file system's bytes; empty when no local folder is shown.
     QByteArray currentPath() const;
-    void listComputer(const std::optional<QSet<QString>>& selecting, std::function<void()> then);
     void applyListing(ListingRunner::Prepared prepared, const std::optional<QSet<QString>>& selecting);
-    enum class BusyOverlay
-    {
-        now,
-        afterDelay, ///< a listing: quick ones finish before the overlay would show
-    };
-    void enterBusy(const QString& message, BusyOverlay overlayShows);
-    void revealOverlay();
+    /// The path bar of the place shown.
+    void showCrumbs();
+    /// A change of the place shown (Place::makeFolder, rename): made at once, or as a job of
+    /// this panel titled `jobTitle` when the place's changes are jobs; `done` gets what it
+    /// did, or the errors.
+    using Made = std::function<void(const std::optional<Change>& made, const QList<Error>& errors)>;
+    void runChange(const QString& jobTitle, std::function<Change()> change, Made done);
+    /// Starts a job of the given panels (their strips show it, the job waits for others on the
+    /// same places); its end is the caller's.
+    Job* startJob(const QString& title, const QList<FilePanelView*>& panels,
+                  FileOperations::ProgressUnit unit, RemoteWork work);
     /// Remembers the folder shown (or the computer view) for the next start.
     void storePath(const QString& path);
     void folderDidChange();
-    /// Where the panel is now (not where a listing on its way will take it).
-    PanelLocation shownLocation() const;
     void selectionDidChange();
     /// Tells the preview, when it serves this panel, that the selection may have changed.
     void previewSelectionChanged();
@@ -419,16 +433,6 @@ private:
     QSet<QString> selectedNames() const;
 
     // FilePanelCommands.cpp
-    void setupMenus();
-    // FilePanelVolumes.cpp
-    void addVolumeMenuItems();
-    /// The mount point of the one selected row when it is a mounted volume GIO can remove.
-    std::optional<QString> selectedVolume() const;
-    /// The root of the volume whose folder the panel shows, when GIO can remove it.
-    std::optional<QString> shownVolume() const;
-    void buildColumnsMenu();
-    void buildGroupMenu();
-    void buildTagsMenu();
     /// Asks the command table whether `command` may run now; beeps when it says so.
     bool mayRun(Command command) const;
     void open(const FileItemPtr& item);
@@ -449,7 +453,6 @@ private:
     void renameDidEnd(const QString& text);
 
     // FilePanelTags.cpp
-    QList<FileItemPtr> tagTargets() const;
     FinderTag knownTag(const QString& name) const;
     void modifyTags(const std::function<void(QList<FinderTag>&)>& change);
 
@@ -457,11 +460,11 @@ private:
     /// Copies or moves items into a folder as a job of this panel alone, selecting them after.
     void transferHere(const QList<QByteArray>& paths, const QByteArray& destination,
                       TransferOperation operation, std::function<void()> done = {});
-    /// A folder would be put into itself: the alert, and true.
     /// When a running job reads or writes one of `items` (or inside it), asks whether to go
     /// on anyway (Cancel the default); true when nothing runs there or the user agreed.
     bool confirmTouchingJobs(const QList<FileItemPtr>& items);
     bool confirmTouchingJobs(const QList<QByteArray>& paths);
+    /// A folder would be put into itself: the alert, and true.
     bool refusesIntoItself(const QList<QByteArray>& paths, const QByteArray& destination);
 
     // FilePanelTransfers.cpp
@@ -470,20 +473,10 @@ private:
                                    TransferOperation operation);
     void didRecycle(const QList<Error>& errors, int nextRow);
 
-    // FilePanelRemote.cpp
-    /// The path bar of remote mode: the server's address, then one item per folder.
-    void updateRemotePathControl();
-    /// The busy text of a listing of `location`.
-    QString listingMessage(const PanelLocation& location) const;
-
     QString panelKey;
-    /// Commands that came while a quick listing ran, carried out once it is shown.
-    std::vector<std::function<void()>> heldCommands;
     QPointer<QObject> delegateObject; // notices the delegate's destruction when it is a QObject
     FilePanelDelegate* panelDelegate = nullptr;
     bool delegateIsObject = false;
-    QUrl current;
-    bool computerView = false;
     bool hiddenShown = false;
     bool active = false;
     bool otherOnRight = true;
@@ -497,35 +490,31 @@ private:
     QString renamingOriginal;
     FileItemPtr renamingItem;
     QPersistentModelIndex renamingIndex;
-    int busyLevel = 0;
     int keptScroll = 0;
-    QTimer revealTimer;
     QString storedPath;
     bool applying = false;
     bool checkingHostKey = false; ///< a new server's key or certificate is being checked: part of its listing
-    PanelLocation listingTarget;  ///< where the latest listing goes
+    Location here;                ///< the place shown
+    QSet<QString> hiddenNames;    ///< the names its listing left out
+    QList<Crumb> crumbs;          ///< its path bar's
+    Location listingTarget;       ///< where the latest listing goes
     PanelHistory history;
     /// A Back or Forward under way, with the place it goes to.
-    std::optional<std::pair<PanelHistory::Step, PanelLocation>> historyStep;
+    std::optional<std::pair<PanelHistory::Step, Location>> historyStep;
     bool shownOnce = false; ///< a first listing was shown: later ones are moves in history
-    RemoteSessionPtr remoteSession;
-    QString remoteFolder;
-    QSet<QString> remoteFolderNames;
 
     PanelModel* rowsModel = nullptr;
     PanelTableView* table = nullptr;
     PanelHeaderBar* header = nullptr;
     PanelColumns* columns = nullptr;
     ListingRunner* lister = nullptr;
+    QTimer listingCount; ///< the count of items read, on the overlay while a listing runs
     BusyOverlayView* overlay = nullptr;
+    PanelBusy* busy = nullptr;
     JobStrip* jobStrip = nullptr;
     QTimer jobRefresh; ///< the next listing while jobs write into the folder shown
     int jobsWritingHere = 0;
     bool queuePaused = false; ///< the next job this panel starts waits, paused
     DirectoryWatcher* folderWatcher = nullptr;
-    QMenu* rowContextMenu = nullptr;
-    QMenu* headerContextMenu = nullptr;
-    QMenu* groupingMenu = nullptr;
-    QMenu* columnMenu = nullptr;
-    QMenu* tagMenu = nullptr;
+    PanelMenus* menus = nullptr;
 };

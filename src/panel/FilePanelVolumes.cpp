@@ -42,7 +42,7 @@ QString volumeName(const QString& root)
 
 std::optional<QString> FilePanelView::selectedVolume() const
 {
-    if (isRemote())
+    if (!here->capabilities().localFiles)
         return std::nullopt;
     const QList<FileItemPtr> selection = selectedItems();
     if (selection.size() != 1)
@@ -55,7 +55,7 @@ std::optional<QString> FilePanelView::selectedVolume() const
 
 std::optional<QString> FilePanelView::shownVolume() const
 {
-    if (isRemote() || computerView)
+    if (currentPath().isEmpty())
         return std::nullopt;
     const QString path = QDir::cleanPath(NativePath::display(currentPath()));
     QString root;
@@ -69,55 +69,24 @@ std::optional<QString> FilePanelView::shownVolume() const
     return root;
 }
 
-void FilePanelView::addVolumeMenuItems()
+std::optional<FilePanelView::RemovableVolume> FilePanelView::removableVolume() const
 {
-    QAction* separator = rowContextMenu->addSeparator();
-    QAction* unmount = rowContextMenu->addAction(L(u"Odpojit"));
-    unmount->setObjectName(QStringLiteral("unmountVolume"));
-    connect(unmount, &QAction::triggered, this, [this] { unmountSelected(false); });
-    QAction* eject = rowContextMenu->addAction(L(u"Vysunout"));
-    eject->setObjectName(QStringLiteral("ejectVolume"));
-    connect(eject, &QAction::triggered, this, [this] { unmountSelected(true); });
-    // Shown for a volume's row, else for the volume the panel shows, named then; decided
-    // after the command entries are.
-    connect(rowContextMenu, &QMenu::aboutToShow, this, [this, separator, unmount, eject] {
-        std::optional<QString> volume;
-        QString named;
-        if (busyLevel == 0) {
-            volume = selectedVolume();
-            if (!volume && (volume = shownVolume()))
-                named = u' ' + quotedName(volumeName(*volume)).replace(u'&', QStringLiteral("&&"));
-        }
-        const bool ejectable = volume && Volumes::removal(*volume).canEject;
-        for (QAction* item : {unmount, eject}) {
-            // The title with its mnemonic, as the menu got it.
-            if (!item->property("menuTitle").isValid())
-                item->setProperty("menuTitle", item->text());
-            item->setText(item->property("menuTitle").toString() + named);
-        }
-        separator->setVisible(volume.has_value());
-        unmount->setVisible(volume.has_value());
-        unmount->setEnabled(volume.has_value());
-        eject->setVisible(ejectable);
-        eject->setEnabled(ejectable);
-    });
+    if (const std::optional<QString> selected = selectedVolume())
+        return RemovableVolume{*selected, selectedItems().first()->name, true};
+    if (const std::optional<QString> shown = shownVolume())
+        return RemovableVolume{*shown, volumeName(*shown), false};
+    return std::nullopt;
 }
 
 void FilePanelView::unmountSelected(bool eject)
 {
-    if (busyLevel > 0)
+    const std::optional<RemovableVolume> removable = removableVolume();
+    if (busyCount() > 0 || !removable)
         return;
-    std::optional<QString> volume = selectedVolume();
-    QString name;
-    if (volume) {
-        name = selectedItems().first()->name;
-    } else if ((volume = shownVolume())) {
-        name = volumeName(*volume);
-    } else {
-        return;
-    }
+    const std::optional<QString> volume = removable->root;
+    const QString name = removable->name;
     const QString folder = QDir::cleanPath(NativePath::display(currentPath()));
-    const bool shown = !computerView && (folder == *volume || folder.startsWith(*volume + u'/'));
+    const bool shown = !currentPath().isEmpty() && (folder == *volume || folder.startsWith(*volume + u'/'));
     QPointer<FilePanelView> self(this);
     Volumes::unmount(*volume, eject, this, [self, name, eject, shown](const std::optional<QString>& failure) {
         if (!self)
@@ -130,11 +99,12 @@ void FilePanelView::unmountSelected(bool eject)
                                                              *failure));
             return;
         }
-        // The folder shown has gone with its volume: the volumes are where to go on from. The
-        // computer view follows the mount table by itself; a folder listing is read again.
+        // The folder shown has gone with its volume: the volumes are where to go on from.
+        // Otherwise what the volume's row shows now (the computer view would follow the mount
+        // table anyway).
         if (shown)
             self->showComputer();
-        else if (!self->isComputerView())
+        else
             self->reloadInPlace();
     });
 }

@@ -2,7 +2,7 @@
 #include "panel/HotlistDialog.h"
 
 #include "core/Localization.h"
-#include "panel/ThemeIcon.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

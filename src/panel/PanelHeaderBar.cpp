@@ -2,8 +2,8 @@
 #include "panel/PanelHeaderBar.h"
 
 #include "core/Localization.h"
-#include "panel/PathBar.h"
-#include "panel/ThemeIcon.h"
+#include "widgets/PathBar.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

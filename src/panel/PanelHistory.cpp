@@ -12,48 +12,9 @@ void pushLimited(QList<PanelHistory::Entry>& list, PanelHistory::Entry entry, qs
 
 } // namespace
 
-PanelHistory::Entry::Entry(const PanelLocation& location, QSet<QString> selected)
-    : selected(std::move(selected)), place(location)
+PanelHistory::Entry::Entry(const Location& location, QSet<QString> selected)
+    : selected(std::move(selected)), place(location.remembered())
 {
-    if (location.session) {
-        session = location.session;
-        server = location.session->config;
-        place.session.reset();
-    }
-}
-
-PanelLocation PanelHistory::Entry::location() const
-{
-    PanelLocation at = place;
-    if (server) {
-        at.session = session.lock();
-        if (!at.session)
-            at.session = std::make_shared<RemoteSession>(*server);
-    }
-    return at;
-}
-
-namespace {
-
-bool sameServer(const std::optional<RemoteConfig>& a, const std::optional<RemoteConfig>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->proto == b->proto && a->host == b->host && a->port == b->port && a->user == b->user;
-}
-
-} // namespace
-
-bool PanelHistory::Entry::isAt(const PanelLocation& location) const
-{
-    if (location.kind != place.kind || location.path != place.path || location.remotePath != place.remotePath)
-        return false;
-    return sameServer(server, location.session ? std::optional(location.session->config) : std::nullopt);
-}
-
-bool PanelHistory::Entry::isAt(const Entry& other) const
-{
-    return other.place == place && sameServer(server, other.server);
 }
 
 void PanelHistory::visited(Entry left)
@@ -84,15 +45,14 @@ void PanelHistory::dropNext(Step step)
         list.removeLast();
 }
 
-QList<PanelHistory::Entry> PanelHistory::recent(int limit, const PanelLocation& shown) const
+QList<PanelHistory::Entry> PanelHistory::recent(int limit, const Location& shown) const
 {
     QList<Entry> places;
     for (const QList<Entry>* list : {&ahead, &backward})
         for (qsizetype i = list->size() - 1; i >= 0 && places.size() < limit; --i) {
             const Entry& entry = list->at(i);
-            const bool seen = entry.isAt(shown) ||
-                              std::any_of(places.cbegin(), places.cend(),
-                                          [&](const Entry& e) { return e.isAt(entry); });
+            const bool seen = entry.isAt(shown) || std::any_of(places.cbegin(), places.cend(),
+                                                               [&](const Entry& e) { return e.isAt(entry); });
             if (!seen)
                 places.append(entry);
         }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "panel/PanelListing.h"
+#include "location/Location.h"
 
 #include <QList>
 #include <QSet>
@@ -19,18 +19,16 @@ public:
     class Entry
     {
     public:
-        Entry(const PanelLocation& location, QSet<QString> selected);
+        Entry(const Location& location, QSet<QString> selected);
         /// The place, on the panel's live session when there is one, else on a new one.
-        PanelLocation location() const;
+        Location location() const { return place.revived(); }
         /// The same place, whatever session it is reached on.
-        bool isAt(const PanelLocation& location) const;
-        bool isAt(const Entry& other) const;
+        bool isAt(const Location& location) const { return place.isSamePlace(location); }
+        bool isAt(const Entry& other) const { return place.isSamePlace(other.place); }
         QSet<QString> selected;
 
     private:
-        PanelLocation place; ///< without its session
-        std::weak_ptr<RemoteSession> session;
-        std::optional<RemoteConfig> server;
+        Location place; ///< remembered: holding no connection open
     };
 
     enum class Step
@@ -51,7 +49,7 @@ public:
     bool canGo(Step step) const { return peek(step) != nullptr; }
     /// The places left, the latest first, each once, `shown` left out: those ahead (left by
     /// Back), then those behind.
-    QList<Entry> recent(int limit, const PanelLocation& shown) const;
+    QList<Entry> recent(int limit, const Location& shown) const;
 
 private:
     QList<Entry> backward; ///< the oldest first

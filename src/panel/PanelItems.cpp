@@ -231,11 +231,11 @@ std::vector<int> PanelItems::orderBy(ColumnID column, const std::vector<char>& f
     return order;
 }
 
-QList<PanelRow> PanelItems::buildRows(Grouping grouping, bool isComputerView,
-                                      const QSet<QString>& expandedGroups, const QDateTime& now) const
+QList<PanelRow> PanelItems::buildRows(Grouping grouping, bool ungrouped, const QSet<QString>& expandedGroups,
+                                      const QDateTime& now) const
 {
     QList<PanelRow> rows;
-    if (grouping == Grouping::none || isComputerView) {
+    if (grouping == Grouping::none || ungrouped) {
         rows.reserve(list.size());
         for (const FileItemPtr& item : list)
             rows.append(PanelRow::forItem(item));

@@ -36,9 +36,10 @@ public:
     /// (FileItem::compare's order), then the name in the same direction.
     void sort(ColumnID column, bool ascending);
 
-    /// Header and item rows. Without grouping (or in the computer view) one row per item;
-    /// otherwise each group's header, followed by its items when its title is expanded.
-    QList<PanelRow> buildRows(Grouping grouping, bool isComputerView, const QSet<QString>& expandedGroups,
+    /// Header and item rows. Without grouping (or `ungrouped`: a place whose rows are never
+    /// grouped) one row per item; otherwise each group's header, followed by its items when its
+    /// title is expanded.
+    QList<PanelRow> buildRows(Grouping grouping, bool ungrouped, const QSet<QString>& expandedGroups,
                               const QDateTime& now) const;
 
     const QList<FileItemPtr>& items() const { return list; }

@@ -51,11 +51,11 @@ PanelModel::PanelModel(QObject* parent)
 // ---- Content ---------------------------------------------------------------------------------
 
 void PanelModel::setListing(PanelItems items, QList<PanelRow> rows, const RowArrangement& builtWith,
-                            bool isComputerView, bool newLocation, const QSet<QString>& selecting)
+                            Traits traits, bool newLocation, const QSet<QString>& selecting)
 {
     if (newLocation)
         expanded.clear();
-    const bool wasComputerView = std::exchange(computerView, isComputerView);
+    const Traits was = std::exchange(listed, traits);
     PanelItems previous = std::exchange(sorted, std::move(items));
     // Taken before the new rows are shown: any cell asked for from here on is a new item's.
     QSet<const FileItem*> painted = std::exchange(withIcon, {});
@@ -65,15 +65,15 @@ void PanelModel::setListing(PanelItems items, QList<PanelRow> rows, const RowArr
         builtWith == now ? install(std::move(rows), selecting, !newLocation)
                          : rebuild(builtWith.column != now.column || builtWith.ascending != now.ascending,
                                    selecting, !newLocation);
-    release(std::move(previous), std::move(previousRows), painted, wasComputerView);
+    release(std::move(previous), std::move(previousRows), painted, was.ownIcons);
 }
 
 void PanelModel::release(PanelItems items, QList<PanelRow> rows, const QSet<const FileItem*>& painted,
-                         bool fromComputerView)
+                         bool ownIcons)
 {
-    // The computer view's items carry icons of their own: they stay on the GUI thread, as do
+    // Items with icons of their own (the computer view's) stay on the GUI thread, as do
     // listings small enough to free in no time.
-    if (fromComputerView || items.size() < 2000)
+    if (ownIcons || items.size() < 2000)
         return;
     // Freeing 100 000 items holds a thread for a tenth of a second: a background one does it.
     // A QIcon may only be destroyed on the GUI thread, and icons are computed only for painted
@@ -108,7 +108,7 @@ QList<PanelRow> PanelModel::rebuild(bool sortFirst, const QSet<QString>& names, 
 {
     if (sortFirst)
         sortItems();
-    return install(sorted.buildRows(groupingMode, computerView, expanded, QDateTime::currentDateTime()),
+    return install(sorted.buildRows(groupingMode, !listed.groupable, expanded, QDateTime::currentDateTime()),
                    names, keepCursor);
 }
 

@@ -31,11 +31,17 @@ public:
     static QFont cellFont(ColumnID column);
 
     // ---- Content -------------------------------------------------------------------------------
+    /// What the model needs to know of the place a listing comes from.
+    struct Traits
+    {
+        bool groupable = true; ///< its rows can be grouped (Capabilities::groups)
+        bool ownIcons = false; ///< its items carry icons of their own (Listing::ownIcons)
+    };
     /// A fresh listing, its items sorted and its rows built as `arrangement` says (done again
     /// here if the model's arrangement is another by now): exactly the rows named in
     /// `selecting` selected. A new location collapses every group.
-    void setListing(PanelItems items, QList<PanelRow> rows, const RowArrangement& arrangement,
-                    bool isComputerView, bool newLocation, const QSet<QString>& selecting);
+    void setListing(PanelItems items, QList<PanelRow> rows, const RowArrangement& arrangement, Traits traits,
+                    bool newLocation, const QSet<QString>& selecting);
     /// How the rows are made now.
     RowArrangement arrangement() const;
     /// The listed entries in their sorted order.
@@ -46,7 +52,8 @@ public:
     const PanelRow* row(int index) const;
     /// The item of an item row; null for a header row or an index outside rows.
     FileItemPtr fileItem(int index) const;
-    bool isComputerView() const { return computerView; }
+    /// Whether the rows of the listing shown can be grouped.
+    bool isGroupable() const { return listed.groupable; }
 
     // ---- Sorting and grouping ------------------------------------------------------------------
     /// Sorts by a column (the table's header calls it), keeping the selection by names.
@@ -106,8 +113,7 @@ private:
     QList<PanelRow> install(QList<PanelRow> rows, const QSet<QString>& names, bool keepCursor = true);
     /// Lets go of a listing no longer shown and of its rows; `painted` are its items whose
     /// icon was computed.
-    void release(PanelItems items, QList<PanelRow> rows, const QSet<const FileItem*>& painted,
-                 bool fromComputerView);
+    void release(PanelItems items, QList<PanelRow> rows, const QSet<const FileItem*>& painted, bool ownIcons);
     void sortItems();
 
     PanelItems sorted;
@@ -116,7 +122,7 @@ private:
     Grouping groupingMode = Grouping::none;
     ColumnID sortBy = ColumnID::name;
     Qt::SortOrder order = Qt::AscendingOrder;
-    bool computerView = false;
+    Traits listed;
     bool rebuilding = false;
     QItemSelectionModel* selection = nullptr;
     // Items of the listing whose icon a painted cell asked for.

@@ -8,7 +8,6 @@
 #include "panel/JobStrip.h"
 #include "panel/PanelTableView.h"
 #include "platform/NativePath.h"
-#include "platform/Volumes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,24 +20,10 @@
 
 namespace {
 
-// A folder by its name; the root by its path, a mounted share's folder by the share's name.
-QString folderTitle(const QString& path)
-{
-    if (const std::optional<Volumes::NamedMount> share = Volumes::namedMount(path);
-        share && share->root == path)
-        return share->title;
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
-}
-
-// Before its first listing a tab goes by the place it was left at: a stored place that is no
-// path is the computer view.
+// Before its first listing a tab goes by the place it was left at.
 QString storedTitle(const QString& key)
 {
-    const std::optional<QString> stored = Preferences::panelPath(key);
-    if (!stored)
-        return folderTitle(QDir::homePath());
-    return stored->startsWith(u'/') ? folderTitle(QDir::cleanPath(*stored)) : L(u"Počítač");
+    return Location::restored(Preferences::panelPath(key).value_or(QString()))->shortTitle();
 }
 
 } // namespace
@@ -137,11 +122,7 @@ bool PanelTabs::holds(const FilePanelView* panel) const
 
 QString PanelTabs::title(const FilePanelView* panel)
 {
-    if (panel->isRemote())
-        return panel->remote()->config.host;
-    if (panel->isComputerView())
-        return L(u"Počítač");
-    return folderTitle(panel->posixPath());
+    return panel->location()->shortTitle();
 }
 
 void PanelTabs::setDelegate(FilePanelDelegate* delegate)

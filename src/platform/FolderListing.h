@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 /// One pass over a folder: one FileItem per entry, in the file system's order.
@@ -21,4 +22,8 @@ struct FolderListing
     static FolderListing read(const QString& folder, bool showHidden);
     /// The same for a folder path in the file system's bytes; entries keep their names' bytes.
     static FolderListing read(const QByteArray& folder, bool showHidden);
+    /// The same, handing the items to `batch` as they are read, `batchSize` at a time (the
+    /// last batch may be smaller); the error when the folder could not be read.
+    static std::optional<Error> read(const QByteArray& folder, bool showHidden, qsizetype batchSize,
+                                     const std::function<void(QList<FileItemPtr>&& batch)>& batch);
 };

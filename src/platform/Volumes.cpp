@@ -193,18 +193,24 @@ QList<Volume> parseMountInfo(const QByteArray& mountInfo)
     return volumes;
 }
 
-QList<Volume> mounted()
+QList<Volume> mounted(bool readCapacities)
 {
     QFile file(QStringLiteral("/proc/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QList<Volume> volumes = parseMountInfo(file.readAll());
-    for (Volume& volume : volumes) {
-        struct statvfs fs;
-        if (::statvfs(QFile::encodeName(volume.mountPoint).constData(), &fs) == 0)
-            volume.capacity = static_cast<qint64>(fs.f_blocks) * static_cast<qint64>(fs.f_frsize);
-    }
+    if (readCapacities)
+        for (Volume& volume : volumes)
+            volume.capacity = capacity(volume.mountPoint);
     return volumes;
+}
+
+std::optional<qint64> capacity(const QString& mountPoint)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(mountPoint).constData(), &fs) != 0)
+        return std::nullopt;
+    return static_cast<qint64>(fs.f_blocks) * static_cast<qint64>(fs.f_frsize);
 }
 
 std::optional<Volume> holding(const QString& path)

@@ -22,8 +22,11 @@ struct Volume
 namespace Volumes {
 
 /// "/" and the user-visible mounts (block devices, network and FUSE file systems) from the
-/// mount table, in mount order; kernel and system mounts are left out.
-QList<Volume> mounted();
+/// mount table, in mount order; kernel and system mounts are left out. Reading the
+/// capacities waits for every network mount to answer.
+QList<Volume> mounted(bool readCapacities = true);
+/// The size of the volume mounted at `mountPoint` (statvfs); absent when it cannot be read.
+std::optional<qint64> capacity(const QString& mountPoint);
 /// Parses mountinfo text (exposed for tests); capacities are not read.
 QList<Volume> parseMountInfo(const QByteArray& mountInfo);
 /// The shown volume holding `path` (longest mount point prefix); absent when none does.

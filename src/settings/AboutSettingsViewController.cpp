@@ -2,8 +2,8 @@
 #include "settings/AboutSettingsViewController.h"
 
 #include "core/Localization.h"
-#include "panel/ThemeIcon.h"
 #include "settings/AppInfo.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QApplication>
 #include <QDesktopServices>

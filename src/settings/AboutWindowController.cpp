@@ -2,8 +2,8 @@
 #include "settings/AboutWindowController.h"
 
 #include "core/Localization.h"
-#include "panel/ThemeIcon.h"
 #include "settings/AboutSettingsViewController.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QVBoxLayout>
 

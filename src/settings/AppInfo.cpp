@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/AppInfo.h"
 
-#include "panel/ThemeIcon.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 #include "settings/SettingsWindowController.h"
 
 #include "core/Localization.h"
-#include "panel/ThemeIcon.h"
 #include "settings/AboutSettingsViewController.h"
 #include "settings/AnnouncedSettingsPanes.h"
 #include "settings/GeneralSettingsViewController.h"
 #include "settings/LanguageSettingsViewController.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QAction>
 #include <QActionGroup>

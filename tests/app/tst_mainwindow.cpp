@@ -6,17 +6,17 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "core/SettingsNotifier.h"
-#include "panel/BusyOverlayView.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelTableView.h"
-#include "remote/RemoteConnectDialog.h"
+#include "connect/RemoteConnectDialog.h"
 #include "settings/SettingsWindowController.h"
-#include "smb/SMBDialogs.h"
+#include "connect/SMBDialogs.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
+#include "widgets/BusyOverlayView.h"
 
 using windowtest::rawPreferences;
 

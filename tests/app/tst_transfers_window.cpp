@@ -8,7 +8,6 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "operations/Job.h"
-#include "panel/BusyOverlayView.h"
 #include "panel/JobStrip.h"
 #include "platform/Trash.h"
 #include "support/PanelTestSupport.h"
@@ -16,6 +15,7 @@
 #include "support/TestMain.h"
 #include "support/TreeFixture.h"
 #include "support/WindowFixture.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

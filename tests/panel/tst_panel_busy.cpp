@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The busy state: nesting, the overlay swallowing input, and where the focus goes afterwards.
 #include "core/Preferences.h"
-#include "panel/BusyOverlayView.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

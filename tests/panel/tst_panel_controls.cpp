@@ -6,10 +6,10 @@
 #include "panel/PanelColumns.h"
 #include "panel/PanelHeaderBar.h"
 #include "panel/PanelModel.h"
-#include "panel/ThemeIcon.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/ThemeIcon.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -258,7 +258,8 @@ private Q_SLOTS:
         panel.show();
         PanelHeaderBar* bar = panel.headerBar();
         const QList<Command> actions{Command::copyToOtherPanel, Command::moveToOtherPanel,
-                                     Command::moveSelectedToTrash, Command::renameSelected, Command::shareSelected};
+                                     Command::moveSelectedToTrash, Command::renameSelected,
+                                     Command::shareSelected};
         for (int asked : {1200, 520, 360, 200}) {
             panel.resize(asked, 400);
             QCoreApplication::processEvents();
@@ -275,7 +276,8 @@ private Q_SLOTS:
             }
             QCOMPARE(styles.size(), 1); // all alike, never a mix
             const Qt::ToolButtonStyle style = *styles.begin();
-            QVERIFY2(used <= bar->width() || style == Qt::ToolButtonIconOnly, qPrintable(QString::number(asked)));
+            QVERIFY2(used <= bar->width() || style == Qt::ToolButtonIconOnly,
+                     qPrintable(QString::number(asked)));
             if (asked == 1200)
                 QCOMPARE(style, Qt::ToolButtonTextBesideIcon);
             if (asked == 200)

@@ -3,12 +3,12 @@
 // A panel on real folders: listing, navigation, start-up rules, failures and the status line.
 #include "core/Localization.h"
 #include "core/Preferences.h"
-#include "panel/BusyOverlayView.h"
 #include "platform/DirectoryWatcher.h"
 #include "platform/Volumes.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QScrollBar>
 
@@ -111,15 +111,18 @@ private Q_SLOTS:
         QVERIFY(root);
         QCOMPARE(selectedNames(panel), QStringList{root->name});
         QCOMPARE(Preferences::panelPath(u"panelA"_qs), std::optional<QString>(u"::computer"_qs));
-        // Up in the computer view does nothing; the local folder is kept for coming back.
+        // Up in the computer view does nothing; Back comes back to the folder left.
         panel.goUp();
         QVERIFY(listed(panel));
         QVERIFY(panel.isComputerView());
-        QCOMPARE(localPath(panel), u"/"_qs);
         QCOMPARE(panel.posixPath(), tr2(u"Počítač  (disky a síť)", u"Computer  (disks and network)"));
         QCOMPARE(panel.pathBar()->componentTitles(), QStringList{tr2(u"Počítač", u"Computer")});
         Q_EMIT panel.pathBar()->clicked(QString()); // the one item leads nowhere
+        QVERIFY(listed(panel));
         QVERIFY(panel.isComputerView());
+        panel.goBack();
+        QVERIFY(listed(panel));
+        QCOMPARE(localPath(panel), u"/"_qs);
     }
 
     // Going home selects nothing of the folder left behind: the first row is the cursor.

@@ -4,12 +4,12 @@
 // tandro-test: bilingual
 #include "core/Preferences.h"
 #include "operations/FileCopy.h"
-#include "panel/BusyOverlayView.h"
 #include "platform/Trash.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
 #include "support/TreeFixture.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <fcntl.h>
 

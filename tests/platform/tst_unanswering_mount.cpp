@@ -8,16 +8,17 @@
 #include "core/Localization.h"
 #include "core/Preferences.h"
 #include "operations/FileOperations.h"
-#include "panel/BusyOverlayView.h"
 #include "panel/PanelModel.h"
-#include "panel/PathBar.h"
-#include "panel/PathEditor.h"
 #include "platform/BackgroundPool.h"
 #include "platform/DirectoryWatcher.h"
+#include "platform/Volumes.h"
 #include "support/DeadMount.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/BusyOverlayView.h"
+#include "widgets/PathBar.h"
+#include "widgets/PathEditor.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -205,6 +206,16 @@ private Q_SLOTS:
         QTRY_VERIFY(heartbeat.ticks >= 20);
         QVERIFY(panel.isListing());
         QVERIFY(!panel.isComputerView());
+        // The overlay counts the volumes read before the one that does not answer.
+        qsizetype before = 0;
+        for (const Volume& volume : Volumes::mounted(false)) {
+            if (volume.mountPoint == dead.path())
+                break;
+            ++before;
+        }
+        QVERIFY(before > 0);
+        QTRY_COMPARE(panel.busyOverlay()->detail(),
+                     czechPlural(before, u"položka"_qs, u"položky"_qs, u"položek"_qs));
 
         dead.release();
         QVERIFY(listed(panel));

@@ -3,7 +3,7 @@
 // for the same certificate, whatever its key and version; what is remembered is remembered
 // per server.
 #include "core/Preferences.h"
-#include "remote/engine/CertificateTrust.h"
+#include "remote/CertificateTrust.h"
 #include "support/TestMain.h"
 
 #include <QProcess>

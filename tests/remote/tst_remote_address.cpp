@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Server addresses as typed into the path bar and kept in the hotlist: what each names, and
 // the address of a server folder, which reads back as the same login, never with a password.
-#include "remote/engine/RemoteAddress.h"
+#include "remote/RemoteAddress.h"
 #include "support/TestMain.h"
 
 class TestRemoteAddress : public QObject

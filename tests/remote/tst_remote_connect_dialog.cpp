@@ -4,10 +4,10 @@
 // choice changes the form, what it returns, its validation and what it remembers. The key
 // ring is unreachable here (no session bus), so it finds nothing; the key-ring cases run
 // against a real Secret Service with the server tests.
+#include "connect/RemoteConnectDialog.h"
 #include "core/Localization.h"
 #include "core/Preferences.h"
-#include "remote/RemoteConnectDialog.h"
-#include "remote/engine/CertificateTrust.h"
+#include "remote/CertificateTrust.h"
 #include "support/ModalScript.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"

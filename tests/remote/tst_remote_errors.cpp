@@ -4,9 +4,9 @@
 // the messages of ssh and sftp, the SMB helper's and the mount service's; the tool's text
 // stays as the detail, and a text without words of ours is shown as it is.
 #include "core/Error.h"
-#include "remote/engine/RemoteErrors.h"
-#include "smb/engine/SMBMountService.h"
-#include "smb/engine/SMBShareListing.h"
+#include "remote/RemoteErrors.h"
+#include "smb/SMBMountService.h"
+#include "smb/SMBShareListing.h"
 #include "support/TestMain.h"
 
 #include <cerrno>

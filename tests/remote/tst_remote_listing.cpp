@@ -2,8 +2,9 @@
 // tandro-test: bilingual
 #include "core/FileItem.h"
 #include "core/FileKinds.h"
-#include "remote/engine/RemoteListingParser.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteFolder.h"
+#include "remote/RemoteListingParser.h"
+#include "remote/RemoteSession.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -288,7 +289,7 @@ private Q_SLOTS:
         config.user = u"u"_qs;
         config.anonymous = anonymous;
         const RemoteSession session(config);
-        const std::shared_ptr<const FileItem> item = FileItem::remote(listed, folder, session);
+        const std::shared_ptr<const FileItem> item = RemoteFolder::item(listed, folder, session);
         QCOMPARE(item->url().toString(QUrl::FullyEncoded), url);
         QCOMPARE(item->remotePath, std::optional(remotePath));
         QCOMPARE(item->name, listed.name);

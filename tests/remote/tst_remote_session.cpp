@@ -2,7 +2,7 @@
 // tandro-test: bilingual
 #include "operations/JobControl.h"
 #include "platform/TempFolder.h"
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hosts the connect dialog offers from an OpenSSH client configuration: Host names of
 // the file and of what it includes, read the way ssh reads them, patterns left out.
-#include "remote/engine/SshConfig.h"
+#include "remote/SshConfig.h"
 #include "support/TestMain.h"
 
 #include <QDir>

@@ -4,17 +4,17 @@
 // leaves the panel alone), browsing, the path bar, hidden entries, copying and moving both
 // ways with the conflict questions, and opening and deleting server files. What arrived is
 // checked on the servers' disks.
+#include "connect/RemoteConnectDialog.h"
 #include "core/Preferences.h"
-#include "panel/BusyOverlayView.h"
 #include "platform/TempFolder.h"
 #include "platform/Trash.h"
-#include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestMain.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -88,8 +88,8 @@ class TestPanelRemote : public QObject
     {
         return QTest::qWaitFor(
             [&] {
-                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 && !panelA->isListing() &&
-                       !panelB->isListing();
+                return noJobs() && panelA->busyCount() == 0 && panelB->busyCount() == 0 &&
+                       !panelA->isListing() && !panelB->isListing();
             },
             timeout);
     }
@@ -375,8 +375,8 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         select(*panelB, {u"whole"_qs});
         panelB->moveToOtherPanel();
-        QCOMPARE(jobTitles(*panelB),
-                 QStringList{english() ? u"Moving “whole” from the server…"_qs : u"Přesouvám „whole“ ze serveru…"_qs});
+        QCOMPARE(jobTitles(*panelB), QStringList{english() ? u"Moving “whole” from the server…"_qs
+                                                           : u"Přesouvám „whole“ ze serveru…"_qs});
         QVERIFY(idle());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(readFile(local + u"/whole/x.txt"_qs), QByteArray("x"));
@@ -598,13 +598,16 @@ private Q_SLOTS:
 
         ScriptedPrompt prompt;
         for (const QString& name : {base + u" 2"_qs, base + u" 3"_qs}) {
-            panelB->newFolderOnRemote();
+            panelB->perform(Command::newFolder);
             QCOMPARE(jobTitles(*panelB), QStringList{english() ? u"Creating folder “%1”…"_qs.arg(name)
                                                                : u"Vytvářím složku „%1“…"_qs.arg(name)});
             QVERIFY(panelA->jobStripView()->isHidden());
             QVERIFY(idle());
             QVERIFY(QFileInfo(folder.local(name)).isDir());
             QVERIFY(itemNames(*panelB).contains(name));
+            // Made by a job, the folder is selected once listed; no editor opens on it.
+            QCOMPARE(selectedNames(*panelB), QStringList{name});
+            QVERIFY(!panelB->isRenaming());
         }
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(panelB->remotePath(), folder.remote());
@@ -623,30 +626,42 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
 
         // A name the folder holds, shown or hidden, is refused before the server is asked:
-        // the server would replace that item.
+        // the server would replace that item. The editor opens again with what was typed.
         for (const QString& taken : {u"c.txt"_qs, u".env"_qs}) {
             const qsizetype alerts = prompt.alerts.size();
-            panelB->renameOnRemote(u"a.txt"_qs, taken);
-            QCOMPARE(panelB->busyCount(), 0);
+            QVERIFY(renameTo(*panelB, u"a.txt"_qs, taken));
+            // No job was queued: the editor comes back after a listing of the folder.
+            QVERIFY(noJobs());
+            QVERIFY(jobTitles(*panelB).isEmpty());
             QCOMPARE(prompt.alerts.size(), alerts + 1);
             QCOMPARE(prompt.alerts.last().title,
                      english()
                          ? u"The name “%1” is already taken. Please choose a different name."_qs.arg(taken)
                          : u"Název „%1“ je již použit. Zvolte jiný název."_qs.arg(taken));
+            QTRY_VERIFY(panelB->renameEditor());
+            QCOMPARE(panelB->renamingOriginalName(), u"a.txt"_qs);
+            QCOMPARE(panelB->renameEditor()->text(), taken);
+            QTest::keyClick(panelB->renameEditor(), Qt::Key_Escape);
+            QTRY_VERIFY(!panelB->isRenaming() && !panelB->isListing());
         }
         QCOMPARE(folder.read(u"c.txt"_qs), QByteArray("c"));
         QCOMPARE(folder.read(u".env"_qs), QByteArray("SECRET=server"));
 
-        panelB->renameOnRemote(u"a.txt"_qs, u"b.txt"_qs);
+        QVERIFY(renameTo(*panelB, u"a.txt"_qs, u"b.txt"_qs));
         QCOMPARE(jobTitles(*panelB), QStringList{english() ? u"Renaming…"_qs : u"Přejmenovávám…"_qs});
         QVERIFY(idle());
         QCOMPARE(prompt.alerts.size(), 2);
         QVERIFY(!folder.exists(u"a.txt"_qs));
         QCOMPARE(folder.read(u"b.txt"_qs), QByteArray("a"));
         QCOMPARE(itemNames(*panelB), (QStringList{u"b.txt"_qs, u"c.txt"_qs}));
+        QCOMPARE(selectedNames(*panelB), QStringList{u"b.txt"_qs});
 
         // An item gone meanwhile: the server's refusal is the one alert; the panel stays.
-        panelB->renameOnRemote(u"gone.txt"_qs, u"x.txt"_qs);
+        folder.write(u"gone.txt"_qs, "g");
+        panelB->reloadInPlace();
+        QVERIFY(idle());
+        QVERIFY(QFile::remove(folder.local(u"gone.txt"_qs)));
+        QVERIFY(renameTo(*panelB, u"gone.txt"_qs, u"x.txt"_qs));
         QVERIFY(idle());
         QCOMPARE(prompt.alerts.size(), 3);
         QCOMPARE(panelB->remotePath(), folder.remote());

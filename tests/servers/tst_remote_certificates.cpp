@@ -7,8 +7,8 @@
 // before its certificate is trusted.
 #include "core/Localization.h"
 #include "core/Preferences.h"
-#include "remote/RemoteConnectDialog.h"
-#include "remote/engine/CertificateTrust.h"
+#include "connect/RemoteConnectDialog.h"
+#include "remote/CertificateTrust.h"
 #include "support/ModalScript.h"
 #include "support/OwnFtpServer.h"
 #include "support/PanelTestSupport.h"

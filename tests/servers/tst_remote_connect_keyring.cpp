@@ -2,8 +2,8 @@
 // The connect dialog with the test session's real Secret Service: a missing password comes
 // from the key ring, a typed one is stored there on request; the items are read back with
 // secret-tool, as another program would see them.
+#include "connect/RemoteConnectDialog.h"
 #include "core/Localization.h"
-#include "remote/RemoteConnectDialog.h"
 #include "support/DesktopSession.h"
 #include "support/KeyringItems.h"
 #include "support/ModalScript.h"

@@ -2,7 +2,7 @@
 // An SFTP session keeps one SSH connection for its operations and closes it at the end.
 #include "core/Localization.h"
 #include "platform/TempFolder.h"
-#include "remote/engine/HostKeys.h"
+#include "remote/HostKeys.h"
 #include "support/ProcessWatch.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
@@ -148,7 +148,8 @@ private Q_SLOTS:
             message = e.message;
         }
         // Our words: what changed, where the stored key is and how to remove it.
-        QVERIFY2(message.contains(u"/.ssh/known_hosts:1"_qs) && message.contains(u"ssh-keygen"_qs), qPrintable(message));
+        QVERIFY2(message.contains(u"/.ssh/known_hosts:1"_qs) && message.contains(u"ssh-keygen"_qs),
+                 qPrintable(message));
         QVERIFY(clock.elapsed() < 15000);
         QVERIFY(masters().isEmpty());
     }

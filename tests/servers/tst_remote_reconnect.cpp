@@ -3,8 +3,8 @@
 // with the session's credentials, and only a second failure reaches the user. An operation
 // the server may have carried out before its connection went is never run twice.
 #include "core/Localization.h"
-#include "remote/RemoteConnectDialog.h"
-#include "remote/engine/RemoteTransfer.h"
+#include "connect/RemoteConnectDialog.h"
+#include "remote/RemoteTransfer.h"
 #include "support/ModalScript.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"

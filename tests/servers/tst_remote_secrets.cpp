@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // No password ever appears in a tool's arguments: read from /proc while the tools run.
-#include "remote/engine/RemoteTransfer.h"
+#include "remote/RemoteTransfer.h"
 #include "support/ProcessWatch.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"

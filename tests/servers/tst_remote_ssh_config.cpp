@@ -4,8 +4,8 @@
 // dialog, a ProxyJump through a second loopback sshd, a key held by ssh-agent, a key with a
 // passphrase.
 #include "core/Localization.h"
-#include "remote/RemoteConnectDialog.h"
-#include "remote/engine/HostKeys.h"
+#include "connect/RemoteConnectDialog.h"
+#include "remote/HostKeys.h"
 #include "support/ModalScript.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"

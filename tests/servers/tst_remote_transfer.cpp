@@ -2,7 +2,7 @@
 // Recursive downloads and uploads against the real servers: trees, empty and unlistable
 // folders, per-file errors inside a batch, progress inside a large file.
 #include "core/Localization.h"
-#include "remote/engine/RemoteTransfer.h"
+#include "remote/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 

@@ -2,8 +2,8 @@
 // A whole server tree over few connections: an FTP tree is walked with one login per level
 // of folders (counted in the log of a vsftpd of the test's own), an SFTP tree in one sftp run
 // that takes a batch per level (counted as the runs start), however many folders it holds.
-#include "remote/engine/RemoteTransfer.h"
-#include "remote/engine/RemoteTreeWalk.h"
+#include "remote/RemoteTransfer.h"
+#include "remote/RemoteTreeWalk.h"
 #include "support/OwnFtpServer.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"

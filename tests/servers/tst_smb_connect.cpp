@@ -2,11 +2,11 @@
 // tandro-test: exclusive gvfs-mounts
 // The whole SMB connection flow against the test smbd and the test session's GVfs and key
 // ring: address, share list, credentials, mounting, and the folder handed to the panel.
+#include "connect/SMBConnector.h"
 #include "core/Preferences.h"
 #include "platform/SMBKeychain.h"
-#include "smb/SMBConnector.h"
-#include "smb/engine/SMBMountService.h"
-#include "smb/engine/SMBShareListing.h"
+#include "smb/SMBMountService.h"
+#include "smb/SMBShareListing.h"
 #include "support/DesktopSession.h"
 #include "support/SMBDialogScript.h"
 #include "support/SMBTestServer.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The share-listing helper against the test smbd: shares as guest and as the test user,
 // user names the server maps ("tandro user", "tandro@corp"), and the two kinds of failure.
-#include "smb/engine/SMBShareListing.h"
+#include "smb/SMBShareListing.h"
 #include "support/DesktopSession.h"
 
 using testsupport::ServerEnvironment;

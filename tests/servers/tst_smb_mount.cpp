@@ -2,7 +2,7 @@
 // tandro-test: exclusive gvfs-mounts
 // Mounting the test smbd's shares through the test session's real GVfs; a mounted share is a
 // folder under the session's FUSE folder.
-#include "smb/engine/SMBMountService.h"
+#include "smb/SMBMountService.h"
 #include "support/DesktopSession.h"
 
 #include <QDir>

@@ -2,11 +2,9 @@
 // tandro-test: exclusive gvfs-mounts
 // An SMB share opened in the real window: Ctrl+K and the panel's button, the panel busy while
 // the server is asked, the mounted folder listed in the panel, and files copied onto it.
-#include "panel/BusyOverlayView.h"
+#include "connect/SMBConnector.h"
 #include "panel/PanelHeaderBar.h"
-#include "panel/PathBar.h"
-#include "smb/SMBConnector.h"
-#include "smb/engine/SMBShareListing.h"
+#include "smb/SMBShareListing.h"
 #include "support/DesktopSession.h"
 #include "support/PanelTestSupport.h"
 #include "support/SMBDialogScript.h"
@@ -14,6 +12,8 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TreeFixture.h"
 #include "support/WindowFixture.h"
+#include "widgets/BusyOverlayView.h"
+#include "widgets/PathBar.h"
 
 #include <QAbstractButton>
 #include <QMenu>

@@ -3,8 +3,8 @@
 // a new tab opened from it shares the connection, and the next start brings the tab back
 // at the local folder it was in before connecting.
 #include "app/StatusBarView.h"
+#include "connect/RemoteConnectDialog.h"
 #include "panel/PanelTabs.h"
-#include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"

@@ -3,10 +3,9 @@
 // Server folders in the real window: the status bar and the menus follow a server panel as
 // they follow a local one, and a remote job keeps both of its panels busy until it ends.
 #include "app/StatusBarView.h"
+#include "connect/RemoteConnectDialog.h"
 #include "core/Localization.h"
-#include "panel/BusyOverlayView.h"
 #include "platform/Trash.h"
-#include "remote/RemoteConnectDialog.h"
 #include "support/ModalScript.h"
 #include "support/ProcessWatch.h"
 #include "support/PanelTestSupport.h"
@@ -15,13 +14,14 @@
 #include "support/StallingProxy.h"
 #include "support/TestMain.h"
 #include "support/WindowFixture.h"
+#include "widgets/BusyOverlayView.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace paneltest;
 using testsupport::Server;
@@ -145,8 +145,8 @@ private Q_SLOTS:
         const QString size = FileItem::sizeFormatter().string(8);
         // The first row is under the cursor, so one item is selected from the start.
         QTRY_COMPARE(bar->leftLabel->text(),
-                     tr2(u"1 složka, 2 soubory (%@)", u"1 folder, 2 files (%@)").replace(u"%@"_qs, size)
-                         + tr2(u" · vybráno: 1", u" · selected: 1"));
+                     tr2(u"1 složka, 2 soubory (%@)", u"1 folder, 2 files (%@)").replace(u"%@"_qs, size) +
+                         tr2(u" · vybráno: 1", u" · selected: 1"));
         const QString address =
             u"sftp://%1@127.0.0.1:%2/%3"_qs.arg(sftp.user).arg(sftp.port).arg(folder.remote());
         QCOMPARE(bar->leftPathLabel->text(), address);
@@ -305,8 +305,9 @@ private Q_SLOTS:
         const QString knownHosts = home + u"/.ssh/known_hosts"_qs;
         const auto restore = qScopeGuard([&] { testsupport::trustTestServer(home); });
         QVERIFY(QFile::remove(knownHosts));
-        const QString hostKey =
-            QFileInfo(testsupport::ServerEnvironment::instance().value(u"SFTP_KEY"_qs)).dir().filePath(u"host_ed25519.pub"_qs);
+        const QString hostKey = QFileInfo(testsupport::ServerEnvironment::instance().value(u"SFTP_KEY"_qs))
+                                    .dir()
+                                    .filePath(u"host_ed25519.pub"_qs);
         QProcess keygen;
         keygen.start(u"ssh-keygen"_qs, {u"-l"_qs, u"-f"_qs, hostKey});
         QVERIFY(keygen.waitForFinished());
@@ -328,7 +329,8 @@ private Q_SLOTS:
             QCOMPARE(said, L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
         }
         const Prompt::Message question = prompt.questions.first();
-        QVERIFY2(question.text.contains(fingerprint) && question.text.contains(u"ED25519"_qs), qPrintable(question.text));
+        QVERIFY2(question.text.contains(fingerprint) && question.text.contains(u"ED25519"_qs),
+                 qPrintable(question.text));
         QCOMPARE(question.buttons, (QStringList{L(u"Důvěřovat a připojit"), L(u"Zrušit")}));
         QCOMPARE(question.defaultButton, 1);
         QVERIFY(listed(*panelA()));
@@ -361,7 +363,8 @@ private Q_SLOTS:
         QVERIFY(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty());
         QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(prompt.questions.size(), 2);
-        QVERIFY2(refusal.contains(u"/.ssh/known_hosts:1"_qs) && refusal.contains(u"ssh-keygen"_qs), qPrintable(refusal));
+        QVERIFY2(refusal.contains(u"/.ssh/known_hosts:1"_qs) && refusal.contains(u"ssh-keygen"_qs),
+                 qPrintable(refusal));
         QVERIFY(!panelB()->isRemote());
     }
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading typed SMB addresses, and the address history.
+#include "connect/SMBConnector.h"
 #include "core/Preferences.h"
-#include "smb/SMBConnector.h"
-#include "smb/engine/SMBAddress.h"
+#include "smb/SMBAddress.h"
 #include "support/SMBDialogScript.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tandro-test: bilingual
 // The SMB flow's three dialogs, driven through the keyboard as a user would.
-#include "smb/SMBDialogs.h"
+#include "connect/SMBDialogs.h"
 #include "support/TestMain.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the share-listing helper's answer, and the target it is given.
-#include "smb/engine/SMBShareListing.h"
+#include "smb/SMBShareListing.h"
 #include "support/TestMain.h"
 
 class TestSMBShares : public QObject

@@ -5,7 +5,7 @@
 // servers cannot show, how often a client logs in, or another server with another
 // certificate taking the same port.
 
-#include "remote/engine/RemoteConfig.h"
+#include "remote/RemoteConfig.h"
 #include "support/ServerEnvironment.h"
 
 #include <QDir>

@@ -5,13 +5,14 @@
 #include "panel/FilePanelView.h"
 #include "panel/JobStrip.h"
 #include "panel/PanelTableView.h"
-#include "panel/PathBar.h"
+#include "widgets/PathBar.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
@@ -29,10 +30,16 @@ inline QStringList jobStripTexts(FilePanelView& panel, const QString& name)
             texts.append(label->text());
     return texts;
 }
-inline QStringList jobTitles(FilePanelView& panel) { return jobStripTexts(panel, QStringLiteral("jobTitle")); }
+inline QStringList jobTitles(FilePanelView& panel)
+{
+    return jobStripTexts(panel, QStringLiteral("jobTitle"));
+}
 
 /// No job waits or runs.
-inline bool noJobs() { return JobQueue::shared().activeCount() == 0; }
+inline bool noJobs()
+{
+    return JobQueue::shared().activeCount() == 0;
+}
 
 /// Stands in for the main window for the panels `a` and `b`: each is the other's other panel;
 /// after a change the other one lists again and progress is mirrored on it, as the window
@@ -113,6 +120,21 @@ inline void select(FilePanelView& panel, const QStringList& names)
     for (int row : rows)
         selection->select(panel.tableView()->model()->index(row, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+/// Renames the item `name` as the user does: F2 on its row, the new name typed over the old one,
+/// Return. False when no editor opened.
+[[nodiscard]] inline bool renameTo(FilePanelView& panel, const QString& name, const QString& entered)
+{
+    select(panel, {name});
+    QTest::keyClick(panel.tableView(), Qt::Key_F2);
+    QLineEdit* editor = panel.renameEditor();
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, entered);
+    QTest::keyClick(editor, Qt::Key_Return);
+    return QTest::qWaitFor([&] { return !panel.isRenaming() || panel.renameEditor() != editor; });
 }
 
 inline QString localPath(const FilePanelView& panel)

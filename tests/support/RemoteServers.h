@@ -3,7 +3,7 @@
 
 // Sessions and fixtures for the loopback FTP, FTPS and SFTP servers of tests/servers.
 
-#include "remote/engine/RemoteSession.h"
+#include "remote/RemoteSession.h"
 #include "support/ServerEnvironment.h"
 
 #include <QDir>
@@ -25,12 +25,14 @@ namespace testsupport {
 inline QByteArray testServerRecord(int port)
 {
     const ServerEnvironment& env = ServerEnvironment::instance();
-    QFile key(QFileInfo(env.value(QStringLiteral("SFTP_KEY"))).dir().filePath(QStringLiteral("host_ed25519.pub")));
+    QFile key(
+        QFileInfo(env.value(QStringLiteral("SFTP_KEY"))).dir().filePath(QStringLiteral("host_ed25519.pub")));
     if (!env.available() || !key.open(QIODevice::ReadOnly))
         return {};
     const QList<QByteArray> fields = key.readAll().trimmed().split(' ');
-    return fields.size() < 2 ? QByteArray()
-                             : "[127.0.0.1]:" + QByteArray::number(port) + ' ' + fields[0] + ' ' + fields[1] + '\n';
+    return fields.size() < 2
+               ? QByteArray()
+               : "[127.0.0.1]:" + QByteArray::number(port) + ' ' + fields[0] + ' ' + fields[1] + '\n';
 }
 
 /// Puts the loopback sshd's key on record in `home`, as a user who connected before would

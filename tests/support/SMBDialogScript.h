@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "smb/SMBDialogs.h"
+#include "connect/SMBDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

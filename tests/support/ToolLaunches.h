@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "remote/engine/RemoteProcess.h"
+#include "remote/RemoteProcess.h"
 
 #include <QList>
 #include <QStringList>
