@@ -94,8 +94,9 @@ void jobCancel(const QString& base)
     QFile::remove(source);
 }
 
-// The longest gap between ticks of a 5 ms timer while a copy of 2 000 files runs and a
-// panel moves its cursor through a folder of 10 000 entries.
+// The longest gap between ticks of a 5 ms timer while a copy of 2 000 files runs into the
+// folder one panel shows (which lists it again as it fills) and the other panel moves its
+// cursor through a folder of 10 000 entries.
 void browseStall(const QString& base)
 {
     const QString files = base + u"/files"_qs;
@@ -121,8 +122,12 @@ void browseStall(const QString& base)
     panel.resize(600, 800);
     panel.show();
     panel.load(QUrl::fromLocalFile(many));
-    if (!waitFor([&] { return !panel.isListing(); }, 60000))
-        fail("the folder did not list");
+    FilePanelView shown(u"panelA"_qs);
+    shown.resize(600, 800);
+    shown.show();
+    shown.load(QUrl::fromLocalFile(destination));
+    if (!waitFor([&] { return !panel.isListing() && !shown.isListing(); }, 60000))
+        fail("the folders did not list");
 
     QList<QUrl> sources;
     for (int i = 0; i < 2000; ++i)
@@ -140,22 +145,31 @@ void browseStall(const QString& base)
         last = now;
     });
     ticker.start();
-    FileOperations::transfer(sources, QUrl::fromLocalFile(destination), TransferOperation::copy, nullptr,
-                             nullptr, [&](const QList<Error>&) { done = true; });
+    // The panel lists the folder once more at the end, as after F5.
+    Job* job = FileOperations::transfer(sources, QUrl::fromLocalFile(destination), TransferOperation::copy,
+                                        nullptr, nullptr, [&](const QList<Error>&) {
+                                            done = true;
+                                            shown.reloadInPlace();
+                                        });
+    // As the panels do for a job into a folder one of them shows.
+    shown.showJob(job, true);
     last = clock.elapsed();
     longest = 0;
     int presses = 0;
-    while (!done) {
+    // Until the panel showing the copies has listed them all: its listings while the copy
+    // runs and its last one are on the GUI thread's path too.
+    while (!done || shown.isListing() || shown.items().size() != 2000) {
         press(panel.tableView(), presses % 40 == 39 ? Qt::Key_PageDown : Qt::Key_Down);
         ++presses;
         waitFor([] { return false; }, 2);
         if (clock.elapsed() > 120000)
-            fail("the copy did not end");
+            fail("the copy did not end, or the panel showing the copies did not list them all");
     }
     ticker.stop();
     std::printf("job-browse-stall: longest GUI-thread stall %lld ms while a copy of 2 000 files runs and the "
-                "other panel moves through a 10 000-entry folder (%d keys)\n",
-                static_cast<long long>(longest), presses);
+                "other panel moves through a 10 000-entry folder\n",
+                static_cast<long long>(longest));
+    std::printf("  (%d keys pressed meanwhile)\n", presses);
     std::fflush(stdout);
 }
 
@@ -199,7 +213,7 @@ void remoteDelete(Server server, const char* name, const char* peer)
         if (server == Server::ftp) {
             const RemoteSession session(config);
             QStringList args = session.curlArguments();
-            args << u"-s"_qs << u"-S"_qs << u"-l"_qs;
+            args << u"-s"_qs << u"-S"_qs << u"-I"_qs;
             for (int i = 0; i < deletedFiles; ++i)
                 args << u"-Q"_qs
                      << u"DELE "_qs + folder.remote(u"del/f%1.bin"_qs.arg(i, 3, 10, QLatin1Char('0')));

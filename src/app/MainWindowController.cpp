@@ -742,7 +742,9 @@ bool MainWindowController::confirmEndingJobs()
     question.defaultButton = 1;
     if (Prompt::instance().ask(this, question).button != 0)
         return false;
-    JobQueue::shared().cancelAll();
+    // The cancelled jobs remove what they were writing and end their tools before the
+    // program goes; one that cannot within a few seconds (a dead mount) is left behind.
+    JobQueue::shared().endAll(3000);
     return true;
 }
 

@@ -51,7 +51,8 @@ public:
     void setActive(FilePanelView* panel);
     void updateStatus();
     /// With jobs running, asks whether to cancel them and quit (Cancel is the default);
-    /// true when nothing runs or the user agreed, the jobs then being cancelled.
+    /// true when nothing runs or the user agreed, the jobs then being cancelled and waited
+    /// for (a few seconds at most) so that they clean up before the program ends.
     bool confirmEndingJobs();
 
     /// Makes `menuBar` the window's menu and routes its items (by their commands) here.

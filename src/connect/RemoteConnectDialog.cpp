@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -141,6 +143,23 @@ RemoteConnectDialog::RemoteConnectDialog(QWidget* parent)
 
     formView = buildForm();
     accessory()->addWidget(formView);
+    status = new QLabel(this);
+    status->setObjectName(u"connectStatus"_qs);
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+    QFont bold = status->font();
+    bold.setBold(true);
+    status->setFont(bold);
+    status->hide();
+    detail = new QLabel(this);
+    detail->setObjectName(u"connectDetail"_qs);
+    detail->setTextFormat(Qt::PlainText);
+    detail->setWordWrap(true);
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detail->setForegroundRole(QPalette::PlaceholderText);
+    detail->hide();
+    accessory()->addWidget(status);
+    accessory()->addWidget(detail);
 
     serverList = new QStandardItemModel(this);
     servers = new QCompleter(serverList, this);
@@ -542,26 +561,8 @@ bool RemoteConnectDialog::fillStoredPassword(RemoteConfig& config)
     return false;
 }
 
-std::optional<RemoteConfig> RemoteConnectDialog::run()
+void RemoteConnectDialog::prepare(RemoteConfig& config)
 {
-    if (presetConfig)
-        fill(*presetConfig);
-    else
-        loadLast();
-    RemoteConfig config;
-    for (;;) {
-        host->setFocus();
-        if (exec() != QDialog::Accepted)
-            return std::nullopt;
-        config = readForm();
-        const std::optional<QString> problem = validationMessage(config);
-        if (!problem)
-            break;
-        Prompt::Message alert;
-        alert.title = *problem;
-        Prompt::instance().ask(this, alert);
-    }
-
     // An encrypted login without a password is most likely one the user meant to come from
     // the key ring: say that there is none; the server has the last word.
     if (!fillStoredPassword(config) && config.proto == RemoteProtocol::ftps)
@@ -571,11 +572,105 @@ std::optional<RemoteConfig> RemoteConnectDialog::run()
                                     L(u"V klíčence není uložené heslo pro uživatele „%@“ na serveru „%@“.",
                                       config.user, config.host),
                                     L(u"Připojuji bez hesla.")));
-    if (remember->isChecked() && !config.anonymous && !config.password.isEmpty())
-        SMBKeychain::save(config.host, config.user, config.password, keychainProtocol(config.proto),
-                          config.port);
     if (config.proto == RemoteProtocol::ftps)
         CertificateTrust::setIgnoreCertificate(config.host, config.port, config.ignoreCertificate);
     saveLast(config);
+}
+
+void RemoteConnectDialog::storePassword(const RemoteConfig& config) const
+{
+    if (remember->isChecked() && !config.anonymous && !config.password.isEmpty())
+        SMBKeychain::save(config.host, config.user, config.password, keychainProtocol(config.proto),
+                          config.port);
+}
+
+std::optional<RemoteConfig> RemoteConnectDialog::run(Connector connect)
+{
+    connector = std::move(connect);
+    if (presetConfig)
+        fill(*presetConfig);
+    else
+        loadLast();
+    RemoteConfig config;
+    for (;;) {
+        host->setFocus();
+        connected.reset();
+        if (exec() != QDialog::Accepted)
+            return std::nullopt;
+        if (connected) {
+            // Only a password that worked goes into the key ring.
+            storePassword(*connected);
+            return connected;
+        }
+        config = readForm();
+        const std::optional<QString> problem = validationMessage(config);
+        if (!problem)
+            break;
+        Prompt::Message alert;
+        alert.title = *problem;
+        Prompt::instance().ask(this, alert);
+    }
+    prepare(config);
+    storePassword(config);
     return config;
+}
+
+void RemoteConnectDialog::done(int result)
+{
+    if (result != QDialog::Accepted || !connector) {
+        // A reply still on its way belongs to an attempt nobody waits for.
+        ++attempt;
+        setConnecting(false);
+        QDialog::done(result);
+        return;
+    }
+    if (connecting)
+        return;
+    RemoteConfig config = readForm();
+    // run() says what is missing and shows the form again.
+    if (validationMessage(config)) {
+        QDialog::done(result);
+        return;
+    }
+    prepare(config);
+    setConnecting(true);
+    status->setText(L(u"Připojuji k %@…", RemoteSession(config, false).displayURL(config.initialPath)));
+    status->show();
+    detail->hide();
+    const int mine = ++attempt;
+    const QPointer<RemoteConnectDialog> self(this);
+    connector(config, [self, mine, config](const std::optional<Error>& failure) {
+        if (!self || self->attempt != mine)
+            return;
+        self->setConnecting(false);
+        if (failure) {
+            self->showFailure(*failure);
+            return;
+        }
+        self->connected = config;
+        self->QDialog::done(QDialog::Accepted);
+    });
+}
+
+void RemoteConnectDialog::setConnecting(bool on)
+{
+    connecting = on;
+    formView->setEnabled(!on);
+    if (auto* buttons = findChild<QDialogButtonBox*>())
+        for (QAbstractButton* button : buttons->buttons())
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                button->setEnabled(!on);
+}
+
+void RemoteConnectDialog::showFailure(const Error& error)
+{
+    // A question of the connection the user said no to: the form, as it was.
+    status->setText(error.message);
+    status->setVisible(!error.message.isEmpty());
+    detail->setText(error.detail);
+    detail->setVisible(!error.detail.isEmpty());
+    // Most often the password was mistyped: it is ready to be typed again.
+    QLineEdit* retype = password->isEnabled() ? password : host;
+    retype->setFocus(Qt::OtherFocusReason);
+    retype->selectAll();
 }

@@ -7,11 +7,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
 class QCheckBox;
 class QCompleter;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
@@ -40,7 +42,8 @@ private:
 /// Asks for the details of an FTP, FTPS or SFTP connection. Pre-filled from the last
 /// confirmed connection (stored without its password), kept consistent with the chosen
 /// protocol, validated; an empty password is taken from the key ring, and a typed one is
-/// stored there on request. It never contacts the server.
+/// stored there on request. Given a connector, it stays open while the connection is tried
+/// and, when that fails, shows why, so a mistyped password can be put right.
 ///
 /// The server field offers the recent servers and the hosts of ~/.ssh/config. Choosing a
 /// host fills port, user and key with what ssh's configuration gives for it (`ssh -G`);
@@ -51,9 +54,15 @@ class RemoteConnectDialog final : public SMBAlertDialog
 public:
     explicit RemoteConnectDialog(QWidget* parent = nullptr);
 
+    /// Tries `config` and calls `done` once, later: with nothing once connected, else with
+    /// what went wrong. A reply after the dialog was cancelled is ignored.
+    using Connector =
+        std::function<void(const RemoteConfig& config, std::function<void(const std::optional<Error>&)> done)>;
+
     /// Shows the dialog until the details pass validation (the configuration) or the user
-    /// cancels (nothing).
-    std::optional<RemoteConfig> run();
+    /// cancels (nothing). With `connector`, only a configuration that connected ends it; a
+    /// password to remember is stored once it did.
+    std::optional<RemoteConfig> run(Connector connector = {});
     /// Fills the form from `config` (an address typed or kept) instead of the last connection;
     /// its password, when it has one, goes into the password field, which never shows it.
     void preset(const RemoteConfig& config);
@@ -83,8 +92,16 @@ public:
     void setSshHosts(const QStringList& hosts);
     /// The form below the texts: the grid of labels and controls.
     QWidget* form() const { return formView; }
+    /// "Připojuji k …" while a connection is tried, then why it failed; hidden before.
+    QLabel* statusLabel() const { return status; }
+    /// What the tool said about the failure, when it said something.
+    QLabel* detailLabel() const { return detail; }
+    bool isConnecting() const { return connecting; }
 
     RemoteProtocol selectedProtocol() const;
+
+protected:
+    void done(int result) override;
 
 private:
     QWidget* buildForm();
@@ -105,6 +122,11 @@ private:
     void chooseKey();
     RemoteConfig readForm() const;
     std::optional<QString> validationMessage(const RemoteConfig& config) const;
+    /// The password from the key ring, and the last connection stored, before a connection.
+    void prepare(RemoteConfig& config);
+    void storePassword(const RemoteConfig& config) const;
+    void setConnecting(bool on);
+    void showFailure(const Error& error);
 
     SegmentedControl* protocolSelector;
     QLineEdit* host;
@@ -119,9 +141,15 @@ private:
     QCheckBox* certificate;
     QCheckBox* remember;
     QWidget* formView = nullptr;
+    QLabel* status = nullptr;
+    QLabel* detail = nullptr;
     QCompleter* servers = nullptr;
     QStandardItemModel* serverList = nullptr;
     QStringList sshHosts;
     RemoteProtocol lastProtocol = RemoteProtocol::ftp;
     std::optional<RemoteConfig> presetConfig;
+    Connector connector;
+    std::optional<RemoteConfig> connected;
+    bool connecting = false;
+    int attempt = 0; ///< counts attempts and cancels, so a late reply is known for one
 };

@@ -196,14 +196,17 @@ void SMBConnector::sharesListed(int status, const QString& output, const std::op
         mount(user, password);
         return;
     }
-    const QString reason = output.trimmed();
+    // Our words for what the helper said, its own text behind them.
+    const std::optional<NetworkFailure> failure = SMBShareListing::failureOf(output);
+    const QString reason = failure ? NetworkFailures::text(*failure) : output.trimmed();
+    const QString detail = failure ? output.trimmed() : QString();
     if (SMBShareListing::isConnectionProblem(output)) {
-        showAlert(L(u"Server „%@“ není dostupný", address.host), reason);
+        showAlert(L(u"Server „%@“ není dostupný", address.host), reason, detail);
         finish();
         return;
     }
     if (attempts >= maxAttempts) {
-        showAlert(L(u"Seznam sdílených složek se nepodařilo načíst"), reason);
+        showAlert(L(u"Seznam sdílených složek se nepodařilo načíst"), reason, detail);
         finish();
         return;
     }
@@ -244,7 +247,7 @@ void SMBConnector::finished(int status, const QStringList& mountPoints, const st
 {
     onBusy(std::nullopt);
     if (SMBStatus::isNotReachable(status)) {
-        showAlert(L(u"Server „%@“ není dostupný", address.host), SMBMountService::describe(status));
+        showMountFailure(L(u"Server „%@“ není dostupný", address.host), status);
         finish();
         return;
     }
@@ -272,7 +275,7 @@ void SMBConnector::finished(int status, const QStringList& mountPoints, const st
         break;
     }
     if (attempts >= maxAttempts) {
-        showAlert(L(u"Připojení se nezdařilo"), SMBMountService::describe(status));
+        showMountFailure(L(u"Připojení se nezdařilo"), status);
         finish();
         return;
     }
@@ -329,7 +332,17 @@ void SMBConnector::finish()
     }
 }
 
-void SMBConnector::showAlert(const QString& message, const QString& informative)
+void SMBConnector::showAlert(const QString& message, const QString& informative, const QString& details)
 {
-    Prompt::instance().ask(window, Prompt::Message::notice(Prompt::Style::warning, message, informative));
+    Prompt::Message alert = Prompt::Message::notice(Prompt::Style::warning, message, informative);
+    alert.details = details;
+    Prompt::instance().ask(window, alert);
+}
+
+void SMBConnector::showMountFailure(const QString& message, int status)
+{
+    if (const std::optional<NetworkFailure> failure = SMBMountService::failureOf(status))
+        showAlert(message, NetworkFailures::text(*failure), SMBMountService::describe(status));
+    else
+        showAlert(message, SMBMountService::describe(status));
 }

@@ -80,7 +80,9 @@ private:
     void retryWithCredentials(bool failed, Attempt attempt);
     void done(const QString& mountPoint);
     void finish();
-    void showAlert(const QString& message, const QString& informative);
+    void showAlert(const QString& message, const QString& informative, const QString& details = QString());
+    /// A failed mount's alert: our words for its status, the system's behind them.
+    void showMountFailure(const QString& message, int status);
 
     QPointer<QWidget> window;
     BusyCallback onBusy;

@@ -7,8 +7,15 @@
 /// fail collects these and goes on; the list is shown once, at the end.
 struct Error
 {
+    Error() = default;
+    Error(int code, QString message, QString detail = QString())
+        : code(code), message(std::move(message)), detail(std::move(detail))
+    {
+    }
+
     int code = 0;        ///< errno value where the failure came from the system, else 0
     QString message;     ///< the full, localized sentence shown in the alert
+    QString detail;      ///< what the failing tool said, shown on request; may be empty
 
     /// A system error on a path, e.g. "„dopis.txt“ nelze otevřít: Permission denied".
     static Error fromErrno(int errnum, const QString& path);

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -87,24 +88,8 @@ QString shownName(const QByteArray& path)
 struct TransferRun
 {
     std::shared_ptr<TransferJob> work;
+    std::shared_ptr<ConflictPlanner> conflicts;
     FileOperations::PlacedPaths placed;
-    QPointer<QObject> context;
-    bool guarded = false;
-    std::optional<RefusedTrashChoice> remembered;
-
-    RefusedTrashChoice choiceFor(const TransferJob::RefusedTrash& refusal)
-    {
-        if (remembered)
-            return *remembered;
-        // The window is gone: nobody can agree to a permanent deletion.
-        if (guarded && !context)
-            return RefusedTrashChoice::skip;
-        const Prompt::RefusedTrashAnswer answer =
-            Prompt::instance().askRefusedTrash(context, refusal.name, refusal.reason);
-        if (answer.applyToAll && answer.choice != RefusedTrashChoice::cancel)
-            remembered = answer.choice;
-        return answer.choice;
-    }
 
     static void proceed(Job* job, std::shared_ptr<TransferRun> run)
     {
@@ -116,7 +101,7 @@ struct TransferRun
                              job->complete(run->work->errors());
                              return;
                          }
-                         const RefusedTrashChoice choice = run->choiceFor(*refusal);
+                         const RefusedTrashChoice choice = run->conflicts->refusedTrash(refusal->name, refusal->reason);
                          // The waiting item is skipped (its copy removed) before the job ends.
                          if (choice == RefusedTrashChoice::cancel)
                              job->cancel();
@@ -139,7 +124,7 @@ QString uniqueName(const QString& name, const QSet<QString>& existing)
 {
     if (!existing.contains(name))
         return name;
-    return numberedName(name, [&](const QString& candidate) { return !existing.contains(candidate); });
+    return ::numberedName(name, [&](const QString& candidate) { return !existing.contains(candidate); });
 }
 
 QUrl uniqueURL(const QUrl& url)
@@ -170,14 +155,19 @@ Prompt::ConflictItems conflictItems(const QByteArray& existing, const QByteArray
 
 } // namespace
 
+QByteArray numberedName(const QByteArray& name, const std::function<bool(const QByteArray&)>& isFree)
+{
+    return ::numberedName(name, isFree);
+}
+
 std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
-                                        TransferOperation operation, QObject* window)
+                                        TransferOperation operation, ConflictPlanner& conflicts)
 {
     QList<TransferStep> steps;
-    ConflictPlanner conflicts(window);
-    // Destinations already given out in this plan, so two items never get the same one.
-    QSet<QByteArray> taken;
     const QByteArray folder = NativePath::absolute(destinationFolder);
+    const ConflictPlanner::Taken taken = [&](const QByteArray& name) {
+        return FileIdentity::exists(NativePath::child(folder, name));
+    };
     for (const QByteArray& given : sources) {
         const QByteArray source = NativePath::absolute(given);
         const QByteArray name = NativePath::fileName(source);
@@ -186,36 +176,25 @@ std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const 
         // The same folder may be reached by another path (a bind mount, a link).
         if (source == target || FileIdentity::sameFolder(FileIdentity::folderOf(source), folder)) {
             // Already in the destination folder: a copy gets a free name, a move does nothing.
-            if (operation == TransferOperation::copy) {
-                const QByteArray dst = ::uniquePath(target, taken);
-                taken.insert(dst);
-                steps.append({source, dst, false});
-            }
+            if (operation == TransferOperation::copy)
+                steps.append({source, NativePath::child(folder, conflicts.freeName(name, taken)), false});
             continue;
         }
-        if (FileIdentity::exists(target) || taken.contains(target)) {
-            const ConflictChoice choice =
-                conflicts.choose(NativePath::display(name), conflictItems(target, source));
-            switch (choice) {
-            case ConflictChoice::replace:
-                steps.append({source, target, true});
-                taken.insert(target);
-                break;
-            case ConflictChoice::keepBoth: {
-                const QByteArray dst = ::uniquePath(target, taken);
-                taken.insert(dst);
-                steps.append({source, dst, false});
-                break;
-            }
-            case ConflictChoice::skip:
-                break;
-            case ConflictChoice::cancel:
-                return std::nullopt;
-            }
-            continue;
+        const std::optional<ConflictPlanner::Placement> placed =
+            conflicts.place(name, taken, [&] { return conflictItems(target, source); });
+        if (!placed)
+            return std::nullopt;
+        switch (placed->kind) {
+        case ConflictPlanner::Placement::Kind::free:
+        case ConflictPlanner::Placement::Kind::keepBoth:
+            steps.append({source, NativePath::child(folder, placed->name), false});
+            break;
+        case ConflictPlanner::Placement::Kind::replace:
+            steps.append({source, target, true});
+            break;
+        case ConflictPlanner::Placement::Kind::skip:
+            break;
         }
-        steps.append({source, target, false});
-        taken.insert(target);
     }
     return steps;
 }
@@ -232,7 +211,9 @@ Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
               TransferOperation operation, QObject* context, ProgressCallback progress,
               CompletionCallback completion, const JobOptions& options)
 {
-    const std::optional<QList<TransferStep>> steps = plan(sources, destinationFolder, operation, context);
+    // One planner for the whole job: the questions of the planning and those of the Trash.
+    auto conflicts = std::make_shared<ConflictPlanner>(context);
+    const std::optional<QList<TransferStep>> steps = plan(sources, destinationFolder, operation, *conflicts);
     // Cancelled, or nothing to do: done at once, without a progress report.
     if (!steps || steps->isEmpty()) {
         completion({});
@@ -246,6 +227,7 @@ Job* transfer(const QList<QByteArray>& sources, const QByteArray& destinationFol
         named.title = L(u"%@ %@ do „%@“…", verb, object, shownName(destinationFolder));
     }
     named.places << Job::localPlace(NativePath::absolute(destinationFolder));
+    named.conflicts = conflicts;
     return transferSteps(*steps, operation, context, std::move(progress), std::move(completion), named);
 }
 
@@ -269,9 +251,8 @@ Job* transferSteps(const QList<TransferStep>& steps, TransferOperation operation
                << Job::localPlace(step.src);
     places.removeDuplicates();
     auto run = std::make_shared<TransferRun>();
+    run->conflicts = options.conflicts ? options.conflicts : std::make_shared<ConflictPlanner>(context);
     run->placed = options.placed;
-    run->context = context;
-    run->guarded = context != nullptr;
     auto* job = new Job(title, ProgressUnit::bytes, places, [run, steps, operation](Job& job) {
         run->work = std::make_shared<TransferJob>(steps, operation, *job.tracker());
         TransferRun::proceed(&job, run);
@@ -368,12 +349,19 @@ void showErrors(const QList<Error>& errors, QObject* window)
     Prompt::Message message;
     message.style = Prompt::Style::warning;
     message.title = errors.first().message;
-    if (errors.size() > 1) {
+    if (errors.size() > 1)
         message.text += L(u"\n\n(a další chyby: %@)", qint64(errors.size() - 1));
-        // Every error, in a scrolling list the user can open and copy.
+    // Every error, each with what the failing tool said, in a scrolling list the user can
+    // open and copy.
+    const bool toolsSaid =
+        std::any_of(errors.begin(), errors.end(), [](const Error& error) { return !error.detail.isEmpty(); });
+    if (errors.size() > 1 || toolsSaid) {
         QStringList all;
-        for (const Error& error : errors)
+        for (const Error& error : errors) {
             all.append(error.message);
+            for (const QString& line : error.detail.split(u'\n', Qt::SkipEmptyParts))
+                all.append(u"    "_qs + line);
+        }
         message.details = all.join(u'\n');
     }
     if (window)

@@ -53,6 +53,7 @@
 #include <memory>
 #include <optional>
 
+class ConflictPlanner;
 class Job;
 
 namespace FileOperations {
@@ -67,6 +68,9 @@ struct JobOptions
     QStringList places;  ///< places besides the local ones it reads and writes
     bool paused = false; ///< waits until the user resumes it
     PlacedPaths placed;  ///< a transfer: where each item landed, for Undo
+    /// A transfer: the planner that planned its steps, whose answers for all hold on in the
+    /// job; a new one when none.
+    std::shared_ptr<ConflictPlanner> conflicts;
 };
 
 using CompletionCallback = std::function<void(const QList<Error>& errors)>;
@@ -91,9 +95,9 @@ Job* transferSteps(const QList<TransferStep>& steps, TransferOperation operation
                    ProgressCallback progress, CompletionCallback completion, const JobOptions& options = {});
 
 /// The steps of a transfer: each source paired with its destination, conflicts asked
-/// about. Absent when the user cancelled.
+/// about through `conflicts`. Absent when the user cancelled.
 std::optional<QList<TransferStep>> plan(const QList<QByteArray>& sources, const QByteArray& destinationFolder,
-                                        TransferOperation operation, QObject* window);
+                                        TransferOperation operation, ConflictPlanner& conflicts);
 
 /// Asks what to do about one name conflict. An answer given with "apply to all" is stored
 /// in `remembered` for the rest of the job.
@@ -112,6 +116,10 @@ QString uniqueName(const QString& name, const QSet<QString>& existing);
 
 /// The path itself when nothing is there, else the first free "name 2.ext"… beside it.
 QByteArray uniquePath(const QByteArray& path);
+
+/// The first of "name 2.ext", "name 3.ext"… that `isFree` accepts (a leading dot starts a
+/// hidden name, not an extension): the naming of Keep Both everywhere.
+QByteArray numberedName(const QByteArray& name, const std::function<bool(const QByteArray&)>& isFree);
 
 /// Where each item went: (original path, path in the Trash), filled before the completion.
 using TrashedPaths = PlacedPaths;
@@ -139,7 +147,8 @@ ProgressTimer* startProgressTimer(std::shared_ptr<ProgressTracker> tracker, Prog
 QString formatRemaining(double seconds);
 
 /// One alert for a command's failures: the first in full, the number of the others after
-/// it. Window-modal on `window` without waiting; modal when there is no window. Nothing
+/// it, and behind Show Details every error with what its tool said (Error::detail).
+/// Window-modal on `window` without waiting; modal when there is no window. Nothing
 /// happens for an empty list.
 void showErrors(const QList<Error>& errors, QObject* window);
 

@@ -4,7 +4,10 @@
 #include "core/Preferences.h"
 #include "operations/FileOperations.h"
 
+#include <QEventLoop>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -186,6 +189,25 @@ void JobQueue::cancelAll()
 {
     for (Job* job : jobs())
         job->cancel();
+}
+
+bool JobQueue::endAll(int limitMs)
+{
+    ending = true;
+    const auto over = qScopeGuard([this] { ending = false; });
+    cancelAll();
+    if (activeCount() == 0)
+        return true;
+    // Input waits: nothing new may start while the program is on its way out.
+    QEventLoop loop;
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection watching = connect(this, &JobQueue::changed, &loop, [this, &loop] {
+        if (activeCount() == 0)
+            loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(watching);
+    return activeCount() == 0;
 }
 
 bool JobQueue::runAtOnce() const

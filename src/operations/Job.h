@@ -133,6 +133,11 @@ public:
     void moveUp(Job* job);
     void moveDown(Job* job);
     void cancelAll();
+    /// Cancels every job and waits, serving events, until their work has ended and cleaned
+    /// up (partial items removed, tools ended), at most `limitMs`; false when some did not.
+    bool endAll(int limitMs);
+    /// The program is ending its jobs on its way out: their callers neither report nor list.
+    bool isEnding() const { return ending; }
 
     /// Tests: overrides the user's "run at once" setting.
     void setRunAtOnceForTests(std::optional<bool> atOnce) { runAtOnceOverride = atOnce; }
@@ -149,4 +154,5 @@ private:
     QList<QPointer<Job>> list;
     std::optional<bool> runAtOnceOverride;
     bool scheduling = false;
+    bool ending = false;
 };

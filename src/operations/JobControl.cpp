@@ -12,6 +12,22 @@ void JobControl::cancel()
     changed.notify_all();
 }
 
+bool JobControl::cancelled() const
+{
+    if (stopped.load())
+        return true;
+    const std::int64_t limit = deadline.load();
+    return limit != 0 && std::chrono::steady_clock::now().time_since_epoch().count() > limit;
+}
+
+std::shared_ptr<JobControl> JobControl::withTimeLimit(std::chrono::milliseconds limit)
+{
+    auto control = std::make_shared<JobControl>();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    control->deadline = std::chrono::duration_cast<std::chrono::steady_clock::duration>(end.time_since_epoch()).count();
+    return control;
+}
+
 void JobControl::pause()
 {
     std::lock_guard guard(lock);
@@ -31,7 +47,7 @@ bool JobControl::checkpoint()
         std::unique_lock guard(lock);
         changed.wait(guard, [this] { return !held.load() || stopped.load(); });
     }
-    return !stopped.load();
+    return !cancelled();
 }
 
 JobControl* JobControl::current()

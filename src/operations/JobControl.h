@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -14,7 +16,8 @@ class JobControl
 {
 public:
     void cancel();
-    bool cancelled() const { return stopped.load(); }
+    /// Cancelled, or past its time limit.
+    bool cancelled() const;
     void pause();
     void resume();
     bool paused() const { return held.load(); }
@@ -42,8 +45,14 @@ public:
     static bool keepGoing();
     static bool isCancelled();
 
+    /// A control that cancels itself once `limit` has passed: for the clean-up after a
+    /// cancel, which must not hold the job on a server that stopped answering.
+    static std::shared_ptr<JobControl> withTimeLimit(std::chrono::milliseconds limit);
+
 private:
     std::atomic<bool> stopped{false};
+    /// The steady clock's time after which the control counts as cancelled; 0: never.
+    std::atomic<std::int64_t> deadline{0};
     std::atomic<bool> held{false};
     std::mutex lock;
     std::condition_variable changed;

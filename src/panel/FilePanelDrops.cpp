@@ -108,6 +108,9 @@ void FilePanelView::transferHere(const QList<QByteArray>& paths, const QByteArra
     QMetaObject::invokeMethod(
         this,
         [this, paths, destination, operation, names, title, done = std::move(done)] {
+            // Moving what a job works on away from under it: only with the user's word, as F6.
+            if (operation == TransferOperation::move && !confirmTouchingJobs(paths))
+                return;
             FileOperations::JobOptions options;
             options.title = title;
             // A move by drop or by Cut and Paste is undone as F6's is.

@@ -124,27 +124,8 @@ void FilePanelView::openTypedPath(const QString& typed)
             loadRemote(config->initialPath, QSet<QString>());
             return;
         }
-        RemoteConnectDialog dialog(window());
-        dialog.preset(*config);
-        const std::optional<RemoteConfig> chosen = dialog.run();
-        if (!chosen)
-            return;
-        const RemoteConfig login = *chosen;
-        QPointer<FilePanelView> self(this);
-        auto open = [self, login] {
-            if (self)
-                self->loadRemote(login.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(login));
-        };
-        if (login.proto == RemoteProtocol::sftp)
-            confirmHostKey(login, open);
-        else if (login.proto == RemoteProtocol::ftps)
-            confirmCertificate(login, [self](const RemoteConfig& checked) {
-                if (self)
-                    self->loadRemote(checked.initialPath, QSet<QString>(),
-                                     std::make_shared<RemoteSession>(checked));
-            });
-        else
-            open();
+        // The dialog, filled in, stays open until the connection worked.
+        connectThroughDialog(*config);
         return;
     }
 
@@ -286,11 +267,9 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
                RemoteConnectDialog::fillStoredPassword(*config)) {
         login = config;
     } else {
-        RemoteConnectDialog dialog(window());
-        dialog.preset(*config);
-        login = dialog.run();
-        if (!login)
-            return;
+        // The dialog, filled in, stays open until the connection worked.
+        connectThroughDialog(*config);
+        return;
     }
     auto open = [self, login = *login] {
         if (self)

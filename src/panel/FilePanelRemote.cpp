@@ -8,6 +8,7 @@
 #include "connect/RemoteConnectDialog.h"
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/NetworkFailure.h"
 #include "operations/ConflictPlanner.h"
 #include "operations/FileCopy.h"
 #include "operations/FileOperations.h"
@@ -63,20 +64,75 @@ void FilePanelView::connectFTP()
 {
     if (!mayRun(Command::connectFTP))
         return;
+    connectThroughDialog();
+}
+
+void FilePanelView::connectThroughDialog(const std::optional<RemoteConfig>& preset)
+{
+    // The first listing is the connection: the dialog stays open until it worked (so a
+    // mistyped password can be put right there), and the panel then shows what it found.
+    struct Found
+    {
+        Location place;
+        std::optional<Listing> listing;
+    };
+    auto found = std::make_shared<Found>();
     RemoteConnectDialog dialog(window());
-    const std::optional<RemoteConfig> config = dialog.run();
-    if (!config)
+    if (preset)
+        dialog.preset(*preset);
+    QPointer<RemoteConnectDialog> asking(&dialog);
+    const bool showHidden = hiddenShown;
+    const std::optional<RemoteConfig> config =
+        dialog.run([this, asking, found, showHidden](const RemoteConfig& config, auto done) {
+            auto fetch = [asking, found, config, showHidden, done](const RemoteSessionPtr& session) {
+                const Location place = RemoteFolder::at(session, config.initialPath);
+                ListOptions options;
+                options.showHidden = showHidden;
+                BackgroundPool::run(
+                    asking, [place, options] { return place->list(options); },
+                    [found, place, done](const Listing& result) {
+                        if (result.outcome == Listing::Outcome::failed) {
+                            done(result.error);
+                            return;
+                        }
+                        found->place = place;
+                        found->listing = result;
+                        done(std::nullopt);
+                    });
+            };
+            if (config.proto == RemoteProtocol::ftp) {
+                fetch(std::make_shared<RemoteSession>(config));
+                return;
+            }
+            if (config.proto == RemoteProtocol::ftps) {
+                checkCertificate(config, asking,
+                                 [fetch, done](const std::optional<Error>& refused, const RemoteConfig& checked) {
+                                     if (refused)
+                                         done(refused);
+                                     else
+                                         fetch(std::make_shared<RemoteSession>(checked));
+                                 });
+                return;
+            }
+            checkHostKey(config, asking, [this, asking, config, fetch, done](const std::optional<Error>& refused) {
+                if (refused) {
+                    done(refused);
+                    return;
+                }
+                signInToRemote(config, asking, 0,
+                               [fetch, done](const std::optional<Error>& failed, const RemoteSessionPtr& session) {
+                                   if (failed)
+                                       done(failed);
+                                   else
+                                       fetch(session);
+                               });
+            });
+        });
+    if (!config || !found->listing)
         return;
     table->setFocus(Qt::OtherFocusReason);
-    const RemoteConfig chosen = *config;
-    if (chosen.proto == RemoteProtocol::sftp)
-        confirmHostKey(chosen, [this, chosen] { signInToRemote(chosen); });
-    else if (chosen.proto == RemoteProtocol::ftps)
-        confirmCertificate(chosen, [this](const RemoteConfig& checked) {
-            loadRemote(checked.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(checked));
-        });
-    else
-        loadRemote(chosen.initialPath, QSet<QString>(), std::make_shared<RemoteSession>(chosen));
+    // What the connection listed is shown, not listed again.
+    showListed(found->place, *found->listing);
 }
 
 void FilePanelView::confirmCertificate(const RemoteConfig& config,
@@ -86,19 +142,32 @@ void FilePanelView::confirmCertificate(const RemoteConfig& config,
     busy->enter(L(u"Připojuji k %@…", RemoteSession::displayURL(config, config.initialPath)),
                 PanelBusy::Overlay::afterDelay);
     checkingHostKey = true;
+    checkCertificate(config, this,
+                     [this, then = std::move(then)](const std::optional<Error>& refused, const RemoteConfig& checked) {
+                         setBusy(std::nullopt);
+                         checkingHostKey = false;
+                         // What the user said no to needs no alert.
+                         if (refused && refused->code != ECANCELED)
+                             FileOperations::showErrors({*refused}, window());
+                         else if (!refused)
+                             then(checked);
+                     });
+}
+
+void FilePanelView::checkCertificate(const RemoteConfig& config, QWidget* asking,
+                                     std::function<void(const std::optional<Error>&, const RemoteConfig&)> done)
+{
     BackgroundPool::run(
-        this, [config] { return CertificateTrust::check(config); },
-        [this, config, then = std::move(then)](const CertificateTrust::Check& check) {
-            setBusy(std::nullopt);
-            checkingHostKey = false;
+        asking, [config] { return CertificateTrust::check(config); },
+        [asking, config, done = std::move(done)](const CertificateTrust::Check& check) {
             RemoteConfig checked = config;
             switch (check.state) {
             case CertificateTrust::Check::State::trusted:
                 checked.certificatePin = check.pin;
-                then(checked);
+                done(std::nullopt, checked);
                 return;
             case CertificateTrust::Check::State::unchecked: // the connection itself says what is wrong
-                then(checked);
+                done(std::nullopt, checked);
                 return;
             case CertificateTrust::Check::State::changed: {
                 Prompt::Message refusal;
@@ -112,8 +181,9 @@ void FilePanelView::confirmCertificate(const RemoteConfig& config,
                       check.storedFingerprint, check.presented.fingerprint);
                 refusal.buttons = {L(u"Zapomenout uložený certifikát"), L(u"Zrušit")};
                 refusal.defaultButton = 1;
-                if (Prompt::instance().ask(this, refusal).button == 0)
+                if (Prompt::instance().ask(asking, refusal).button == 0)
                     CertificateTrust::forget(config.host, config.port);
+                done(Error(ECANCELED, RemoteSession::changedCertificateText()), checked);
                 return;
             }
             case CertificateTrust::Check::State::unknown:
@@ -130,11 +200,13 @@ void FilePanelView::confirmCertificate(const RemoteConfig& config,
                   check.presented.subject, check.presented.fingerprint);
             question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
             question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
-            if (Prompt::instance().ask(this, question).button != 0)
+            if (Prompt::instance().ask(asking, question).button != 0) {
+                done(Error(ECANCELED, NetworkFailures::text(NetworkFailure::certificate)), checked);
                 return;
+            }
             CertificateTrust::trust(config.host, config.port, check.presented);
             checked.certificatePin = check.presented.pin;
-            then(checked);
+            done(std::nullopt, checked);
         });
 }
 
@@ -151,16 +223,35 @@ struct SignInResult
 // after that says why.
 constexpr int signInRounds = 3;
 
+// The user said no to a question of the connection: nothing more to say about it.
+Error declined()
+{
+    return Error(ECANCELED, QString());
+}
+
+/// Whether the user trusts the SFTP server showing `key`, asked over `asking`.
+bool askToTrust(QObject* asking, const RemoteConfig& config, const HostKeys::Key& key)
+{
+    Prompt::Message question;
+    question.style = Prompt::Style::warning;
+    question.title = L(u"Neznámý server %@", config.host);
+    question.text = L(u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\n"
+                      u"Připojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. Klíč "
+                      u"se pak uloží a příště se už nebude ptát.",
+                      key.type, key.fingerprint);
+    question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
+    question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
+    return Prompt::instance().ask(asking, question).button == 0;
+}
+
 } // namespace
 
-void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
+void FilePanelView::signInToRemote(const RemoteConfig& config, QWidget* asking, int round,
+                                   std::function<void(const std::optional<Error>&, RemoteSessionPtr)> done)
 {
     auto session = std::make_shared<RemoteSession>(config);
-    busy->enter(L(u"Připojuji k %@…", session->displayURL(config.initialPath)),
-                PanelBusy::Overlay::afterDelay);
-    checkingHostKey = true;
     BackgroundPool::run(
-        this,
+        asking,
         [session] {
             SignInResult result;
             try {
@@ -172,19 +263,17 @@ void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
             }
             return result;
         },
-        [this, session, config, round](const SignInResult& result) {
-            setBusy(std::nullopt);
-            checkingHostKey = false;
+        [this, asking, session, config, round, done](const SignInResult& result) {
             if (result.error) {
-                FileOperations::showErrors({*result.error}, window());
+                done(result.error, nullptr);
                 return;
             }
             if (!result.need) {
-                loadRemote(config.initialPath, QSet<QString>(), session);
+                done(std::nullopt, session);
                 return;
             }
             if (round + 1 >= signInRounds) {
-                FileOperations::showErrors({*result.need}, window());
+                done(*result.need, nullptr);
                 return;
             }
             const RemoteLoginNeeded& need = *result.need;
@@ -201,29 +290,28 @@ void FilePanelView::signInToRemote(const RemoteConfig& config, int round)
                 question.title = L(u"Heslo pro %@", config.user + u'@' + config.host);
                 question.text = L(u"Server %@ se ptá na heslo uživatele %@.", config.host, config.user);
             }
-            const std::optional<QString> answer = Prompt::instance().askSecret(this, question);
-            if (!answer || answer->isEmpty())
+            const std::optional<QString> answer = Prompt::instance().askSecret(asking, question);
+            if (!answer || answer->isEmpty()) {
+                done(declined(), nullptr);
                 return;
+            }
             RemoteConfig next = config;
             if (need.kind == RemoteLoginNeeded::Kind::password) {
                 next.password = *answer;
-                signInToRemote(next, round + 1);
+                signInToRemote(next, asking, round + 1, done);
                 return;
             }
             next.passphrase = *answer;
             next.passphraseKey = need.key;
             // A wrong passphrase is said as such, not as a refused login.
-            checkingHostKey = true;
             BackgroundPool::run(
-                this, [next] { return RemoteSession::passphraseOpens(next.passphraseKey, next.passphrase); },
-                [this, next, round, key](std::optional<bool> opens) {
-                    checkingHostKey = false;
+                asking, [next] { return RemoteSession::passphraseOpens(next.passphraseKey, next.passphrase); },
+                [this, asking, next, round, key, done](std::optional<bool> opens) {
                     if (opens == false) {
-                        FileOperations::showErrors(
-                            {Error::withMessage(L(u"Heslo ke klíči „%@“ není správné.", key))}, window());
+                        done(Error::withMessage(L(u"Heslo ke klíči „%@“ není správné.", key)), nullptr);
                         return;
                     }
-                    signInToRemote(next, round + 1);
+                    signInToRemote(next, asking, round + 1, done);
                 });
         });
 }
@@ -250,17 +338,7 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
             case HostKeys::Check::State::unknown:
                 break;
             }
-            Prompt::Message question;
-            question.style = Prompt::Style::warning;
-            question.title = L(u"Neznámý server %@", config.host);
-            question.text =
-                L(u"Klíč, kterým se server prokazuje, zatím neznáte.\nTyp klíče: %@\nOtisk: %@\n\n"
-                  u"Připojte se, jen pokud otisk souhlasí s tím, který vám dal správce serveru. Klíč "
-                  u"se pak uloží a příště se už nebude ptát.",
-                  check.key.type, check.key.fingerprint);
-            question.buttons = {L(u"Důvěřovat a připojit"), L(u"Zrušit")};
-            question.defaultButton = 1; // trusting a stranger must be chosen, never just confirmed
-            if (Prompt::instance().ask(this, question).button != 0)
+            if (!askToTrust(this, config, check.key))
                 return;
             try {
                 HostKeys::trust(config, check.key);
@@ -269,6 +347,39 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
                 return;
             }
             then();
+        });
+}
+
+void FilePanelView::checkHostKey(const RemoteConfig& config, QWidget* asking,
+                                 std::function<void(const std::optional<Error>&)> done)
+{
+    // The check talks to the server: off the GUI thread.
+    BackgroundPool::run(
+        asking, [config] { return HostKeys::check(config); },
+        [asking, config, done = std::move(done)](const HostKeys::Check& check) {
+            switch (check.state) {
+            case HostKeys::Check::State::known:
+            case HostKeys::Check::State::unchecked: // the connection itself says what is wrong
+                done(std::nullopt);
+                return;
+            case HostKeys::Check::State::changed:
+                done(Error::withMessage(check.message));
+                return;
+            case HostKeys::Check::State::unknown:
+                break;
+            }
+            if (!askToTrust(asking, config, check.key)) {
+                done(Error(ECANCELED,
+                           L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí.")));
+                return;
+            }
+            try {
+                HostKeys::trust(config, check.key);
+            } catch (const Error& error) {
+                done(error);
+                return;
+            }
+            done(std::nullopt);
         });
 }
 
@@ -287,9 +398,12 @@ Job* FilePanelView::startJob(const QString& title, const QList<FilePanelView*>& 
     // A server that stops answering holds a pool thread, never the window; Cancel ends the tool.
     auto* job = new Job(title, unit, places, [work = std::move(work)](Job& job) {
         job.runStep([work, tracker = job.tracker()] { return work(*tracker); },
-                    [job = &job](const QList<Error>& errors) {
-                        // What the ended tool said is no news to the user who ended it.
-                        job->complete(job->cancelRequested() ? QList<Error>() : errors);
+                    [job = &job](QList<Error> errors) {
+                        // What the ended tool said is no news to the user who ended it; what
+                        // its clean-up could not set right is.
+                        if (job->cancelRequested())
+                            errors.removeIf([](const Error& error) { return error.code == ECANCELED; });
+                        job->complete(errors);
                     });
     });
     JobQueue::shared().add(job, std::exchange(queuePaused, false));
@@ -307,7 +421,8 @@ Job* FilePanelView::runRemoteJob(const QString& title, const QList<FilePanelView
     Job* job = startJob(title, panels, unit, std::move(work));
     const QPointer<FilePanelView> starter(this);
     connect(job, &Job::finished, qApp, [job, jobPanels, starter, then](const QList<Error>& errors) {
-        if (!starter)
+        // On the program's way out nothing is listed again (no tool is started) or reported.
+        if (!starter || JobQueue::shared().isEnding())
             return;
         if (!job->cancelRequested() && then && then())
             return;
@@ -328,16 +443,17 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
     if (!session)
         return;
     ConflictPlanner conflicts(window());
-    QSet<QString> taken = existingNames;
+    const ConflictPlanner::Taken taken = [&](const QByteArray& name) {
+        return existingNames.contains(SftpNames::decode(name));
+    };
     QList<RemoteTransfer::UploadEntry> plan;
     QStringList names;
     for (const QUrl& url : urls) {
         const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
+        const QByteArray bytes = NativePath::fileName(path);
         // Bytes that are no UTF-8 are kept (SFTP takes them; FTP refuses such a name).
-        QString name = SftpNames::decode(NativePath::fileName(path));
-        const QString shown = NativePath::display(NativePath::fileName(path));
-        bool replaces = false;
-        if (existingNames.contains(name)) {
+        const QString name = SftpNames::decode(bytes);
+        const auto items = [&]() -> Prompt::ConflictItems {
             // The server's item, when a panel lists the folder it is in.
             FileItemPtr existing;
             for (const FilePanelView* panel : panels)
@@ -345,24 +461,17 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                     for (const FileItemPtr& item : panel->items())
                         if (item->name == name)
                             existing = item;
-            const Prompt::ConflictItems items{existing,
-                                              existing ? std::make_shared<const FileItem>(path) : nullptr};
-            switch (conflicts.choose(shown, items)) {
-            case ConflictChoice::replace:
-                replaces = true;
-                break;
-            case ConflictChoice::keepBoth:
-                name = FileOperations::uniqueName(name, taken);
-                break;
-            case ConflictChoice::skip:
-                continue;
-            case ConflictChoice::cancel:
-                return;
-            }
-        }
-        taken.insert(name);
-        plan.append({NativePath::toUrl(path), name, replaces});
-        names.append(NativePath::display(SftpNames::encode(name)));
+            return {existing, existing ? std::make_shared<const FileItem>(path) : nullptr};
+        };
+        const std::optional<ConflictPlanner::Placement> placed = conflicts.place(bytes, taken, items);
+        if (!placed)
+            return;
+        if (placed->kind == ConflictPlanner::Placement::Kind::skip)
+            continue;
+        // Replace keeps the name: the upload puts the new file in place of the server's.
+        const QString arriving = SftpNames::decode(placed->name);
+        plan.append({NativePath::toUrl(path), arriving, placed->kind == ConflictPlanner::Placement::Kind::replace});
+        names.append(NativePath::display(placed->name));
     }
     if (plan.isEmpty())
         return;
@@ -407,9 +516,12 @@ struct DownloadJob
         QString reason;
         std::optional<ConflictChoice> conflictAnswer;
         std::optional<RefusedTrashChoice> trashAnswer;
+        QByteArray keepBothTarget; ///< where Keep Both puts it
     };
 
     RemoteSessionPtr session;
+    /// The questions of the whole job, from its planning to its last answer.
+    std::shared_ptr<ConflictPlanner> conflicts;
     QByteArray destination;
     bool move = false;
     QList<RemoteTransfer::DownloadEntry> plan; ///< replaced items arrive under a hidden name
@@ -486,8 +598,7 @@ struct DownloadJob
                 errors.append(Error::fromErrno(err, NativePath::display(w.staged.target)));
                 ReplaceStep::discard(w.staged, errors);
             } else if (*w.conflictAnswer == ConflictChoice::keepBoth) {
-                if (const int err =
-                        ReplaceStep::place(w.staged, FileOperations::uniquePath(w.staged.target), &at))
+                if (const int err = ReplaceStep::place(w.staged, w.keepBothTarget, &at))
                     errors.append(Error::fromErrno(err, NativePath::display(w.staged.target)));
             } else {
                 ReplaceStep::discard(w.staged, errors);
@@ -522,7 +633,10 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
     job->session = session;
     job->destination = NativePath::absolute(NativePath::fromUrl(folder));
     job->move = move;
-    ConflictPlanner conflicts(window());
+    job->conflicts = std::make_shared<ConflictPlanner>(window());
+    const ConflictPlanner::Taken taken = [&](const QByteArray& name) {
+        return FileIdentity::exists(NativePath::child(job->destination, name));
+    };
     QStringList names;
     // Nothing local changes while planning: a replaced item goes to the Trash only once its
     // replacement has arrived whole. A name that is no plain name never becomes a local path.
@@ -530,28 +644,20 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         if (!item->remotePath)
             continue;
         // A server name that is no UTF-8 keeps its bytes (SFTP).
-        QByteArray target = NativePath::child(job->destination, SftpNames::encode(item->name));
-        bool replaces = false;
-        if (FileIdentity::exists(target)) {
-            switch (conflicts.choose(item->name, {std::make_shared<const FileItem>(target), item})) {
-            case ConflictChoice::replace:
-                replaces = true;
-                break;
-            case ConflictChoice::keepBoth:
-                target = FileOperations::uniquePath(target);
-                break;
-            case ConflictChoice::skip:
-                continue;
-            case ConflictChoice::cancel:
-                return;
-            }
-        }
-        const QString name = SftpNames::decode(NativePath::fileName(target));
-        job->plan.append(
-            {*item->remotePath, name, item->isFolderLike, item->size, item->isSymlink, item->permissions});
+        const QByteArray own = SftpNames::encode(item->name);
+        const QByteArray existing = NativePath::child(job->destination, own);
+        const std::optional<ConflictPlanner::Placement> placed = job->conflicts->place(
+            own, taken, [&]() -> Prompt::ConflictItems { return {std::make_shared<const FileItem>(existing), item}; });
+        if (!placed)
+            return;
+        if (placed->kind == ConflictPlanner::Placement::Kind::skip)
+            continue;
+        const QByteArray target = NativePath::child(job->destination, placed->name);
+        job->plan.append({*item->remotePath, SftpNames::decode(placed->name), item->isFolderLike, item->size,
+                          item->isSymlink, item->permissions});
         job->targets.append(target);
-        job->replaces.append(replaces);
-        names.append(NativePath::display(NativePath::fileName(target)));
+        job->replaces.append(placed->kind == ConflictPlanner::Placement::Kind::replace);
+        names.append(NativePath::display(placed->name));
     }
     if (job->plan.isEmpty())
         return;
@@ -582,11 +688,12 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
         auto job = std::static_pointer_cast<DownloadJob>(state);
         if (job->waiting.isEmpty() || !self)
             return false;
-        ConflictPlanner conflicts(self->window());
+        // The planning's planner: an answer given there for all holds here too.
+        ConflictPlanner& conflicts = *job->conflicts;
         bool cancelled = false;
-        std::optional<RefusedTrashChoice> trashForAll;
         for (DownloadJob::Waiting& w : job->waiting) {
-            const QString name = NativePath::display(NativePath::fileName(w.staged.target));
+            const QByteArray own = NativePath::fileName(w.staged.target);
+            const QString name = NativePath::display(own);
             if (w.nameTaken) {
                 // A name taken while the file arrived: never replaced without the user's word.
                 // Cancel keeps the old items for the rest: what waits is not placed.
@@ -595,18 +702,19 @@ std::function<bool()> FilePanelView::continueDownload(const std::shared_ptr<void
                     choice = ConflictChoice::skip;
                     cancelled = true;
                 }
+                if (choice == ConflictChoice::keepBoth) {
+                    const QByteArray folder = FileIdentity::folderOf(w.staged.target);
+                    w.keepBothTarget = NativePath::child(
+                        folder, conflicts.freeName(own, [&](const QByteArray& candidate) {
+                            return FileIdentity::exists(NativePath::child(folder, candidate));
+                        }));
+                }
                 w.conflictAnswer = choice;
             } else if (cancelled) {
                 w.trashAnswer = RefusedTrashChoice::skip;
-            } else if (trashForAll) {
-                w.trashAnswer = *trashForAll;
             } else {
-                const Prompt::RefusedTrashAnswer answer =
-                    Prompt::instance().askRefusedTrash(self->window(), name, w.reason);
-                w.trashAnswer = answer.choice;
-                cancelled = answer.choice == RefusedTrashChoice::cancel;
-                if (answer.applyToAll)
-                    trashForAll = answer.choice;
+                w.trashAnswer = conflicts.refusedTrash(name, w.reason);
+                cancelled = *w.trashAnswer == RefusedTrashChoice::cancel;
             }
         }
         QList<FilePanelView*> panels;
@@ -638,37 +746,39 @@ void FilePanelView::fetchAndOpen(const FileItemPtr& item)
         return;
     const Place::FetchWork fetch = here->fetch(*item);
     const QString name = item->name;
+    const qint64 size = item->size.value_or(0);
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    setBusy(L(u"Stahuji „%@“…", name));
-    BackgroundPool::run(
-        this,
-        [fetch, name, uuid] {
-            std::pair<std::optional<Error>, QString> result;
-            auto& [error, local] = result;
+    // Where the file arrived; empty until it did.
+    auto arrived = std::make_shared<QString>();
+    // A job like any download: its strip shows it, and Cancel ends it without a partial file.
+    runRemoteJob(
+        L(u"Stahuji „%@“…", name), {this}, FileOperations::ProgressUnit::bytes,
+        [fetch, name, size, uuid, arrived](ProgressTracker& tracker) {
+            tracker.setTotal(size);
             const TempFolder::Result downloads = TempFolder::subfolder(QStringLiteral("TandroRemote"));
-            if (!downloads.ok()) {
-                error = downloads.error;
-                return result;
-            }
+            if (!downloads.ok())
+                return QList<Error>{*downloads.error};
             const QString folder = downloads.path + u'/' + uuid;
-            local = LocalName::child(folder, name);
-            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
-                error = Error::fromErrno(errno, folder);
-                return result;
-            }
+            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
+                return QList<Error>{Error::fromErrno(errno, folder)};
+            const QString local = LocalName::child(folder, name);
             try {
                 fetch(local);
             } catch (const Error& e) {
-                error = e;
+                QDir(folder).removeRecursively();
+                return QList<Error>{e};
             }
-            return result;
+            tracker.addDone(size);
+            *arrived = local;
+            return QList<Error>();
         },
-        [this](const std::pair<std::optional<Error>, QString>& result) {
-            setBusy(std::nullopt);
-            if (result.first)
-                FileOperations::showErrors({*result.first}, window());
-            else // by its bytes: a server name that is no UTF-8 has no text of its own
-                QDesktopServices::openUrl(NativePath::toUrl(SftpNames::encode(result.second)));
+        [arrived] {
+            // Opening changes nothing in the panel: nothing to list again.
+            if (arrived->isEmpty())
+                return false;
+            // By its bytes: a server name that is no UTF-8 has no text of its own.
+            QDesktopServices::openUrl(NativePath::toUrl(SftpNames::encode(*arrived)));
+            return true;
         });
 }
 

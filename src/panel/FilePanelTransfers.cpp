@@ -146,11 +146,20 @@ bool FilePanelView::confirmTouchingJobs(const QList<FileItemPtr>& items)
     // Jobs know the local items they touch; a server's are not among them.
     if (!here->capabilities().localFiles)
         return true;
+    QList<QByteArray> paths;
+    for (const FileItemPtr& item : items)
+        if (item)
+            paths.append(item->nativePath());
+    return confirmTouchingJobs(paths);
+}
+
+bool FilePanelView::confirmTouchingJobs(const QList<QByteArray>& paths)
+{
     const Job* job = nullptr;
     QString name;
-    for (const FileItemPtr& item : items)
-        if (item && (job = JobQueue::shared().jobTouching({item->nativePath()}))) {
-            name = item->name;
+    for (const QByteArray& path : paths)
+        if ((job = JobQueue::shared().jobTouching({NativePath::absolute(path)}))) {
+            name = NativePath::display(NativePath::fileName(NativePath::absolute(path)));
             break;
         }
     if (!job)

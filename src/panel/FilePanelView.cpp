@@ -299,6 +299,21 @@ bool FilePanelView::isListing() const
 void FilePanelView::list(const Location& place, const ListOptions& options,
                          std::optional<QSet<QString>> selecting, std::function<void()> then)
 {
+    startListing(
+        place, [place, options](const BatchSink& batches) { return place->list(options, batches); },
+        std::move(selecting), std::move(then));
+}
+
+void FilePanelView::showListed(const Location& place, Listing listing)
+{
+    // Sorted and applied as a listing of its own, with nothing selected.
+    startListing(
+        place, [listing = std::move(listing)](const BatchSink&) { return listing; }, QSet<QString>(), {});
+}
+
+void FilePanelView::startListing(const Location& place, ListingRunner::Work work,
+                                 std::optional<QSet<QString>> selecting, std::function<void()> then)
+{
     listingTarget = place;
     // The panel is busy from the request to the result; a quick listing never shows it.
     const QString message = place->listingMessage(here);
@@ -309,8 +324,7 @@ void FilePanelView::list(const Location& place, const ListOptions& options,
     if (!listingCount.isActive())
         listingCount.start();
     lister->start(
-        [place, options](const BatchSink& batches) { return place->list(options, batches); }, here,
-        rowsModel->arrangement(),
+        std::move(work), here, rowsModel->arrangement(),
         [this, selecting = std::move(selecting), then = std::move(then)](ListingRunner::Prepared prepared) {
             listingCount.stop();
             setBusy(std::nullopt);

@@ -354,11 +354,8 @@ public Q_SLOTS:
     void connectToServer();
     void connectFTP();
     /// Asks whether to trust an SFTP server whose key is not on record yet, and refuses one
-    /// whose key changed; `then` connects once the key is trusted.
+    /// whose key changed, the panel busy meanwhile; `then` connects once the key is trusted.
     void confirmHostKey(const RemoteConfig& config, std::function<void()> then);
-    /// Logs in to a new SFTP server before its first listing, asking for the key's
-    /// passphrase or the password when ssh asks for one the configuration lacks.
-    void signInToRemote(const RemoteConfig& config, int round = 0);
     /// The clipboard's files copied (or, after a Cut, moved) into the panel's folder.
     void pasteFiles();
     /// Edit › Undo (`again` false) or Redo of the last file change, in whichever folder it was.
@@ -378,9 +375,28 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// The connect dialog (filled in from `preset` when given), open until a connection
+    /// worked or the user cancelled; the panel then shows the server folder it found.
+    void connectThroughDialog(const std::optional<RemoteConfig>& preset = std::nullopt);
+    /// Asks (over `asking`) whether to trust an SFTP server whose key is not on record yet,
+    /// and refuses one whose key changed; `done` follows with nothing once the key is
+    /// trusted, else with the reason not to connect (ECANCELED: the user said no). Nothing
+    /// follows once `asking` is gone.
+    void checkHostKey(const RemoteConfig& config, QWidget* asking,
+                      std::function<void(const std::optional<Error>&)> done);
+    /// Logs in to a new SFTP server before its first listing, asking (over `asking`) for the
+    /// key's passphrase or the password when ssh asks for one the configuration lacks;
+    /// `done` follows with the signed-in session, or with why there is none.
+    void signInToRemote(const RemoteConfig& config, QWidget* asking, int round,
+                        std::function<void(const std::optional<Error>&, RemoteSessionPtr)> done);
     /// FTPS: a certificate nobody vouches for is asked about with its fingerprint, a pinned one
-    /// that changed is refused; `then` gets the configuration with the pin to check.
+    /// that changed is refused, the panel busy meanwhile; `then` gets the configuration with
+    /// the pin to check.
     void confirmCertificate(const RemoteConfig& config, std::function<void(const RemoteConfig&)> then);
+    /// The same, asked over `asking`; `done` follows with the configuration to connect with,
+    /// or with the reason not to (ECANCELED: the user said no).
+    void checkCertificate(const RemoteConfig& config, QWidget* asking,
+                          std::function<void(const std::optional<Error>&, const RemoteConfig&)> done);
 
     // FilePanelView.cpp
     void setupUI();
@@ -393,6 +409,10 @@ private:
     /// (absent: the selection by names at that moment), then `then` runs.
     void list(const Location& place, const ListOptions& options, std::optional<QSet<QString>> selecting,
               std::function<void()> then = {});
+    /// Shows what a listing of `place` made elsewhere found (a connection's first listing).
+    void showListed(const Location& place, Listing listing);
+    void startListing(const Location& place, ListingRunner::Work work, std::optional<QSet<QString>> selecting,
+                      std::function<void()> then);
     /// The shown local folder in the file system's bytes; empty when no local folder is shown.
     QByteArray currentPath() const;
     void applyListing(ListingRunner::Prepared prepared, const std::optional<QSet<QString>>& selecting);
@@ -447,6 +467,7 @@ private:
     /// When a running job reads or writes one of `items` (or inside it), asks whether to go
     /// on anyway (Cancel the default); true when nothing runs there or the user agreed.
     bool confirmTouchingJobs(const QList<FileItemPtr>& items);
+    bool confirmTouchingJobs(const QList<QByteArray>& paths);
     /// A folder would be put into itself: the alert, and true.
     bool refusesIntoItself(const QList<QByteArray>& paths, const QByteArray& destination);
 

@@ -47,11 +47,12 @@ struct RemoteConfig
     bool activeMode = false;
 };
 
-/// The failure of a server operation. Its text is the tool's own message, shown to the
-/// user unchanged; it is an Error so that job error lists take it as it is.
+/// The failure of a server operation: the program's words, or the tool's own message where
+/// there are none for it, with the tool's text as the detail. It is an Error so that job
+/// error lists take it as it is.
 struct RemoteError : Error
 {
-    explicit RemoteError(const QString& text) : Error{0, text} {}
+    explicit RemoteError(const QString& text, const QString& detail = QString()) : Error{0, text, detail} {}
     const QString& localizedDescription() const { return message; }
 };
 

@@ -3,11 +3,13 @@
 
 #include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/NetworkFailure.h"
 #include "core/SaturatingMath.h"
 #include "operations/JobControl.h"
 #include "platform/FileIdentity.h"
 #include "platform/TempFolder.h"
 #include "remote/HostKeys.h"
+#include "remote/RemoteErrors.h"
 #include "remote/RemoteTreeWalk.h"
 #include "remote/SftpNames.h"
 #include "remote/SshConfig.h"
@@ -236,6 +238,15 @@ void RemoteSession::requireUsableCredentials() const
 
 RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
 {
+    RemoteError error = describedFailure(outcome);
+    // The tool was ended by the job's cancel: what it said then is no news to the user.
+    if (JobControl::isCancelled())
+        error.code = ECANCELED;
+    return error;
+}
+
+RemoteError RemoteSession::describedFailure(const RemoteProcess::Outcome& outcome)
+{
     // ssh ends some of its lines with CR LF.
     const QString text = RemoteProcess::decode(outcome.errors).replace(u"\r\n"_qs, u"\n"_qs).trimmed();
     if (text.isEmpty())
@@ -248,8 +259,8 @@ RemoteError RemoteSession::failure(const RemoteProcess::Outcome& outcome)
         return RemoteError(changedCertificateText());
     // sftp adds its own "Connection closed" to what ssh said about why.
     if (const QString tail = u"\nConnection closed"_qs; text.endsWith(tail))
-        return RemoteError(text.chopped(tail.size()).trimmed());
-    return RemoteError(text);
+        return RemoteErrors::worded(text.chopped(tail.size()).trimmed());
+    return RemoteErrors::worded(text);
 }
 
 QString RemoteSession::changedCertificateText()
@@ -265,7 +276,7 @@ RemoteError RemoteSession::curlFailure(int code, const QString& message)
         return RemoteError(changedCertificateText());
     // The same words curl itself prints for a failed transfer.
     return message.isEmpty() ? RemoteError(L(u"Operace na serveru selhala (kód %@).", code))
-                             : RemoteError(QStringLiteral("curl: (%1) %2").arg(code).arg(message));
+                             : RemoteErrors::worded(QStringLiteral("curl: (%1) %2").arg(code).arg(message));
 }
 
 QString RemoteSession::sectionEnd()
@@ -1100,7 +1111,7 @@ QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QString
             const QList<RemoteEntry> all = RemoteListingParser::parse(sections[i]);
             const QString said = sections[i].trimmed();
             if (all.isEmpty() && !said.isEmpty())
-                listing.error = RemoteError(said);
+                listing.error = RemoteErrors::worded(said);
             else
                 listing.entries = RemoteListingParser::parseSftp(sections[i]);
         }
@@ -1212,6 +1223,7 @@ RemoteSession::DeletionPlan RemoteSession::planDeletion(const QList<DeleteTarget
         else
             plan.order.append(targets[t]);
         plan.walked.append(targets[t]);
+        plan.ends.append(plan.order.size());
     }
     return plan;
 }
@@ -1222,43 +1234,79 @@ void RemoteSession::deleteItem(const QString& path, bool isDirectory) const
     if (!plan.errors.isEmpty()) {
         // The walk's errors are all the server's or the names'.
         if (plan.errors.first().code == 0)
-            throw RemoteError(plan.errors.first().message);
+            throw RemoteError(plan.errors.first().message, plan.errors.first().detail);
         throw plan.errors.first();
     }
-    // One run that stops at the first item the server refuses: sftp ends a batch at a line
-    // that fails, curl at a refused command.
-    if (config.proto == RemoteProtocol::sftp) {
-        QStringList lines;
-        for (const DeleteTarget& t : plan.order)
-            lines.append(t.isDirectory ? QStringLiteral("rmdir ") + batchQuote(t.path)
-                                       : QStringLiteral("rm ") + batchPattern(t.path));
-        sftp(lines);
-        return;
-    }
-    QStringList args{QStringLiteral("-l")};
-    for (const DeleteTarget& t : plan.order)
-        args << QStringLiteral("-Q")
-             << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
-    curl(ftpURL(QString(), true), args);
+    // One tool run for the whole tree, which ends at the first item the server refuses.
+    const Deletion deletion = deleteInOrder(plan.order, true, [](qint64) {});
+    if (!deletion.refusals.isEmpty())
+        throw deletion.refusals.first().second;
 }
 
-QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
-                                        const std::function<void(qint64)>& total,
-                                        const std::function<void(qint64)>& deleted) const
-{
-    DeletionPlan plan = planDeletion(targets);
-    QList<Error> errors = plan.errors;
-    const QList<DeleteTarget>& order = plan.order;
-    const QList<DeleteTarget>& walked = plan.walked;
-    total(order.size());
-    if (order.isEmpty())
-        return errors;
+namespace {
 
+// An item the server would not delete, in our words where there are any, what the tool or
+// the server said behind them.
+RemoteError deletionError(const QString& path, const QString& said)
+{
+    if (const std::optional<NetworkFailure> kind = RemoteErrors::classify(said))
+        return RemoteError(L(u"„%@“ nelze smazat: %@", path, NetworkFailures::text(*kind)), said);
+    return RemoteError(L(u"„%@“ nelze na serveru smazat.", path), said);
+}
+
+/// What the server answered to the DELE and RMD commands of a curl run, from its verbose
+/// output: how many it carried out, in order, and the reply that refused the next one.
+struct QuoteReplies
+{
+    qint64 done = 0;
+    std::optional<QString> refusal;
+};
+
+QuoteReplies quoteReplies(const QByteArray& output)
+{
+    QuoteReplies replies;
+    bool asked = false;
+    bool begun = false;
+    for (QByteArray line : output.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("> ")) {
+            const bool quote = line.startsWith("> DELE ") || line.startsWith("> RMD ");
+            // The commands are over: what follows (a listing) is none of their answers.
+            if (!quote && begun)
+                break;
+            asked = quote;
+            begun = begun || quote;
+            continue;
+        }
+        // "< 250-…" lines go on until the reply's last line, "< 250 …".
+        if (!asked || !line.startsWith("< ") || line.size() < 6 || line.at(5) == '-')
+            continue;
+        asked = false;
+        if (line.at(2) != '2') {
+            replies.refusal = QString::fromUtf8(line.mid(2));
+            break;
+        }
+        ++replies.done;
+    }
+    return replies;
+}
+
+} // namespace
+
+RemoteSession::Deletion RemoteSession::deleteInOrder(const QList<DeleteTarget>& order, bool stopAtFirst,
+                                                     const std::function<void(qint64)>& deleted) const
+{
+    Deletion result;
+    if (order.isEmpty())
+        return result;
     if (config.proto == RemoteProtocol::sftp) {
+        // "-": sftp goes on after a line that fails; without it the batch ends there.
+        const QString go = stopAtFirst ? QString() : u"-"_qs;
         QStringList lines;
         for (const DeleteTarget& t : order)
-            lines.append(t.isDirectory ? QStringLiteral("-rmdir ") + batchQuote(t.path)
-                                       : QStringLiteral("-rm ") + batchPattern(t.path));
+            lines.append(t.isDirectory ? go + QStringLiteral("rmdir ") + batchQuote(t.path)
+                                       : go + QStringLiteral("rm ") + batchPattern(t.path));
         RemoteProcess::Options options;
         // The echo of a line appears when sftp starts it: the lines before it are done.
         options.tick = [&](const QByteArray& output) {
@@ -1268,8 +1316,8 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
         try {
             outcome = sftpBatch(lines, options);
         } catch (const Error& e) {
-            errors.append(e);
-            return errors;
+            result.refusals.append({0, RemoteError(e.message, e.detail)});
+            return result;
         }
         // What sftp said after each echoed line belongs to that line.
         QStringList said;
@@ -1287,54 +1335,88 @@ QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
         }
         if (started)
             said.append(current.join(u'\n').trimmed());
-        if (said.size() < order.size() && said.isEmpty())
-            errors.append(failure(outcome));
-        for (qsizetype i = 0; i < said.size() && i < order.size(); ++i)
-            if (!said[i].isEmpty())
-                errors.append(RemoteError(said[i]));
-        deleted(std::min<qint64>(said.size(), order.size()));
-        return errors;
+        if (said.isEmpty() && outcome.status != 0) {
+            // Nothing was begun: the login or the connection failed.
+            RemoteProcess::Outcome shown = outcome;
+            shown.errors = outcome.output;
+            result.refusals.append({0, failure(shown)});
+            return result;
+        }
+        for (qsizetype i = 0; i < said.size() && i < order.size(); ++i) {
+            if (said[i].isEmpty())
+                ++result.gone;
+            else
+                result.refusals.append({i, deletionError(order[i].path, said[i])});
+        }
+        // sftp ended before the last line (the connection broke): the rest stayed.
+        if (said.size() < order.size() && result.refusals.isEmpty() && outcome.status != 0) {
+            RemoteProcess::Outcome shown = outcome;
+            shown.errors = outcome.output;
+            result.refusals.append({said.size(), failure(shown)});
+        }
+        deleted(result.gone);
+        return result;
     }
 
-    // One curl run; it stops at a command the server refuses, and only then is the server
-    // asked what is still there.
-    QStringList args{QStringLiteral("-l")};
+    // One curl run; the server's replies, in its verbose output, count the items as they go.
+    // That output also holds the password: nothing of it but the replies is used. The
+    // commands go in curl's configuration text, where their number meets no limit.
+    QByteArray commands = "url = " + configQuote(ftpURL(QString(), true)) + '\n';
     for (const DeleteTarget& t : order)
-        args << QStringLiteral("-Q")
-             << (t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path;
+        commands += "quote = " +
+                    configQuote((t.isDirectory ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + t.path) + '\n';
+    RemoteProcess::Options options;
+    options.mergeErrors = true;
+    options.tick = [&](const QByteArray& output) { deleted(quoteReplies(output).done); };
+    RemoteProcess::Outcome outcome;
     try {
-        curl(ftpURL(QString(), true), args);
-        deleted(order.size());
-        return errors;
+        outcome = curlBatch({QStringLiteral("-v"), QStringLiteral("-I")}, commands, options);
     } catch (const Error& e) {
-        errors.append(e);
+        result.refusals.append({0, RemoteError(e.message, e.detail)});
+        return result;
     }
-    QStringList parents;
-    for (const DeleteTarget& t : walked) {
-        const QString parent = t.path.contains(u'/') ? t.path.section(u'/', 0, -2) : QString();
-        if (!parents.contains(parent))
-            parents.append(parent);
+    const QuoteReplies replies = quoteReplies(outcome.output);
+    result.gone = std::min<qint64>(replies.done, order.size());
+    deleted(result.gone);
+    if (outcome.status == 0)
+        return result;
+    if (replies.refusal && result.gone < order.size()) {
+        RemoteError refused = deletionError(order[result.gone].path, *replies.refusal);
+        if (JobControl::isCancelled())
+            refused.code = ECANCELED;
+        result.refusals.append({result.gone, refused});
+        result.stoppedAt = result.gone;
+        return result;
     }
-    QHash<QString, QSet<QString>> remaining;
-    try {
-        const QList<FolderListing> listings = listFolders(parents);
-        for (qsizetype i = 0; i < parents.size(); ++i) {
-            QSet<QString> names;
-            for (const RemoteEntry& e : listings[i].entries)
-                names.insert(e.name);
-            remaining.insert(parents[i], names);
-        }
-    } catch (const Error&) {
-    }
-    qint64 gone = 0;
-    for (const DeleteTarget& t : walked) {
-        const QString parent = t.path.contains(u'/') ? t.path.section(u'/', 0, -2) : QString();
-        if (remaining.value(parent).contains(t.path.section(u'/', -1)))
-            errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", t.path)));
-        else
-            ++gone;
-    }
-    deleted(gone);
+    // The run ended otherwise (login, connection): only curl's own line says why.
+    RemoteProcess::Outcome shown;
+    shown.status = outcome.status;
+    for (const QByteArray& line : outcome.output.split('\n'))
+        if (line.startsWith("curl: ("))
+            shown.errors += line + '\n';
+    result.refusals.append({result.gone, failure(shown)});
+    return result;
+}
+
+QList<Error> RemoteSession::deleteItems(const QList<DeleteTarget>& targets,
+                                        const std::function<void(qint64)>& total,
+                                        const std::function<void(qint64)>& deleted) const
+{
+    const DeletionPlan plan = planDeletion(targets);
+    QList<Error> errors = plan.errors;
+    const QList<DeleteTarget>& order = plan.order;
+    total(order.size());
+    // sftp goes on past a refused item; curl stops there, and what came after it stays.
+    const Deletion deletion = deleteInOrder(order, false, deleted);
+    for (const auto& [at, error] : deletion.refusals)
+        errors.append(error);
+    if (!deletion.stoppedAt || JobControl::isCancelled())
+        return errors;
+    // Every other item whose tree reaches past the refused one stayed, at least its folder.
+    const DeleteTarget& refused = order[*deletion.stoppedAt];
+    for (qsizetype i = 0; i < plan.walked.size(); ++i)
+        if (plan.ends[i] > *deletion.stoppedAt && plan.walked[i].path != refused.path)
+            errors.append(RemoteError(L(u"„%@“ nelze na serveru smazat.", plan.walked[i].path)));
     return errors;
 }
 

@@ -86,8 +86,9 @@ public:
     /// Deletes items and everything inside them in few tool runs: the folders are listed
     /// first (with the walk's checks), then one sftp batch, or one curl run of quote
     /// commands, deletes children before their folders. `deleted` is told how many items
-    /// went so far (sftp as they go, FTP at the end), after `total` said how many there are.
-    /// One error per item that stayed or could not be walked.
+    /// went so far, as they go, after `total` said how many there are. One error per item
+    /// that stayed or could not be walked; an FTP server's refusal ends the run, and the
+    /// items after it stay.
     QList<Error> deleteItems(const QList<DeleteTarget>& targets, const std::function<void(qint64)>& total,
                              const std::function<void(qint64)>& deleted) const;
     /// Writes into a hidden sibling and renames it into place once complete: a failure
@@ -172,7 +173,8 @@ public:
     /// Throws RemoteError when the user name or password holds a line break or a NUL, or
     /// an SFTP user name or host starts with "-".
     void requireUsableCredentials() const;
-    /// Turns a failed tool run into its RemoteError.
+    /// Turns a failed tool run into its RemoteError, in our words where there are any; one
+    /// whose tool a job's cancel ended has the code ECANCELED.
     static RemoteError failure(const RemoteProcess::Outcome& outcome);
     /// Our words for a server whose certificate is not the one the user trusted for it.
     static QString changedCertificateText();
@@ -209,6 +211,18 @@ public:
     const SshTarget& sshTarget() const;
 
 private:
+    static RemoteError describedFailure(const RemoteProcess::Outcome& outcome);
+    /// What one deletion run did: how many of its items went, and the refused ones by index.
+    struct Deletion
+    {
+        qint64 gone = 0;
+        QList<std::pair<qsizetype, RemoteError>> refusals;
+        std::optional<qsizetype> stoppedAt; ///< curl: the refused item it ended at
+    };
+    /// Deletes `order` as it stands in one tool run; `stopAtFirst` ends an sftp batch at
+    /// its first refusal too (curl always stops there).
+    Deletion deleteInOrder(const QList<DeleteTarget>& order, bool stopAtFirst,
+                           const std::function<void(qint64)>& deleted) const;
     RemoteProcess::Outcome runSftp(const QStringList& batchLines, const RemoteProcess::Options& options,
                                    Retry retry) const;
     RemoteProcess::Outcome runCurl(const QStringList& arguments, const QByteArray& input,
@@ -226,6 +240,7 @@ private:
     {
         QList<DeleteTarget> order;
         QList<DeleteTarget> walked; ///< the targets whose whole tree is in `order`
+        QList<qsizetype> ends;      ///< per walked target: where its items end in `order`
         QList<Error> errors;
     };
     DeletionPlan planDeletion(const QList<DeleteTarget>& targets) const;

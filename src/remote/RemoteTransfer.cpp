@@ -8,9 +8,11 @@
 #include "operations/Replacement.h"
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
+#include "remote/RemoteErrors.h"
 #include "remote/RemoteTreeWalk.h"
 #include "remote/SftpNames.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -184,8 +187,11 @@ QHash<QString, CurlResult> curlResults(const QByteArray& output)
         if (!ok)
             continue;
         QString text = RemoteProcess::decode(fields.mid(2).join('\t')).trimmed();
-        if (code != 0)
-            text = RemoteSession::curlFailure(code, text).message;
+        // curl's own words, which the caller puts in ours with the file's name.
+        if (code != 0) {
+            const RemoteError failure = RemoteSession::curlFailure(code, text);
+            text = failure.detail.isEmpty() ? failure.message : failure.detail;
+        }
         results.insert(urlPath(QString::fromUtf8(fields[1])), CurlResult{code, text});
     }
     return results;
@@ -397,8 +403,9 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
     QStringList lines;
     QByteArray config;
     for (const Fetch& f : batch) {
+        // -p keeps the server's modification time (the mode is set from the listing below).
         if (sftpSession)
-            lines.append(QStringLiteral("-get ") + RemoteSession::batchPattern(f.remote) + u' ' +
+            lines.append(QStringLiteral("-get -p ") + RemoteSession::batchPattern(f.remote) + u' ' +
                          RemoteSession::batchQuote(f.part));
         else
             config += "url = " + configQuote(session.ftpURL(f.remote, false)) +
@@ -419,7 +426,8 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
         if (const qsizetype at = run.outcome.output.lastIndexOf(echo); at >= 0)
             run.outcome.output.truncate(at);
     } else {
-        run = runBatch(session, lines, config, {}, options, curlStreams);
+        // -R: curl asks for each file's time (MDTM) and gives it to the file that arrived.
+        run = runBatch(session, lines, config, {QStringLiteral("--remote-time")}, options, curlStreams);
     }
     const RemoteProcess::Outcome& outcome = run.outcome;
     const std::optional<Error>& runError = run.failure;
@@ -443,7 +451,7 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
             // The listing told the size; what arrived must have it (a link's target may differ).
             const bool complete = got && (f.isLink ? said.isEmpty() : (!f.size || *got == *f.size));
             if (!complete)
-                failure = !said.isEmpty()        ? RemoteError(said)
+                failure = !said.isEmpty()        ? RemoteErrors::forItem(f.remote, said)
                           : i >= sections.size() ? runFailure(outcome, true)
                           : got ? RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", f.remote))
                                 : RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout.", f.remote));
@@ -451,7 +459,7 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
                    r == results.constEnd()) {
             failure = runFailure(outcome, false);
         } else if (r->code != 0) {
-            failure = RemoteError(r->message);
+            failure = RemoteErrors::forItem(f.remote, r->message);
         } else if (const std::optional<qint64> got = sizeOnDisk(f.part);
                    !f.isLink && f.size && got != f.size) {
             // A server may end the transfer early and still report it done: the listing
@@ -460,6 +468,9 @@ void fetchRun(const RemoteSession& session, const QList<Fetch>& batch, ProgressT
         }
         if (failure) {
             ::unlink(native(f.part).constData());
+            // A file the job's cancel cut short is no failure to report.
+            if (cancelled)
+                failure->code = ECANCELED;
             result.fail(f, *failure);
         } else {
             // A listed link shows the link's own "rwxrwxrwx", not the mode of what arrives.
@@ -753,17 +764,20 @@ QString hiddenBeside(const QString& remote)
     return childPath(parentPath(remote), QStringLiteral(".tandro-part-") + hex);
 }
 
-/// Removes files the server may hold under their hidden names; errors do not matter.
-void removeHidden(const RemoteSession& session, const QStringList& hidden)
+/// Removes files the server may hold under their hidden names; false when the server
+/// could not be asked (a file never made counts as removed).
+bool removeHidden(const RemoteSession& session, const QStringList& hidden)
 {
     if (hidden.isEmpty())
-        return;
+        return true;
     try {
         if (session.config.proto == RemoteProtocol::sftp) {
             QStringList lines;
             for (const QString& h : hidden)
                 lines.append(QStringLiteral("-rm ") + RemoteSession::batchPattern(h));
-            session.sftpBatch(lines, {});
+            // "-": a file never made is no failure; only a run that did not get through is.
+            if (session.sftpBatch(lines, {}).status != 0)
+                return false;
         } else {
             QStringList commands;
             // "*": go on when a file was never made.
@@ -772,7 +786,9 @@ void removeHidden(const RemoteSession& session, const QStringList& hidden)
             session.ftpCommands(commands);
         }
     } catch (const Error&) {
+        return false;
     }
+    return true;
 }
 
 /// Gives files that arrived whole under their hidden names their own names, over what the
@@ -876,7 +892,7 @@ void sendRun(const RemoteSession& session, SendRun& send, ProgressTracker& track
     QByteArray config;
     for (const Send& s : batch) {
         if (sftpSession)
-            lines.append(QStringLiteral("-put ") + RemoteSession::batchPattern(s.local) + u' ' +
+            lines.append(QStringLiteral("-put -p ") + RemoteSession::batchPattern(s.local) + u' ' +
                          RemoteSession::batchQuote(s.target()));
         else
             config += "upload-file = " + configQuote(s.local) +
@@ -931,7 +947,7 @@ std::optional<QHash<QString, RemoteEntry>> onServer(const RemoteSession& session
 // A file that replaces one goes to a hidden name beside it and takes the name only once it
 // arrived whole: a cancelled or failed upload never leaves a cut file where the old one was.
 void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressTracker& tracker,
-               QList<Error>& errors)
+               QList<Error>& errors, QList<Send>& sent)
 {
     QList<Send> batch;
     for (const Send& s : chunk) {
@@ -969,17 +985,26 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     sideBySide(pieces);
 
     if (JobControl::isCancelled()) {
-        // What arrived whole takes its name; the files the ended runs were writing go.
-        JobControl::Scope cleanup(nullptr);
+        // What arrived whole takes its name; the files the ended runs were writing go. Not
+        // forever: a server that stopped answering must not hold the cancelled job.
+        JobControl::Scope cleanup(JobControl::withTimeLimit(std::chrono::seconds(1)));
         QList<Send> arrived;
         QStringList cut;
         for (const SendRun& run : runs)
             sortCancelled(session, run, maxStreams, arrived, cut);
-        if (sftpSession && !arrived.isEmpty()) {
-            // What sftp finished is checked as after a whole run.
-            const std::optional<QHash<QString, RemoteEntry>> held = onServer(session, arrived);
-            const QList<Send> finished = std::exchange(arrived, {});
-            for (const Send& s : finished) {
+        // What sftp finished is checked as after a whole run; and a file the tool had sent
+        // whole without saying so yet (curl's transfers end side by side) is no part.
+        QList<Send> unsure = sftpSession ? arrived : QList<Send>();
+        for (const SendRun& run : runs)
+            for (const Send& s : run.batch)
+                if (cut.contains(s.target()))
+                    unsure.append(s);
+        if (!unsure.isEmpty()) {
+            const std::optional<QHash<QString, RemoteEntry>> held = onServer(session, unsure);
+            if (sftpSession)
+                arrived.clear();
+            cut.clear();
+            for (const Send& s : unsure) {
                 const auto found =
                     held ? held->constFind(s.target()) : QHash<QString, RemoteEntry>::const_iterator();
                 if (held && found != held->constEnd() && !found->isDirectory && found->size == s.size)
@@ -988,7 +1013,12 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                     cut.append(s.target());
             }
         }
-        removeHidden(session, cut);
+        if (!removeHidden(session, cut))
+            for (const SendRun& run : runs)
+                for (const Send& s : run.batch)
+                    if (cut.contains(s.target()))
+                        errors.append(
+                            Error::withMessage(L(u"Soubor „%@“ mohl na serveru zůstat nedokončený.", s.remote)));
         placeHidden(session, arrived, errors);
         return;
     }
@@ -1009,7 +1039,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 arrived.append(s);
                 continue;
             }
-            errors.append(r == results.constEnd() ? runFailure(outcome, false) : RemoteError(r->message));
+            errors.append(r == results.constEnd() ? runFailure(outcome, false)
+                                                  : RemoteErrors::forItem(s.remote, r->message));
             failed.append(s.target());
         }
     } else {
@@ -1034,7 +1065,7 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                     arrived.append(s);
                     continue;
                 }
-                errors.append(!said.isEmpty() ? RemoteError(said)
+                errors.append(!said.isEmpty() ? RemoteErrors::forItem(s.remote, said)
                               : i >= sections.size()
                                   ? runFailure(run.run.outcome, true)
                                   : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
@@ -1044,6 +1075,51 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
     }
     removeHidden(session, failed);
     placeHidden(session, arrived, errors);
+    sent += arrived;
+}
+
+/// Whether the FTP server lists MFMT among its features: curl shows FEAT's reply only in its
+/// verbose output (which also holds the password, so it goes nowhere else).
+bool offersModifyTime(const RemoteSession& session)
+{
+    RemoteProcess::Outcome outcome;
+    try {
+        outcome = session.curlBatch({QStringLiteral("-v"), QStringLiteral("-I"), QStringLiteral("--max-time"),
+                                     QStringLiteral("120"), QStringLiteral("-Q"), QStringLiteral("FEAT")},
+                                    "url = " + configQuote(session.ftpURL(QString(), true)) + '\n', {});
+    } catch (const Error&) {
+        return false;
+    }
+    for (const QByteArray& line : outcome.errors.split('\n'))
+        if (line.startsWith("< ") && line.mid(2).trimmed().toUpper().startsWith("MFMT"))
+            return true;
+    return false;
+}
+
+/// FTP sends no file times: MFMT sets them afterwards where the server offers it. Where it
+/// does not, nothing is said: the files themselves arrived whole.
+void keepTimes(const RemoteSession& session, const QList<Send>& sent)
+{
+    if (sent.isEmpty() || !JobControl::keepGoing() || !offersModifyTime(session))
+        return;
+    for (qsizetype start = 0; start < sent.size(); start += chunkSize) {
+        QStringList args{QStringLiteral("-I")};
+        for (const Send& s : sent.mid(start, chunkSize)) {
+            struct stat st;
+            if (::stat(QFile::encodeName(s.local).constData(), &st) != 0)
+                continue;
+            const QString stamp = QDateTime::fromSecsSinceEpoch(st.st_mtime, Qt::UTC)
+                                      .toString(QStringLiteral("yyyyMMddHHmmss"));
+            // "*": a refused one does not keep the others from being set.
+            args << QStringLiteral("-Q") << QStringLiteral("*MFMT ") + stamp + u' ' + s.remote;
+        }
+        if (args.size() == 1 || !JobControl::keepGoing())
+            continue;
+        try {
+            session.curl(session.ftpURL(QString(), true), args);
+        } catch (const Error&) {
+        }
+    }
 }
 
 } // namespace
@@ -1221,11 +1297,14 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
 
     createFolders(session, folders);
     const qsizetype run = filesPerRun(session.config.proto);
+    QList<Send> sent;
     for (qsizetype start = 0; start < files.size(); start += run) {
         if (!JobControl::keepGoing())
             break;
-        sendChunk(session, files.mid(start, run), tracker, errors);
+        sendChunk(session, files.mid(start, run), tracker, errors, sent);
     }
+    if (session.config.proto != RemoteProtocol::sftp)
+        keepTimes(session, sent);
     return errors;
 }
 

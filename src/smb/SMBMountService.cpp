@@ -331,4 +331,23 @@ QString describe(int status)
     return text + L(u" (kód %@)", QString::number(status));
 }
 
+std::optional<NetworkFailure> failureOf(int status)
+{
+    switch (status) {
+    case ECONNREFUSED:
+        return NetworkFailure::refused;
+    case ETIMEDOUT:
+        return NetworkFailure::timedOut;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        return NetworkFailure::unreachable;
+    case SMBStatus::refused:
+        return NetworkFailure::login;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace SMBMountService

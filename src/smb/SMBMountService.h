@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/NetworkFailure.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,8 @@ QString existingMountPoint(const QString& host, const QString& share, const std:
 
 /// "Connection refused (code 111)": the system's description of the status and its number.
 QString describe(int status);
+/// What a status means, in the words the program has for it.
+std::optional<NetworkFailure> failureOf(int status);
 
 /// Whether this thread's Qt event loop also runs GLib's main context (Qt's GLib dispatcher).
 bool eventLoopServesGLib();

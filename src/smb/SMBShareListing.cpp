@@ -148,4 +148,21 @@ bool isConnectionProblem(const QString& output)
                        [&](const char16_t* marker) { return lower.contains(QStringView(marker)); });
 }
 
+std::optional<NetworkFailure> failureOf(const QString& output)
+{
+    // The helper says these in fixed English words (tandro-smbutil's reason()).
+    const auto says = [&](const char16_t* words) { return output.contains(QStringView(words), Qt::CaseInsensitive); };
+    if (says(u"Authentication error"))
+        return NetworkFailure::login;
+    if (says(u"Unknown host") || says(u"resolve"))
+        return NetworkFailure::hostNotFound;
+    if (says(u"Connection refused"))
+        return NetworkFailure::refused;
+    if (says(u"timed out"))
+        return NetworkFailure::timedOut;
+    if (says(u"No route") || says(u"unreachable") || says(u"Host is down") || says(u"could not connect"))
+        return NetworkFailure::unreachable;
+    return std::nullopt;
+}
+
 } // namespace SMBShareListing

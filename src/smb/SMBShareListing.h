@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/NetworkFailure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,8 @@ QStringList parseShares(const QString& output);
 /// Whether a failed listing's output names a connection problem rather than refused
 /// credentials.
 bool isConnectionProblem(const QString& output);
+/// What a failed listing's output means, in the words the program has for it.
+std::optional<NetworkFailure> failureOf(const QString& output);
 
 /// Where the helper is: next to the running program unless set otherwise.
 QString smbutilPath();

@@ -17,10 +17,13 @@
 #include "support/WindowFixture.h"
 #include "widgets/BusyOverlayView.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
+
+#include <thread>
 
 using namespace paneltest;
 
@@ -161,6 +164,40 @@ private Q_SLOTS:
         QTRY_VERIFY(panelB()->jobStripView()->isHidden());
     }
 
+    // While a copy runs (not waiting: writing), keys reach both tables.
+    void runningCopyLeavesBothTablesToTheKeys()
+    {
+        {
+            QFile file(left + u"/big.bin"_qs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block(1 << 20, 'r');
+            for (int i = 0; i < 512; ++i)
+                QCOMPARE(file.write(block), block.size());
+        }
+        QVERIFY(tree::make(right, {u"x.txt=x"_qs, u"y.txt=y"_qs}));
+        ScriptedPrompt prompt;
+        launch();
+        cursorTo(*panelA(), u"big.bin"_qs);
+        typeKey(Qt::Key_F5);
+        QPointer<Job> job = JobQueue::shared().jobs().value(0);
+        QVERIFY(job);
+        QTRY_VERIFY(job->state() == Job::State::running && QFileInfo::exists(right + u"/big.bin"_qs));
+
+        typeKey(Qt::Key_Down);
+        QCOMPARE(selectedNames(*panelA()), QStringList{u"c.txt"_qs});
+        typeKey(Qt::Key_Tab);
+        QTRY_VERIFY(panelB()->tableView()->hasFocus());
+        cursorTo(*panelB(), u"x.txt"_qs);
+        typeKey(Qt::Key_Down);
+        QCOMPARE(selectedNames(*panelB()), QStringList{u"y.txt"_qs});
+        // All of that while the copy was still writing.
+        QVERIFY(job && job->state() == Job::State::running);
+        QVERIFY(QFileInfo(right + u"/big.bin"_qs).size() < (qint64(512) << 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 30000);
+        QCOMPARE(QFileInfo(right + u"/big.bin"_qs).size(), qint64(512) << 20);
+        QVERIFY(prompt.alerts.isEmpty());
+    }
+
     // Trash, rename or move of what a waiting job is to copy asks first; Cancel (the default)
     // leaves it; other items are not asked about.
     void commandsOnAJobsItemsAskFirst()
@@ -222,6 +259,57 @@ private Q_SLOTS:
         QVERIFY(!window()->isVisible());
         QTRY_VERIFY(!job);
         QVERIFY(!QFileInfo::exists(right + u"/b.txt"_qs));
+    }
+
+    // Ctrl+Q during a copy asks; agreed to, the program ends only once the cancelled copy
+    // has removed what it was writing.
+    void quittingDuringACopyWaitsForItsCleanUp()
+    {
+        const QString big = left + u"/big.bin"_qs;
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block(1 << 20, 'b');
+            for (int i = 0; i < 96; ++i)
+                QCOMPARE(file.write(block), block.size());
+        }
+        ScriptedPrompt prompt;
+        launch();
+        cursorTo(*panelA(), u"big.bin"_qs);
+        typeKey(Qt::Key_F5);
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+        QPointer<Job> job = JobQueue::shared().jobs().first();
+        // Held inside the file, part of it written, without the event loop running meanwhile.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && !(job->tracker()->snapshot().currentFile &&
+                                             QFileInfo(right + u"/big.bin"_qs).size() > 0))
+            std::this_thread::yield();
+        job->pause();
+        QVERIFY(QFileInfo::exists(right + u"/big.bin"_qs));
+
+        // What the program has when it quits: seen the moment quit() ends its event loop.
+        prompt.answers = {{0, false}};
+        bool timedOut = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, this, [&] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        limit.start(20000);
+        QTimer::singleShot(0, this, [this] { typeKey(Qt::Key_Q, Qt::ControlModifier); });
+        QCoreApplication::exec();
+        const int activeAtQuit = JobQueue::shared().activeCount();
+        const QStringList leftAtQuit = QDir(right).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QVERIFY(!timedOut);
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.questions.first().title, u"Probíhají operace: 1. Ukončit je a aplikaci zavřít?"_qs);
+        QCOMPARE(prompt.questions.first().defaultButton, 1);
+        QCOMPARE(activeAtQuit, 0);
+        QCOMPARE(leftAtQuit, QStringList());
+        QCOMPARE(QFileInfo(big).size(), qint64(96) << 20);
     }
 
     void deleteMovesToTheTrash()

@@ -46,6 +46,26 @@ private Q_SLOTS:
             QCOMPARE(details[i], errors[i].message);
     }
 
+    // What a tool said is kept behind Show Details, under the error it belongs to, also
+    // when it is the only error.
+    void toolTextsBehindTheirErrors()
+    {
+        ScriptedPrompt prompt;
+        QObject window;
+        FileOperations::showErrors({Error(0, u"Server neodpověděl včas."_qs, u"curl: (28) Operation timed out"_qs)},
+                                   &window);
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.alerts.first().title, u"Server neodpověděl včas."_qs);
+        QCOMPARE(prompt.alerts.first().details, u"Server neodpověděl včas.\n    curl: (28) Operation timed out"_qs);
+
+        prompt.alerts.clear();
+        FileOperations::showErrors({Error::withMessage(u"„a“: první"_qs),
+                                    Error(0, u"„b“: druhá"_qs, u"line one\nline two"_qs)},
+                                   &window);
+        QCOMPARE(prompt.alerts.first().details,
+                 u"„a“: první\n„b“: druhá\n    line one\n    line two"_qs);
+    }
+
     void noErrorsShowNothing()
     {
         ScriptedPrompt prompt;

@@ -184,6 +184,44 @@ private Q_SLOTS:
         }
     }
 
+    // A cancelled Trash job stops between items: what went is in the Trash with its record,
+    // the rest is where it was, nothing lost on the way.
+    void cancelledTrashStopsBetweenItems()
+    {
+        QTemporaryDir root;
+        const int count = 2000;
+        QList<QByteArray> paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = root.filePath(u"f%1"_qs.arg(i));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            paths.append(QFile::encodeName(path));
+        }
+        bool done = false;
+        QList<Error> errors;
+        Job* job = FileOperations::trash(paths, nullptr, nullptr, [&](const QList<Error>& e) {
+            errors = e;
+            done = true;
+        });
+        QVERIFY(job);
+        // Caught after the first items went, without letting the event loop run meanwhile.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && job->tracker()->snapshot().done == 0)
+            std::this_thread::yield();
+        job->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(errors.isEmpty());
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash"_qs;
+        const int left = int(QDir(root.path()).entryList(QDir::Files).size());
+        const QStringList trashed = QDir(trash + u"/files"_qs).entryList(QDir::Files).filter(u"f"_qs);
+        QVERIFY2(left > 0 && left < count, qPrintable(QString::number(left)));
+        QCOMPARE(left + trashed.size(), count);
+        for (const QString& name : trashed)
+            QVERIFY2(QFile::exists(trash + u"/info/"_qs + name + u".trashinfo"_qs), qPrintable(name));
+        QDir(trash).removeRecursively();
+    }
+
     void pauseHoldsAndResumeGoesOn()
     {
         QTemporaryDir root;

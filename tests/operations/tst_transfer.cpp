@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "operations/ConflictPlanner.h"
 #include "operations/FileOperations.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Trash.h"
@@ -246,6 +247,64 @@ private Q_SLOTS:
         QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::cancel);
         QCOMPARE(FileOperations::askConflict(u"a"_qs, remembered), ConflictChoice::skip);
         QCOMPARE(remembered, ConflictChoice::skip);
+    }
+
+    // The one planner of every destination: a free name passes unasked, one given out
+    // earlier in the job counts as taken, Keep Both never hands out one name twice, an
+    // answer for all holds for the rest, the refused Trash's too; Cancel ends the planning.
+    void plannerDecidesForAWholeJob()
+    {
+        ScriptedPrompt prompt;
+        QObject window;
+        ConflictPlanner conflicts(&window);
+        const QSet<QByteArray> there{"a.txt", "a 2.txt", "b.txt", "c.txt"};
+        const ConflictPlanner::Taken taken = [&](const QByteArray& name) { return there.contains(name); };
+        using Kind = ConflictPlanner::Placement::Kind;
+
+        const auto fresh = conflicts.place("new.txt", taken);
+        QVERIFY(fresh && fresh->kind == Kind::free && fresh->name == "new.txt");
+        QVERIFY(prompt.questions.isEmpty());
+        // Given out once: a second item of that name is a conflict.
+        prompt.conflictAnswers = {{ConflictChoice::keepBoth, false}};
+        const auto again = conflicts.place("new.txt", taken);
+        QVERIFY(again && again->kind == Kind::keepBoth && again->name == "new 2.txt");
+        QCOMPARE(prompt.questions.size(), 1);
+
+        // Keep Both for all: asked once, and each gets a name of its own.
+        prompt.conflictAnswers = {{ConflictChoice::keepBoth, true}};
+        const auto first = conflicts.place("a.txt", taken);
+        const auto second = conflicts.place("a.txt", taken);
+        const auto third = conflicts.place("b.txt", taken);
+        QVERIFY(first && second && third);
+        QCOMPARE(first->name, QByteArray("a 3.txt"));
+        QCOMPARE(second->name, QByteArray("a 4.txt"));
+        QCOMPARE(third->name, QByteArray("b 2.txt"));
+        QCOMPARE(conflicts.choose(u"c.txt"_qs), ConflictChoice::keepBoth);
+        QCOMPARE(prompt.questions.size(), 2);
+
+        // The refused Trash: asked once for all; Cancel is never remembered.
+        prompt.refusedTrashAnswers = {{RefusedTrashChoice::cancel, true}, {RefusedTrashChoice::skip, true}};
+        QCOMPARE(conflicts.refusedTrash(u"a.txt"_qs, u"tento svazek nemá koš"_qs), RefusedTrashChoice::cancel);
+        QCOMPARE(conflicts.refusedTrash(u"a.txt"_qs, u"tento svazek nemá koš"_qs), RefusedTrashChoice::skip);
+        QCOMPARE(conflicts.refusedTrash(u"b.txt"_qs, u"tento svazek nemá koš"_qs), RefusedTrashChoice::skip);
+        QCOMPARE(prompt.questions.size(), 4);
+
+        // Cancel in a question of another job's planner: no placement at all.
+        ConflictPlanner other(&window);
+        prompt.conflictAnswers = {{ConflictChoice::cancel, true}};
+        QVERIFY(!other.place("c.txt", taken));
+    }
+
+    // With the job's window gone nobody can agree to a permanent deletion: Skip.
+    void plannerWithoutItsWindowSkipsTheRefusedTrash()
+    {
+        ScriptedPrompt prompt;
+        auto window = std::make_unique<QObject>();
+        ConflictPlanner conflicts(window.get());
+        window.reset();
+        prompt.refusedTrashAnswers = {{RefusedTrashChoice::deletePermanently, true}};
+        QCOMPARE(conflicts.refusedTrash(u"a.txt"_qs, u"tento svazek nemá koš"_qs), RefusedTrashChoice::skip);
+        QVERIFY(prompt.questions.isEmpty());
     }
 
     // With no one to ask (no window, no prompt installed) a conflict cancels the job: the

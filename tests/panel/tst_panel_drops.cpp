@@ -3,6 +3,8 @@
 // another file manager's Copy carries, on real files.
 #include "core/Localization.h"
 #include "core/Preferences.h"
+#include "operations/FileOperations.h"
+#include "operations/Job.h"
 #include "platform/FilesClipboard.h"
 #include "support/PanelTestSupport.h"
 #include "support/ScriptedPrompt.h"
@@ -11,6 +13,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -205,6 +208,53 @@ private Q_SLOTS:
         QVERIFY(!panel->acceptDrop(uriList({uri(at(u"b.txt"_qs))}).get(), -1, all, Qt::NoModifier));
         QCOMPARE(panel->busyCount(), 0);
         QCOMPARE(delegate.modified, 3);
+    }
+
+    // A dropped or pasted move of what a job works on asks first, as F6 does; Cancel (the
+    // default) leaves it where it is, a copy is not asked about.
+    void movingAJobsItemsAsksFirst()
+    {
+        const QString x = other + u"/x.txt"_qs;
+        const QString elsewhere = tmp.filePath(u"elsewhere"_qs);
+        QVERIFY(QDir().mkpath(elsewhere));
+        FileOperations::JobOptions waiting;
+        waiting.paused = true;
+        Job* job = FileOperations::transfer({QFile::encodeName(x)}, QFile::encodeName(elsewhere),
+                                            TransferOperation::copy, nullptr, nullptr, [](const QList<Error>&) {},
+                                            waiting);
+        QVERIFY(job);
+        const auto end = qScopeGuard([] { JobQueue::shared().cancelAll(); });
+        const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction;
+        const QString question = L(u"S položkou „%@“ právě pracuje probíhající operace.", u"x.txt"_qs);
+
+        QVERIFY(panel->acceptDrop(uriList({uri(x)}).get(), -1, all, Qt::NoModifier));
+        QTRY_COMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.questions.first().title, question);
+        QCOMPARE(prompt.questions.first().defaultButton, 1);
+        FilesClipboard::put({QFile::encodeName(x)}, FilesClipboard::Operation::cut);
+        panel->pasteFiles();
+        QTRY_COMPARE(prompt.questions.size(), 2);
+        QCOMPARE(prompt.questions.last().title, question);
+        QCoreApplication::processEvents();
+        QVERIFY(QFile::exists(x));
+        QVERIFY(!QFile::exists(at(u"x.txt"_qs)));
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+
+        // A copy takes nothing away: no question.
+        QVERIFY(panel->acceptDrop(uriList({uri(x)}).get(), rowOf(u"docs"_qs), all, Qt::ControlModifier));
+        QTRY_VERIFY(QFile::exists(at(u"docs/x.txt"_qs)));
+        QCOMPARE(prompt.questions.size(), 2);
+        // The copy has ended and the panel listed its folder again.
+        QTRY_VERIFY(JobQueue::shared().activeCount() == 1 && !panel->isListing());
+
+        // Agreed to: the cut is pasted.
+        prompt.answers = {{0, false}};
+        panel->pasteFiles();
+        QTRY_VERIFY(QFile::exists(at(u"x.txt"_qs)));
+        QCOMPARE(prompt.questions.size(), 3);
+        job->cancel();
+        waitIdle();
+        QVERIFY(!QFile::exists(elsewhere + u"/x.txt"_qs));
     }
 
     void aBusyPanelRefusesEveryDrop()

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -402,9 +403,14 @@ private Q_SLOTS:
         QVERIFY(panel);
         ModalScript dialogs;
         QString given;
+        QString said;
         dialogs.steps = {ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
             given = d->passwordField()->text();
             d->accept();
+            // The connection's failure is said in the dialog, which stays for another try.
+            if (QTest::qWaitFor([d] { return !d->isConnecting(); }, 30000) && d->isVisible())
+                said = d->statusLabel()->text();
+            d->reject();
         })};
         // Nothing answers on port 1 of the loopback: the connection fails at once.
         PathEditor* editor = typePath(*panel, u"ftp://anna:Tajne-99@127.0.0.1:1/pub"_qs);
@@ -413,7 +419,8 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogs.steps.isEmpty());
         QVERIFY(listed(*panel, 30000));
         QCOMPARE(given, u"Tajne-99"_qs);
-        QCOMPARE(prompt.alerts.size(), 1); // the connection's failure
+        QCOMPARE(said, L(u"Se serverem se nepodařilo spojit: zkontrolujte adresu a port."));
+        QVERIFY(prompt.alerts.isEmpty());
         QVERIFY(!panel->isRemote());
         QCOMPARE(localPath(*panel), path(u"work"_qs));
         const QVariantMap last = Preferences::remoteLastConnection().value_or(QVariantMap());

@@ -18,6 +18,7 @@
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -460,6 +461,73 @@ private Q_SLOTS:
                        }),
                        ModalScript::on<RemoteConnectDialog>([](RemoteConnectDialog* d) { d->reject(); })});
         QVERIFY(!cancelled);
+    }
+
+    // With a connector the dialog stays open while the connection is tried; a failure is
+    // shown in it with the tool's words below, the form usable again; only a configuration
+    // that connected ends it. Cancel while connecting ends it with nothing, and the late
+    // reply changes nothing.
+    void staysOpenUntilConnected()
+    {
+        ScriptedPrompt prompt;
+        QList<RemoteConfig> tried;
+        QList<std::function<void(const std::optional<Error>&)>> replies;
+        const RemoteConnectDialog::Connector connector = [&](const RemoteConfig& config, auto done) {
+            tried.append(config);
+            replies.append(done);
+        };
+        struct Seen
+        {
+            QString connecting, failure, detail;
+            bool formOffWhileConnecting = false, formBackAfterwards = false, openAfterFailure = false;
+        } seen;
+        ModalScript script;
+        script.steps = {ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            fill(d, form(0, u"h"_qs, u"2121"_qs, u"anna"_qs, u"wrong"_qs));
+            d->accept();
+            seen.connecting = d->statusLabel()->text();
+            seen.formOffWhileConnecting = d->isConnecting() && !d->form()->isEnabled();
+            d->accept(); // a second Connect while one runs does nothing
+            replies.takeFirst()(Error(0, u"Server odmítl přihlášení."_qs, u"curl: (67) Access denied: 530"_qs));
+            seen.openAfterFailure = d->isVisible();
+            seen.failure = d->statusLabel()->text();
+            seen.detail = d->detailLabel()->text();
+            seen.formBackAfterwards = !d->isConnecting() && d->form()->isEnabled();
+            d->passwordField()->setText(u"right"_qs);
+            d->accept();
+            replies.takeFirst()(std::nullopt);
+        })};
+        RemoteConnectDialog dialog;
+        const std::optional<RemoteConfig> result = dialog.run(connector);
+        QVERIFY(script.steps.isEmpty() && script.unexpected.isEmpty());
+        QCOMPARE(seen.connecting, english() ? u"Connecting to ftp://anna@h:2121/…"_qs
+                                            : u"Připojuji k ftp://anna@h:2121/…"_qs);
+        QVERIFY(seen.formOffWhileConnecting);
+        QVERIFY(seen.openAfterFailure);
+        QCOMPARE(seen.failure, u"Server odmítl přihlášení."_qs);
+        QCOMPARE(seen.detail, u"curl: (67) Access denied: 530"_qs);
+        QVERIFY(seen.formBackAfterwards);
+        QCOMPARE(tried.size(), 2);
+        QCOMPARE(tried.at(0).password, u"wrong"_qs);
+        QVERIFY(result);
+        QCOMPARE(result->password, u"right"_qs);
+        QCOMPARE(result->port, 2121);
+        QVERIFY(prompt.questions.isEmpty() && prompt.alerts.isEmpty());
+
+        // Cancelled while connecting: nothing, and the reply that comes later is dropped.
+        replies.clear();
+        ModalScript cancelling;
+        cancelling.steps = {ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
+            fill(d, form(0, u"h"_qs, u"21"_qs, u"anna"_qs, u"pw"_qs));
+            d->accept();
+            d->reject();
+        })};
+        RemoteConnectDialog again;
+        QVERIFY(!again.run(connector));
+        QCOMPARE(replies.size(), 1);
+        replies.takeFirst()(std::nullopt);
+        QVERIFY(!again.isVisible());
+        QVERIFY(cancelling.steps.isEmpty() && cancelling.unexpected.isEmpty());
     }
 
     void lastConnectionIsRemembered()

@@ -527,8 +527,9 @@ private Q_SLOTS:
         QTest::newRow("only a line end on stderr")
             << u"echo >&2; exit 1"_qs << QString() << QString() << failed.arg(1);
         QTest::newRow("silent failure") << u"exit 7"_qs << QString() << QString() << failed.arg(7);
-        QTest::newRow("whole error text, trimmed") << u"printf '  curl: (6) one\\ntwo \\n\\n' >&2; exit 6"_qs
-                                                   << QString() << QString() << u"curl: (6) one\ntwo"_qs;
+        // A text the program has no words for (tst_remote_errors has those) is shown whole.
+        QTest::newRow("whole error text, trimmed") << u"printf '  curl: (21) one\\ntwo \\n\\n' >&2; exit 21"_qs
+                                                   << QString() << QString() << u"curl: (21) one\ntwo"_qs;
         // More than a pipe buffer on standard error while standard output is still open.
         QTest::newRow("flood on stderr") << u"head -c 1000000 /dev/zero | tr '\\0' x >&2; echo done"_qs
                                          << QString() << u"done\n"_qs << QString();

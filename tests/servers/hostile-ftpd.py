@@ -10,7 +10,8 @@
 # size, once with "226" as if complete and once with the server gone. Any user and password
 # log in.
 # Uploads are read slowly and thrown away. Every command it receives is appended to the log,
-# so tests can see what a client sent.
+# so tests can see what a client sent; it offers MFMT, so they can see the times a client
+# sets after an upload.
 #
 # A user named "drop-<VERB>-<n>-<anything>" loses its connection at <VERB> in its first <n>
 # sessions (those of that exact name): the server drops it without a reply, after carrying
@@ -239,6 +240,12 @@ class Session(socketserver.StreamRequestHandler):
             elif verb == "CDUP":
                 self.cwd = self.cwd[:-1]
                 self.reply("250 OK")
+            elif verb == "FEAT":
+                self.wfile.write(b"211-Features:\r\n MDTM\r\n MFMT\r\n SIZE\r\n")
+                self.reply("211 End")
+            elif verb == "MFMT":
+                stamp, _, name = arg.partition(" ")
+                self.reply(f"213 Modify={stamp}; {name}")
             elif verb in ("TYPE", "MODE", "STRU", "OPTS"):
                 self.reply("200 OK")
             elif verb == "EPSV":

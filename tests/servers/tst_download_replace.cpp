@@ -283,6 +283,34 @@ private Q_SLOTS:
         QCOMPARE(trashed(), inTrash);
         QCOMPARE(folder.read(u"n.txt"_qs), QByteArray("remote"));
     }
+
+    // An answer given for all while the job was planned also answers a name taken while
+    // the job ran: no second question.
+    void anAnswerForAllHoldsForNamesTakenMeanwhile()
+    {
+        RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        folder.write(u"a.txt"_qs, "remote a");
+        folder.write(u"n.txt"_qs, "remote n");
+        QVERIFY(writeFile(local + u"/a.txt"_qs, "local a"));
+        testsupport::StallingProxy proxy(config.port);
+        config.port = proxy.port();
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.conflictAnswers = {{ConflictChoice::keepBoth, true}};
+        select(*panelB, {u"a.txt"_qs, u"n.txt"_qs});
+        proxy.stall();
+        panelB->copyToOtherPanel();
+        QCOMPARE(prompt.questions.size(), 1);
+        QVERIFY(writeFile(local + u"/n.txt"_qs, "appeared"));
+        proxy.resume();
+        QVERIFY(idle());
+        QCOMPARE(prompt.questions.size(), 1);
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(folderContents(local), (QStringList{u"a 2.txt=remote a"_qs, u"a.txt=local a"_qs,
+                                                     u"n 2.txt=remote n"_qs, u"n.txt=appeared"_qs}));
+    }
 };
 
 TANDRO_SERVER_TEST_MAIN(TestDownloadReplace)

@@ -124,16 +124,28 @@ private Q_SLOTS:
 
     // ---- Connecting ---------------------------------------------------------------------------
 
-    void wrongPasswordLeavesThePanelAlone_data() { addServerRows(); }
-    void wrongPasswordLeavesThePanelAlone()
+    // A refused login leaves the dialog open with the reason, the panel as it was; the
+    // password put right there connects.
+    void wrongPasswordKeepsTheDialogOpen_data() { addServerRows(); }
+    void wrongPasswordKeepsTheDialogOpen()
     {
         QFETCH(Server, server);
         const RemoteConfig config = testsupport::serverConfig(server);
-        touch(local + u"/mine.txt"_qs);
-        QVERIFY(load(*panelA, local));
+        // Made before it is listed: nothing changes in it later that would list it again.
+        const QString shown = tmp->filePath(u"shown"_qs);
+        QVERIFY(QDir().mkpath(shown));
+        touch(shown + u"/mine.txt"_qs);
+        QVERIFY(load(*panelA, shown));
         const QStringList before = itemNames(*panelA);
+        QCOMPARE(before, QStringList{u"mine.txt"_qs});
         QSignalSpy listings(panelA.get(), &FilePanelView::listed);
 
+        struct Seen
+        {
+            QString connecting, failure, detail;
+            bool stayedOpen = false, passwordReady = false, panelAsItWas = false;
+            int listingsMeanwhile = -1;
+        } seen;
         ScriptedPrompt prompt;
         testsupport::ModalScript dialogs;
         dialogs.steps = {testsupport::ModalScript::on<RemoteConnectDialog>([&](RemoteConnectDialog* d) {
@@ -144,24 +156,39 @@ private Q_SLOTS:
             d->passwordField()->setText(u"wrong password"_qs);
             d->certificateCheckbox()->setChecked(true);
             d->accept();
+            // A new connection says so while it runs.
+            seen.connecting = d->statusLabel()->text();
+            if (!QTest::qWaitFor([d] { return !d->isConnecting(); }, 60000))
+                return;
+            seen.stayedOpen = d->isVisible();
+            seen.failure = d->statusLabel()->text();
+            seen.detail = d->detailLabel()->text();
+            seen.passwordReady = d->passwordField()->hasFocus() && d->passwordField()->selectedText() == u"wrong password";
+            seen.panelAsItWas = !panelA->isRemote() && localPath(*panelA) == shown && itemNames(*panelA) == before;
+            seen.listingsMeanwhile = int(listings.count());
+            d->passwordField()->setText(config.password);
+            d->accept();
         })};
         panelA->connectFTP();
-        QVERIFY(dialogs.steps.isEmpty());
-        // A new connection says so while it runs.
+        QVERIFY(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty());
         const QString address = RemoteSession(config).displayURL(QString());
-        QCOMPARE(panelA->busyOverlay()->message(),
+        QCOMPARE(seen.connecting,
                  english() ? u"Connecting to %1…"_qs.arg(address) : u"Připojuji k %1…"_qs.arg(address));
-        QVERIFY(panelA->busyCount() > 0);
+        QVERIFY(seen.stayedOpen);
+        QCOMPARE(seen.failure, english() ? u"The server refused the login: check the user name and password."_qs
+                                         : u"Server odmítl přihlášení: zkontrolujte uživatelské jméno a heslo."_qs);
+        QVERIFY(!seen.detail.isEmpty());
+        QVERIFY(seen.passwordReady);
+        QVERIFY(seen.panelAsItWas);
+        QCOMPARE(seen.listingsMeanwhile, 0); // shown as it was, not listed again
+        QVERIFY(prompt.alerts.isEmpty());
 
         QVERIFY(listed(*panelA, 60000));
-        QCOMPARE(prompt.alerts.size(), 1);
-        QVERIFY(!prompt.alerts.first().title.isEmpty());
-        QVERIFY(!panelA->isRemote());
-        QCOMPARE(localPath(*panelA), local);
-        QCOMPARE(itemNames(*panelA), before);
-        QCOMPARE(listings.count(), 0); // shown as it was, not listed again
+        QVERIFY(panelA->isRemote());
+        QCOMPARE(panelA->remotePath(), QString());
+        QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(panelA->busyCount(), 0);
-        // The details are remembered even though the connection failed; the password is not.
+        // The details are remembered; the password is not.
         const QVariantMap last = Preferences::remoteLastConnection().value_or(QVariantMap());
         QCOMPARE(last.value(u"host"_qs).toString(), config.host);
         QCOMPARE(last.value(u"user"_qs).toString(), config.user);
@@ -421,8 +448,10 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         for (int i = 0; i < 2; ++i) {
             panelB->doubleClicked(panelB->rowIndexes({u"o.txt"_qs}).value(0, -1));
-            QCOMPARE(panelB->busyOverlay()->message(),
-                     english() ? u"Downloading “o.txt”…"_qs : u"Stahuji „o.txt“…"_qs);
+            // A job in the panel's strip; the panel itself stays usable.
+            QCOMPARE(jobTitles(*panelB),
+                     QStringList{english() ? u"Downloading “o.txt”…"_qs : u"Stahuji „o.txt“…"_qs});
+            QCOMPARE(panelB->busyCount(), 0);
             QVERIFY(idle());
         }
         QVERIFY(prompt.alerts.isEmpty());

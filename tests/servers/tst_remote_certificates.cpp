@@ -17,6 +17,7 @@
 #include "support/TestMain.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -47,10 +48,22 @@ QString failureOf(const std::function<void()>& operation)
     return QString();
 }
 
-/// The connect dialog answered for an FTPS server, the certificate checked.
-testsupport::ModalScript::Step answer(const RemoteConfig& config, const QString& folder)
+/// What the tool said about the failure: behind our words where there are any.
+QString toolTextOf(const std::function<void()>& operation)
 {
-    return testsupport::ModalScript::on<RemoteConnectDialog>([config, folder](RemoteConnectDialog* d) {
+    try {
+        operation();
+    } catch (const Error& e) {
+        return e.detail.isEmpty() ? e.message : e.detail;
+    }
+    return QString();
+}
+
+/// The connect dialog answered for an FTPS server, the certificate checked; when the
+/// connection does not come about, the dialog says why (in `said`) and is cancelled.
+testsupport::ModalScript::Step answer(const RemoteConfig& config, const QString& folder, QString* said)
+{
+    return testsupport::ModalScript::on<RemoteConnectDialog>([config, folder, said](RemoteConnectDialog* d) {
         d->protocolControl()->segment(1)->click();
         d->hostField()->setText(config.host);
         d->portField()->setText(QString::number(config.port));
@@ -59,6 +72,10 @@ testsupport::ModalScript::Step answer(const RemoteConfig& config, const QString&
         d->pathField()->setText(folder);
         d->certificateCheckbox()->setChecked(false);
         d->accept();
+        if (!QTest::qWaitFor([d] { return !d->isConnecting(); }, 60000) || !d->isVisible())
+            return;
+        *said = d->statusLabel()->text();
+        d->reject();
     });
 }
 
@@ -68,11 +85,15 @@ class TestRemoteCertificates : public QObject
 {
     Q_OBJECT
 
+    /// What the connect dialog said when the connection did not come about.
+    QString said;
+
     /// Connects `panel` through the dialog; the questions go to `prompt`.
     void connectThroughTheDialog(FilePanelView& panel, const RemoteConfig& config, const QString& folder)
     {
         testsupport::ModalScript dialogs;
-        dialogs.steps = {answer(config, folder)};
+        said.clear();
+        dialogs.steps = {answer(config, folder, &said)};
         panel.connectFTP();
         QVERIFY(dialogs.steps.isEmpty());
     }
@@ -96,7 +117,9 @@ private Q_SLOTS:
         QCOMPARE(check.presented.fingerprint, opensslFingerprint(server->certificate()));
         QCOMPARE(check.presented.subject, u"CN = 127.0.0.1"_qs);
         // Nobody vouches for it: a connection that checks it the usual way fails.
-        QVERIFY(failureOf([&] { RemoteSession(config).list(folder.remote()); }).startsWith(u"curl: (60)"_qs));
+        QCOMPARE(failureOf([&] { RemoteSession(config).list(folder.remote()); }),
+                 L(u"Certifikát serveru není důvěryhodný."));
+        QVERIFY(toolTextOf([&] { RemoteSession(config).list(folder.remote()); }).startsWith(u"curl: (60)"_qs));
         // The check logged in as nobody: the user's name went nowhere.
         QCOMPARE(server->logins(), 0);
         QFile log(firstState.path() + u"/ftps.log"_qs);
@@ -157,6 +180,7 @@ private Q_SLOTS:
                  qPrintable(question.text));
         QCOMPARE(question.buttons, (QStringList{L(u"Důvěřovat a připojit"), L(u"Zrušit")}));
         QCOMPARE(question.defaultButton, 1);
+        QCOMPARE(said, L(u"Certifikát serveru není důvěryhodný."));
         QVERIFY(listed(panel));
         QVERIFY(!panel.isRemote());
         QVERIFY(CertificateTrust::remembered(config.host, config.port).pin.isEmpty());
@@ -195,6 +219,7 @@ private Q_SLOTS:
                  qPrintable(refusal.text));
         QCOMPARE(refusal.buttons, (QStringList{L(u"Zapomenout uložený certifikát"), L(u"Zrušit")}));
         QCOMPARE(refusal.defaultButton, 1);
+        QCOMPARE(said, RemoteSession::changedCertificateText());
         QVERIFY(listed(second));
         QVERIFY(!second.isRemote());
         QCOMPARE(CertificateTrust::remembered(config.host, config.port).fingerprint, fingerprint);

@@ -2,7 +2,11 @@
 // Server transfers as jobs on the loopback servers: one conflict question answered for all
 // in an upload and in a download, and a download cancelled while the server is frozen,
 // which never lets a partial file replace the old one.
+#include "core/Localization.h"
 #include "operations/Job.h"
+#include "panel/JobStrip.h"
+#include "platform/TempFolder.h"
+#include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
@@ -10,6 +14,7 @@
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 using namespace paneltest;
 using testsupport::Server;
@@ -135,12 +140,29 @@ private Q_SLOTS:
         }
     }
 
-    void downloadCancelledOnAFrozenServerKeepsTheOldFile()
+    // A server that stops answering: Cancel ends the job at once. A download never lets a
+    // partial file replace the old one; an upload over FTP cannot know whether its file
+    // was begun, and says it may have been left incomplete.
+    void cancelledAtOnceOnAFrozenServer_data()
     {
-        RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("sftp download") << Server::sftpKey << false;
+        QTest::newRow("ftps download") << Server::ftps << false;
+        QTest::newRow("sftp upload") << Server::sftpKey << true;
+        QTest::newRow("ftps upload") << Server::ftps << true;
+    }
+    void cancelledAtOnceOnAFrozenServer()
+    {
+        QFETCH(Server, server);
+        QFETCH(bool, upload);
+        RemoteConfig config = testsupport::serverConfig(server);
         ServerFolder folder(config);
-        folder.write(u"r.txt"_qs, QByteArray(8 << 20, 'r'));
-        writeFile(local + u"/r.txt"_qs, "local");
+        if (upload)
+            writeFile(local + u"/r.txt"_qs, QByteArray(8 << 20, 'l'));
+        else
+            folder.write(u"r.txt"_qs, QByteArray(8 << 20, 'r'));
+        writeFile(local + u"/r.txt"_qs, upload ? QByteArray(8 << 20, 'l') : QByteArray("local"));
         testsupport::StallingProxy proxy(config.port);
         config.port = proxy.port();
         QVERIFY(load(*panelA, local));
@@ -148,9 +170,10 @@ private Q_SLOTS:
 
         ScriptedPrompt prompt;
         prompt.conflictAnswers = {{ConflictChoice::replace, false}};
-        select(*panelB, {u"r.txt"_qs});
+        FilePanelView& from = upload ? *panelA : *panelB;
+        select(from, {u"r.txt"_qs});
         proxy.stall();
-        panelB->copyToOtherPanel();
+        from.copyToOtherPanel();
         QCOMPARE(JobQueue::shared().activeCount(), 1);
         Job* job = JobQueue::shared().jobs().first();
         QTest::qWait(700);
@@ -160,11 +183,117 @@ private Q_SLOTS:
         job->cancel();
         QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 5000));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{u"r.txt"_qs});
-        QCOMPARE(readFile(local + u"/r.txt"_qs), QByteArray("local"));
+        if (!upload) {
+            QVERIFY(prompt.alerts.isEmpty());
+            QCOMPARE(readFile(local + u"/r.txt"_qs), QByteArray("local"));
+        } else if (config.proto == RemoteProtocol::sftp) {
+            // sftp never began the file: nothing to say, nothing on the server.
+            QVERIFY(prompt.alerts.isEmpty());
+            QVERIFY(!folder.exists(u"r.txt"_qs));
+        } else {
+            QCOMPARE(prompt.alerts.size(), 1);
+            QCOMPARE(prompt.alerts.first().title,
+                     L(u"Soubor „%@“ mohl na serveru zůstat nedokončený.", folder.remote(u"r.txt"_qs)));
+        }
         proxy.resume();
+    }
+
+    // Opening a server file is a job: on a server that stops answering it is cancelled at
+    // once, nothing is opened and nothing of the file stays in the private folder.
+    void openingCancelledOnAFrozenServer()
+    {
+        RemoteConfig config = testsupport::serverConfig(Server::ftp);
+        ServerFolder folder(config);
+        folder.write(u"big.bin"_qs, QByteArray(8 << 20, 'b'));
+        testsupport::StallingProxy proxy(config.port);
+        config.port = proxy.port();
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+        testsupport::OpenedUrls desktop;
+        ScriptedPrompt prompt;
+        proxy.stall();
+        panelB->doubleClicked(panelB->rowIndexes({u"big.bin"_qs}).value(0, -1));
+        QCOMPARE(jobTitles(*panelB), QStringList{L(u"Stahuji „%@“…", u"big.bin"_qs)});
+        QTest::qWait(500);
+        QVERIFY(!noJobs());
+        QWidget* row = panelB->jobStripView()->findChild<QWidget*>(u"jobRow"_qs);
+        QVERIFY(row);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(row, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(prompt.alerts.isEmpty());
+        QVERIFY(desktop.urls.isEmpty());
+        const QString downloads = TempFolder::subfolder(u"TandroRemote"_qs).path;
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        proxy.resume();
+    }
+
+    // A server delete cancelled midway ends its tool: what went is gone, the rest is still
+    // there whole, and nothing is reported.
+    void cancelledServerDeleteStopsMidway()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        const int count = 3000;
+        folder.makeFolder(u"many"_qs);
+        for (int i = 0; i < count; ++i)
+            writeFile(folder.local(u"many/f%1"_qs.arg(i)), "x");
+        QProcess::execute(u"chown"_qs, {u"-R"_qs, config.user, folder.local(u"many"_qs)});
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        prompt.answers = {{0, false}};
+        select(*panelB, {u"many"_qs});
+        panelB->moveSelectedToTrash();
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+        Job* job = JobQueue::shared().jobs().first();
+        const auto left = [&] { return int(QDir(folder.local(u"many"_qs)).entryList(QDir::Files).size()); };
+        QVERIFY(QTest::qWaitFor([&] { return left() < count; }, 30000));
+        job->cancel();
+        QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 5000));
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        const int stayed = left();
+        QVERIFY2(stayed > 0 && stayed < count, qPrintable(QString::number(stayed)));
+        QVERIFY(folder.exists(u"many"_qs));
+        QTest::qWait(300);
+        QCOMPARE(left(), stayed); // the tool ended: nothing goes on deleting
+    }
+
+    // Cancelled in the middle of its file, an upload removes what it had sent of it and
+    // says nothing; what was sent whole before stays.
+    void cancelledUploadLeavesNoPartialFile_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("ftp") << Server::ftp;
+        QTest::newRow("sftp") << Server::sftpKey;
+    }
+    void cancelledUploadLeavesNoPartialFile()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        writeFile(local + u"/a small.txt"_qs, "small");
+        touch(local + u"/huge.bin"_qs, qint64(1) << 30);
+        QVERIFY(load(*panelA, local));
+        QVERIFY(connectPanel(*panelB, config, folder.remote()));
+
+        ScriptedPrompt prompt;
+        select(*panelA, {u"a small.txt"_qs, u"huge.bin"_qs});
+        panelA->copyToOtherPanel();
+        QCOMPARE(JobQueue::shared().activeCount(), 1);
+        Job* job = JobQueue::shared().jobs().first();
+        // Held while the large file arrives, part of it on the server.
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(folder.local(u"huge.bin"_qs)).size() > 0; }, 30000));
+        job->pause();
+        QTRY_VERIFY(QFileInfo(folder.local(u"huge.bin"_qs)).size() < (qint64(1) << 30));
+        job->cancel();
+        QVERIFY(QTest::qWaitFor([&] { return noJobs(); }, 10000));
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        QVERIFY(!folder.exists(u"huge.bin"_qs));
+        QCOMPARE(folder.read(u"a small.txt"_qs), QByteArray("small"));
     }
 
     // An upload that replaces a server file, cancelled once the server has begun writing the

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The six server operations against real vsftpd (FTP, FTPS) and sshd (SFTP) on loopback.
+#include "core/Localization.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -184,6 +187,96 @@ private Q_SLOTS:
         QVERIFY(folder.exists(u"d"_qs));
     }
 
+    // Deleting many items is one listing per folder and one run of the tool, counted as the
+    // items go, not only at the end.
+    void batchedDeleteCountsAsItGoes_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("ftp") << Server::ftp;
+        QTest::newRow("sftp") << Server::sftpKey;
+    }
+    void batchedDeleteCountsAsItGoes()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        const int count = 3000;
+        folder.makeFolder(u"del"_qs);
+        for (int i = 0; i < count; ++i) {
+            QFile f(folder.local(u"del/f%1"_qs.arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QProcess::execute(u"chown"_qs, {u"-R"_qs, config.user, folder.local(u"del"_qs)});
+        folder.write(u"keep.txt"_qs, "keep");
+        const RemoteSession session(config);
+        session.list(folder.remote()); // an SFTP session's connection is made outside the count
+
+        int runs = 0;
+        RemoteProcess::setLaunchObserver([&](const QString&, const QStringList&) { ++runs; });
+        qint64 total = -1;
+        QList<qint64> counted;
+        const QList<Error> errors = session.deleteItems(
+            {{folder.remote(u"del"_qs), true}}, [&](qint64 n) { total = n; },
+            [&](qint64 n) {
+                if (counted.isEmpty() || counted.last() != n)
+                    counted.append(n);
+            });
+        RemoteProcess::setLaunchObserver(nullptr);
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(total, qint64(count + 1));
+        QCOMPARE(counted.last(), total);
+        QVERIFY2(std::any_of(counted.begin(), counted.end(), [&](qint64 n) { return n > 0 && n < total; }),
+                 qPrintable(QString::number(counted.size())));
+        QCOMPARE(runs, 2); // the folder's listing, the deletion
+        QVERIFY(!folder.exists(u"del"_qs));
+        QCOMPARE(folder.read(u"keep.txt"_qs), QByteArray("keep"));
+    }
+
+    // A refused item: sftp goes on with the others; curl stops there and names what stayed.
+    void batchedDeleteNamesWhatStayed_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("ftp") << Server::ftp;
+        QTest::newRow("sftp") << Server::sftpKey;
+    }
+    void batchedDeleteNamesWhatStayed()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u"a.txt"_qs, "a");
+        folder.write(u"locked/x.txt"_qs, "x");
+        folder.write(u"c.txt"_qs, "c");
+        QFile::setPermissions(folder.local(u"locked"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder.local(u"locked"_qs),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const RemoteSession session(config);
+        const QList<Error> errors = session.deleteItems(
+            {{folder.remote(u"a.txt"_qs), false}, {folder.remote(u"locked"_qs), true}, {folder.remote(u"c.txt"_qs), false}},
+            [](qint64) {}, [](qint64) {});
+        QStringList texts;
+        for (const Error& e : errors)
+            texts.append(e.message);
+        QVERIFY(!folder.exists(u"a.txt"_qs));
+        QVERIFY(folder.exists(u"locked/x.txt"_qs));
+        const QString refused = folder.remote(u"locked/x.txt"_qs);
+        QVERIFY2(texts.value(0).startsWith(u"„"_qs + refused + u"“"_qs), qPrintable(texts.join(u" | "_qs)));
+        QVERIFY(!errors.first().detail.isEmpty());
+        if (config.proto == RemoteProtocol::sftp) {
+            // The folder that is not empty stays too; the item after it went.
+            QCOMPARE(errors.size(), 2);
+            QVERIFY2(texts.at(1).startsWith(u"„"_qs + folder.remote(u"locked"_qs) + u"“"_qs), qPrintable(texts.at(1)));
+            QVERIFY(!folder.exists(u"c.txt"_qs));
+        } else {
+            QCOMPARE(texts.mid(1), (QStringList{L(u"„%@“ nelze na serveru smazat.", folder.remote(u"locked"_qs)),
+                                                L(u"„%@“ nelze na serveru smazat.", folder.remote(u"c.txt"_qs))}));
+            QVERIFY(folder.exists(u"c.txt"_qs));
+        }
+    }
+
     void uploadIntoMissingFolders_data() { addServers(); }
     void uploadIntoMissingFolders()
     {
@@ -196,11 +289,18 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("c");
         file.close();
-        const QString message =
-            failureOf([&] { session.upload(file.fileName(), folder.remote(u"a/b/c.txt"_qs)); });
+        QString message;
+        QString detail;
+        try {
+            session.upload(file.fileName(), folder.remote(u"a/b/c.txt"_qs));
+        } catch (const Error& e) {
+            message = e.message;
+            detail = e.detail;
+        }
         if (config.proto == RemoteProtocol::sftp) {
-            // sftp does not make folders: its own words say why.
-            QVERIFY2(message.contains(u"No such file or directory"_qs), qPrintable(message));
+            // sftp does not make folders: its own words say why, behind ours.
+            QCOMPARE(message, Error::reason(ENOENT));
+            QVERIFY2(detail.contains(u"No such file or directory"_qs), qPrintable(detail));
             QVERIFY(!folder.exists(u"a"_qs));
         } else {
             QCOMPARE(message, QString());
@@ -220,36 +320,45 @@ private Q_SLOTS:
         QVERIFY(!message.isEmpty());
     }
 
+    // The program's words for what the tools say, the tool's own text kept as the detail.
     void errorTexts_data()
     {
         QTest::addColumn<Server>("server");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("detail");
+        const QString login = L(u"Server odmítl přihlášení: zkontrolujte uživatelské jméno a heslo.");
+        const QString notOpened = L(u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup.");
         QTest::newRow("ftp wrong password")
-            << Server::ftp << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+            << Server::ftp << u"password"_qs << login << u"curl: (67) Access denied: 530"_qs;
         QTest::newRow("ftps wrong password")
-            << Server::ftps << u"password"_qs << u"curl: (67) Access denied: 530"_qs;
+            << Server::ftps << u"password"_qs << login << u"curl: (67) Access denied: 530"_qs;
         QTest::newRow("sftp wrong password")
-            << Server::sftpPassword << u"password"_qs << u"Permission denied"_qs;
+            << Server::sftpPassword << u"password"_qs << login << u"Permission denied"_qs;
         QTest::newRow("ftp refused port")
-            << Server::ftp << u"port"_qs << u"curl: (7) Failed to connect to 127.0.0.1 port"_qs;
-        QTest::newRow("sftp refused port") << Server::sftpPassword << u"port"_qs << u"Connection refused"_qs;
+            << Server::ftp << u"port"_qs << L(u"Se serverem se nepodařilo spojit: zkontrolujte adresu a port.")
+            << u"curl: (7) Failed to connect to 127.0.0.1 port"_qs;
+        QTest::newRow("sftp refused port") << Server::sftpPassword << u"port"_qs
+                                           << L(u"Server odmítl spojení: zkontrolujte adresu a port.")
+                                           << u"Connection refused"_qs;
         QTest::newRow("ftp missing file")
-            << Server::ftp << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
+            << Server::ftp << u"missing"_qs << notOpened << u"curl: (78) The file does not exist"_qs;
         QTest::newRow("ftps missing file")
-            << Server::ftps << u"missing"_qs << u"curl: (78) The file does not exist"_qs;
-        QTest::newRow("sftp missing file") << Server::sftpKey << u"missing"_qs << u"not found"_qs;
+            << Server::ftps << u"missing"_qs << notOpened << u"curl: (78) The file does not exist"_qs;
+        QTest::newRow("sftp missing file")
+            << Server::sftpKey << u"missing"_qs << Error::reason(ENOENT) << u"not found"_qs;
         QTest::newRow("ftps unverified certificate")
-            << Server::ftps << u"certificate"_qs
+            << Server::ftps << u"certificate"_qs << L(u"Certifikát serveru není důvěryhodný.")
             << u"curl: (60) SSL certificate problem: self-signed certificate"_qs;
         QTest::newRow("plain ftp to the ftps server")
-            << Server::ftps << u"plain"_qs << u"curl: (67) Access denied: 530"_qs;
+            << Server::ftps << u"plain"_qs << login << u"curl: (67) Access denied: 530"_qs;
     }
     void errorTexts()
     {
         QFETCH(Server, server);
         QFETCH(QString, change);
         QFETCH(QString, expected);
+        QFETCH(QString, detail);
         RemoteConfig config = testsupport::serverConfig(server);
         ServerFolder folder(config);
         QString path = folder.remote();
@@ -265,10 +374,17 @@ private Q_SLOTS:
             config.proto = RemoteProtocol::ftp;
         QTemporaryDir local;
         const QString target = local.filePath(u"x"_qs);
-        const QString message = failureOf([&] { RemoteSession(config).download(path, target); });
-        QVERIFY2(message.startsWith(expected) ||
-                     (config.proto == RemoteProtocol::sftp && message.contains(expected)),
-                 qPrintable(message));
+        std::optional<Error> failure;
+        try {
+            RemoteSession(config).download(path, target);
+        } catch (const Error& e) {
+            failure = e;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->message, expected);
+        QVERIFY2(failure->detail.startsWith(detail) ||
+                     (config.proto == RemoteProtocol::sftp && failure->detail.contains(detail)),
+                 qPrintable(failure->detail));
         QVERIFY(QDir(local.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
@@ -283,9 +399,13 @@ private Q_SLOTS:
         QTemporaryDir local;
         session.download(u"pub/readme.txt"_qs, local.filePath(u"r.txt"_qs));
         QCOMPARE(readLocal(local.filePath(u"r.txt"_qs)), QByteArray("hello from the anonymous server\n"));
-        const QString refused =
-            failureOf([&] { session.upload(local.filePath(u"r.txt"_qs), u"pub/mine.txt"_qs); });
-        QVERIFY2(refused.startsWith(u"curl: (25)"_qs), qPrintable(refused));
+        try {
+            session.upload(local.filePath(u"r.txt"_qs), u"pub/mine.txt"_qs);
+            QFAIL("an anonymous upload was taken");
+        } catch (const Error& refused) {
+            QCOMPARE(refused.message, Error::reason(EACCES));
+            QVERIFY2(refused.detail.startsWith(u"curl: (25)"_qs), qPrintable(refused.detail));
+        }
     }
 
     void activeMode()

@@ -140,9 +140,11 @@ private Q_SLOTS:
         panel->refresh();
         QVERIFY(listed(*panel, 60000));
         QCOMPARE(prompt.alerts.size(), 1);
-        QVERIFY2(prompt.alerts.first().title.contains(u"Connection refused"_qs),
-                 qPrintable(prompt.alerts.first().title));
-        QVERIFY(!prompt.alerts.first().title.contains(u"Connection closed"_qs));
+        // In our words; ssh's own behind Show Details, without sftp's "Connection closed".
+        QCOMPARE(prompt.alerts.first().title, L(u"Server odmítl spojení: zkontrolujte adresu a port."));
+        QVERIFY2(prompt.alerts.first().details.contains(u"Connection refused"_qs),
+                 qPrintable(prompt.alerts.first().details));
+        QVERIFY(!prompt.alerts.first().details.contains(u"Connection closed"_qs));
         QCOMPARE(launches.logins().size(), 1);
         QVERIFY(panel->isRemote());
         QCOMPARE(panel->remotePath(), folder.remote());
@@ -344,8 +346,11 @@ private Q_SLOTS:
         if (server == u"hostile")
             QCOMPARE(loginsOf(user), runs);
         QVERIFY2(failure.has_value() != succeeds, failure ? qPrintable(failure->message) : "no error");
-        if (failure)
-            QVERIFY2(failure->message.contains(said), qPrintable(failure->message));
+        if (failure) {
+            // What the tool said: behind our words where there are any, else the message.
+            const QString toolText = failure->detail.isEmpty() ? failure->message : failure->detail;
+            QVERIFY2(toolText.contains(said), qPrintable(failure->message + u" / "_qs + failure->detail));
+        }
         if (succeeds && (operation == Operation::download || operation == Operation::batchDownload)) {
             QFile got(tmp->filePath(u"got.txt"_qs));
             QVERIFY(got.open(QIODevice::ReadOnly));

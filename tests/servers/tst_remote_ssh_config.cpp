@@ -50,10 +50,12 @@ void trustSecondServer(int port)
         known.write(testsupport::testServerRecord(port));
 }
 
-/// The connect dialog filled in and confirmed as the user would.
-testsupport::ModalScript::Step typeConnection(const RemoteConfig& c, const QString& folder)
+/// The connect dialog filled in and confirmed as the user would; when the connection does
+/// not come about, the dialog says why (in `said`: empty when the user said no to a question
+/// of the login) and is cancelled.
+testsupport::ModalScript::Step typeConnection(const RemoteConfig& c, const QString& folder, QString* said)
 {
-    return testsupport::ModalScript::on<RemoteConnectDialog>([c, folder](RemoteConnectDialog* d) {
+    return testsupport::ModalScript::on<RemoteConnectDialog>([c, folder, said](RemoteConnectDialog* d) {
         d->protocolControl()->segment(2)->click();
         d->hostField()->setText(c.host);
         d->portField()->setText(QString::number(c.port));
@@ -62,6 +64,10 @@ testsupport::ModalScript::Step typeConnection(const RemoteConfig& c, const QStri
         d->keyField()->setText(c.keyPath);
         d->pathField()->setText(folder);
         d->accept();
+        if (!QTest::qWaitFor([d] { return !d->isConnecting(); }, 60000) || !d->isVisible())
+            return;
+        *said = d->statusLabel()->isHidden() ? QString() : d->statusLabel()->text();
+        d->reject();
     });
 }
 
@@ -89,10 +95,14 @@ class TestRemoteSshConfig : public QObject
     std::unique_ptr<FilePanelView> panel;
     QByteArray knownHosts;
 
+    /// What the connect dialog said when the connection did not come about.
+    QString dialogSaid;
+
     [[nodiscard]] bool connectThroughDialog(const RemoteConfig& c, const QString& folder)
     {
         testsupport::ModalScript dialogs;
-        dialogs.steps = {typeConnection(c, folder)};
+        dialogSaid.clear();
+        dialogs.steps = {typeConnection(c, folder, &dialogSaid)};
         panel->connectFTP();
         return dialogs.steps.isEmpty() && listed(*panel, 60000);
     }
@@ -247,6 +257,7 @@ private Q_SLOTS:
             QCOMPARE(prompt.questions.size(), 1);
             QCOMPARE(prompt.questions.first().title, L(u"Heslo pro %@", server.user + u"@127.0.0.1"_qs));
             QVERIFY(!panel->isRemote());
+            QCOMPARE(dialogSaid, QString()); // not answered: nothing more to say
         }
 
         const QString socket = tmp->filePath(u"agent.sock"_qs);
@@ -315,9 +326,9 @@ private Q_SLOTS:
         QCOMPARE(panel->isRemote(), connects);
         if (connects)
             QCOMPARE(itemNames(*panel), QStringList{u"locked.txt"_qs});
-        QCOMPARE(prompt.alerts.size(), wrongSaid ? 1 : 0);
-        if (wrongSaid)
-            QCOMPARE(prompt.alerts.first().title, L(u"Heslo ke klíči „%@“ není správné.", config.keyPath));
+        // A wrong passphrase is said as such, in the dialog, which stays for another try.
+        QVERIFY(prompt.alerts.isEmpty());
+        QCOMPARE(dialogSaid, wrongSaid ? L(u"Heslo ke klíči „%@“ není správné.", config.keyPath) : QString());
     }
 };
 

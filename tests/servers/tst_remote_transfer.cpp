@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recursive downloads and uploads against the real servers: trees, empty and unlistable
 // folders, per-file errors inside a batch, progress inside a large file.
+#include "core/Localization.h"
 #include "remote/RemoteTransfer.h"
 #include "support/RemoteServers.h"
 #include "support/TestMain.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
@@ -134,11 +137,15 @@ private Q_SLOTS:
                                      QUrl::fromLocalFile(local.path()), tracker);
         // The link to a folder is fetched as a file, which the tools refuse.
         QCOMPARE(errors.size(), 2);
-        QVERIFY2(errors[0].message.contains(config.proto == RemoteProtocol::sftp ? u"Permission denied"_qs
-                                                                                 : u"curl: (78)"_qs),
-                 qPrintable(errors[0].message));
-        QVERIFY2(errors[1].message.contains(config.proto == RemoteProtocol::sftp ? u"not a regular file"_qs
-                                                                                 : u"curl: ("_qs),
+        // In our words, naming the file, with what the tool said behind them.
+        const bool sftp = config.proto == RemoteProtocol::sftp;
+        QCOMPARE(errors[0].message,
+                 L(u"„%@“: %@", folder.remote(u"d/2 second.txt"_qs),
+                   sftp ? Error::reason(EACCES)
+                        : L(u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup.")));
+        QVERIFY2(errors[0].detail.contains(sftp ? u"Permission denied"_qs : u"curl: (78)"_qs),
+                 qPrintable(errors[0].detail));
+        QVERIFY2(errors[1].message.contains(sftp ? u"not a regular file"_qs : u"4 link-to-other"_qs),
                  qPrintable(errors[1].message));
         const QMap<QString, QByteArray> expected{{u"d/"_qs, {}},
                                                  {u"d/other/"_qs, {}},
@@ -170,12 +177,14 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> expected{
             {u"top/"_qs, {}}, {u"top/locked/"_qs, {}}, {u"top/open.txt"_qs, "open"}};
         QCOMPARE(tree(local.path()), expected);
+        QCOMPARE(errors.size(), 1);
         if (config.proto == RemoteProtocol::sftp) {
-            QCOMPARE(errors.size(), 1);
-            QVERIFY2(errors[0].message.contains(u"Permission denied"_qs), qPrintable(errors[0].message));
+            QCOMPARE(errors[0].message, Error::reason(EACCES));
+            QVERIFY2(errors[0].detail.contains(u"Permission denied"_qs), qPrintable(errors[0].detail));
         } else {
-            QCOMPARE(errors.size(), 1);
-            QVERIFY2(errors[0].message.startsWith(u"curl: (9)"_qs), qPrintable(errors[0].message));
+            QCOMPARE(errors[0].message,
+                     L(u"Položku na serveru nelze otevřít: neexistuje, nebo k ní nemáte přístup."));
+            QVERIFY2(errors[0].detail.startsWith(u"curl: (9)"_qs), qPrintable(errors[0].detail));
         }
     }
 
@@ -295,6 +304,87 @@ private Q_SLOTS:
         QCOMPARE(folder.read(u"S/3.txt"_qs), QByteArray("three"));
         QVERIFY(!folder.exists(u"S/2 dangling"_qs) ||
                 QFileInfo(folder.local(u"S/2 dangling"_qs)).size() == 0);
+    }
+
+    // A file keeps its modification time both ways where the protocol can carry it: sftp
+    // always, FTP downloads through MDTM; an FTP server without MFMT (vsftpd) leaves uploads
+    // with the time of their arrival, and nothing is reported about that.
+    void modificationTimesAreKept_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ftp download") << Server::ftp << false << true;
+        QTest::newRow("ftps download") << Server::ftps << false << true;
+        QTest::newRow("sftp download") << Server::sftpPassword << false << true;
+        QTest::newRow("ftp upload, no MFMT") << Server::ftp << true << false;
+        QTest::newRow("sftp upload") << Server::sftpPassword << true << true;
+    }
+    void modificationTimesAreKept()
+    {
+        QFETCH(Server, server);
+        QFETCH(bool, upload);
+        QFETCH(bool, kept);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        QTemporaryDir local;
+        const QDateTime then = QDateTime::fromSecsSinceEpoch(1583298367, Qt::UTC); // 2020-03-04 05:06:07
+        const auto setTime = [&](const QString& path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(then, QFileDevice::FileModificationTime));
+        };
+        ProgressTracker tracker;
+        QString arrived;
+        if (upload) {
+            writeLocal(local.filePath(u"d/t.txt"_qs), "time");
+            setTime(local.filePath(u"d/t.txt"_qs));
+            QCOMPARE(messages(RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u"d"_qs)), u"d"_qs}},
+                                                     session, folder.remote(), tracker)),
+                     QStringList());
+            arrived = folder.local(u"d/t.txt"_qs);
+        } else {
+            folder.write(u"d/t.txt"_qs, "time");
+            setTime(folder.local(u"d/t.txt"_qs));
+            QCOMPARE(messages(RemoteTransfer::download({folderEntry(folder.remote(u"d"_qs), u"d"_qs)}, session,
+                                                       QUrl::fromLocalFile(local.path()), tracker)),
+                     QStringList());
+            arrived = local.filePath(u"d/t.txt"_qs);
+        }
+        const QDateTime time = QFileInfo(arrived).lastModified();
+        QCOMPARE(QFileInfo(arrived).size(), 4);
+        if (kept)
+            QCOMPARE(time.toUTC(), then);
+        else
+            QVERIFY(time.secsTo(QDateTime::currentDateTimeUtc()) < 600);
+    }
+
+    // Where FEAT offers MFMT (the crafted server), an upload sets each file's time with it.
+    void ftpUploadSetsTheTimeWhereTheServerOffersIt()
+    {
+        const testsupport::ServerEnvironment& env = testsupport::ServerEnvironment::instance();
+        RemoteConfig config;
+        config.host = u"127.0.0.1"_qs;
+        config.port = env.port(u"HOSTILE_FTP_PORT"_qs);
+        config.user = u"someone"_qs;
+        config.password = u"x"_qs;
+        QTemporaryDir local;
+        const QString name = u"stamped-%1.txt"_qs.arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        writeLocal(local.filePath(name), "time");
+        QFile file(local.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1583298367, Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        ProgressTracker tracker;
+        QCOMPARE(messages(RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(name)), name}},
+                                                 RemoteSession(config), u"in"_qs, tracker)),
+                 QStringList());
+        QFile log(env.value(u"HOSTILE_FTP_LOG"_qs));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> commands = log.readAll().split('\n');
+        QVERIFY(commands.contains("MFMT 20200304050607 in/" + name.toUtf8()));
     }
 
     // More files than one tool run takes: every chunk arrives, in both directions.

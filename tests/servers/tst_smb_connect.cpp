@@ -5,6 +5,7 @@
 #include "connect/SMBConnector.h"
 #include "core/Preferences.h"
 #include "platform/SMBKeychain.h"
+#include "smb/SMBMountService.h"
 #include "smb/SMBShareListing.h"
 #include "support/DesktopSession.h"
 #include "support/SMBDialogScript.h"
@@ -191,14 +192,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text"); // empty: not compared
+        QTest::addColumn<QString>("details");
+        // In our words; what the helper or the mount service said behind Show Details.
         QTest::newRow("listing, refused port")
             << u"smb://127.0.0.1:1"_qs << u"Server „127.0.0.1“ není dostupný"_qs
+            << u"Server odmítl spojení: zkontrolujte adresu a port."_qs
             << u"tandro-smbutil: //127.0.0.1:1: Connection refused"_qs;
         QTest::newRow("mounting, refused port")
-            << u"smb://127.0.0.1:1/public"_qs << u"Server „127.0.0.1“ není dostupný"_qs << QString();
+            << u"smb://127.0.0.1:1/public"_qs << u"Server „127.0.0.1“ není dostupný"_qs
+            << u"Server odmítl spojení: zkontrolujte adresu a port."_qs
+            << SMBMountService::describe(ECONNREFUSED);
         QTest::newRow("no such share")
             << u"smb://"_qs + server() + u"/nothing"_qs << u"Sdílená složka nenalezena"_qs
-            << u"Na serveru „127.0.0.1“ neexistuje sdílená složka „nothing“."_qs;
+            << u"Na serveru „127.0.0.1“ neexistuje sdílená složka „nothing“."_qs << QString();
     }
 
     void failuresEndInOneAlert()
@@ -206,12 +212,14 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(QString, details);
         Flow flow;
         QVERIFY2(flow.run({SMBDialogScript::address(typed)}), qPrintable(flow.script.failures.join(u", ")));
         QCOMPARE(flow.prompt.questions.size(), 1);
         QCOMPARE(flow.prompt.questions.first().title, title);
         if (!text.isEmpty())
             QCOMPARE(flow.prompt.questions.first().text, text);
+        QCOMPARE(flow.prompt.questions.first().details, details);
         QVERIFY(flow.opened.isEmpty());
         QCOMPARE(flow.busy.size(), 2);
         QVERIFY(flow.busyBalanced());

@@ -7,6 +7,7 @@
 #include "core/Localization.h"
 #include "platform/Trash.h"
 #include "support/ModalScript.h"
+#include "support/ProcessWatch.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
 #include "support/ScriptedPrompt.h"
@@ -44,6 +45,20 @@ testsupport::ModalScript::Step answer(const RemoteConfig& config, const QString&
         d->passwordField()->setText(config.password);
         d->pathField()->setText(folder);
         d->accept();
+    });
+}
+
+/// The same, then, once the connection failed and the dialog shows why, that reason in
+/// `said` and the dialog cancelled.
+testsupport::ModalScript::Step answerUntilRefused(const RemoteConfig& config, const QString& folder,
+                                                  QString* said)
+{
+    const testsupport::ModalScript::Step fill = answer(config, folder);
+    return testsupport::ModalScript::on<RemoteConnectDialog>([fill, said](RemoteConnectDialog* d) {
+        fill(d);
+        if (QTest::qWaitFor([d] { return !d->isConnecting(); }, 30000) && d->isVisible())
+            *said = d->statusLabel()->text();
+        d->reject();
     });
 }
 
@@ -222,10 +237,63 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(prompt.alerts.isEmpty());
         QVERIFY(window()->statusBar->jobsLabel->isHidden());
-        QVERIFY(!folder.exists(u"big.bin"_qs) || folder.read(u"big.bin"_qs).size() < (4 << 20));
+        // The server froze before the file was begun: nothing of it there, nothing to report.
+        QVERIFY(!folder.exists(u"big.bin"_qs));
         proxy.resume();
         QCOMPARE(itemNames(*panelB()), (QStringList{u"big.bin"_qs, u"other.txt"_qs}));
     }
+    // Ctrl+Q during an upload asks, in the language in force; agreed to, the program ends
+    // only once the upload's tool has ended and the part of the file it sent is gone.
+    void quittingDuringAnUploadEndsItFirst()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        ServerFolder folder(config);
+        const QString right = local.filePath(u"right"_qs);
+        touch(right + u"/huge.bin"_qs, qint64(1) << 30);
+        QVERIFY(load(*panelB(), right));
+        ScriptedPrompt prompt;
+        panelA()->loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(*panelA(), 60000));
+        QVERIFY(focus(panelB()));
+        select(*panelB(), {u"huge.bin"_qs});
+        QVERIFY(listed(*panelB()));
+        window()->perform(Command::copyToOtherPanel);
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(folder.local(u"huge.bin"_qs)).size() > 0; }, 30000));
+        QPointer<Job> job = JobQueue::shared().jobs().value(0);
+        QVERIFY(job);
+        job->pause();
+        QTRY_VERIFY(!testsupport::ProcessWatch::descendants().isEmpty());
+
+        prompt.answers = {{0, false}};
+        bool timedOut = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, this, [&] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        limit.start(20000);
+        QTimer::singleShot(0, this, [this] {
+            QTest::keyClick(panelB()->tableView(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        QCoreApplication::exec();
+        // What there is the moment the program's event loop ends.
+        const bool jobAtQuit = job && job->isActive();
+        const QList<int> toolsAtQuit = testsupport::ProcessWatch::descendants();
+        const bool partialAtQuit = folder.exists(u"huge.bin"_qs);
+
+        QVERIFY(!timedOut);
+        QCOMPARE(prompt.questions.size(), 1);
+        QCOMPARE(prompt.questions.first().title, tr2(u"Probíhají operace: 1. Ukončit je a aplikaci zavřít?",
+                                                     u"1 operations are running. Cancel them and quit?"));
+        QCOMPARE(prompt.questions.first().buttons, (QStringList{tr2(u"Ukončit", u"Quit"), tr2(u"Zrušit", u"Cancel")}));
+        QCOMPARE(prompt.questions.first().defaultButton, 1);
+        QVERIFY(!jobAtQuit);
+        QCOMPARE(toolsAtQuit, QList<int>());
+        QVERIFY(!partialAtQuit);
+        QVERIFY(prompt.alerts.isEmpty());
+    }
+
     // A server whose key is not on record is asked about with its fingerprint: Cancel stores
     // nothing and stays put, Trust stores the key and connects, and the next connection asks
     // nothing; a server whose key changed is refused with what to do about it.
@@ -249,11 +317,16 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         prompt.answers = {Prompt::Answer{1, false}};
         {
+            // Cancel in the question: the dialog says the server was not connected to.
             QVERIFY(focus(panelA()));
             testsupport::ModalScript dialogs;
-            dialogs.steps = {answer(sftp, folder.remote())};
+            QString said;
+            dialogs.steps = {answerUntilRefused(sftp, folder.remote(), &said)};
             QTest::keyClick(panelA()->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-            QTRY_COMPARE_WITH_TIMEOUT(prompt.questions.size(), 1, 30000);
+            QVERIFY2(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty(),
+                     qPrintable(u"%1 steps left, unexpected: %2"_qs.arg(dialogs.steps.size()).arg(dialogs.unexpected.join(u' '))));
+            QCOMPARE(prompt.questions.size(), 1);
+            QCOMPARE(said, L(u"Klíč serveru není známý a nebyl potvrzen, proto se Tandro nepřipojí."));
         }
         const Prompt::Message question = prompt.questions.first();
         QVERIFY2(question.text.contains(fingerprint) && question.text.contains(u"ED25519"_qs),
@@ -284,11 +357,12 @@ private Q_SLOTS:
         QVERIFY(listed(*panelB()));
         QVERIFY(focus(panelB()));
         testsupport::ModalScript dialogs;
-        dialogs.steps = {answer(sftp, folder.remote())};
+        QString refusal;
+        dialogs.steps = {answerUntilRefused(sftp, folder.remote(), &refusal)};
         QTest::keyClick(panelB()->tableView(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(prompt.alerts.size(), 1, 30000);
+        QVERIFY(dialogs.steps.isEmpty() && dialogs.unexpected.isEmpty());
+        QVERIFY(prompt.alerts.isEmpty());
         QCOMPARE(prompt.questions.size(), 2);
-        const QString refusal = prompt.alerts.first().text + prompt.alerts.first().title;
         QVERIFY2(refusal.contains(u"/.ssh/known_hosts:1"_qs) && refusal.contains(u"ssh-keygen"_qs),
                  qPrintable(refusal));
         QVERIFY(!panelB()->isRemote());

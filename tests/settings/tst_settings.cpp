@@ -3,6 +3,7 @@
 #include "core/FileItem.h"
 #include "core/Localization.h"
 #include "core/SettingsNotifier.h"
+#include "operations/Job.h"
 #include "settings/AboutSettingsViewController.h"
 #include "settings/AnnouncedSettingsPanes.h"
 #include "settings/GeneralSettingsViewController.h"
@@ -329,6 +330,40 @@ private Q_SLOTS:
 
         QTest::keyClick(pane->startupPopup, Qt::Key_Up);
         QCOMPARE(Preferences::startupFolder(), u"last"_qs);
+    }
+
+    // General › "run at once": off, a second job on one disk waits for the first; ticked,
+    // the queue lets it run beside it at once, and the choice is stored.
+    void runAtOnceLetsJobsOfOneDiskRunTogether()
+    {
+        GeneralSettingsViewController* pane = generalPane();
+        QVERIFY(pane);
+        QCOMPARE(pane->jobsAtOnceCheckbox->text(),
+                 inEnglish() ? u"Run operations on the same disk or server at once, without waiting"_qs
+                             : u"Spouštět operace na stejném disku nebo serveru hned, bez čekání"_qs);
+        QVERIFY(!pane->jobsAtOnceCheckbox->isChecked());
+        JobQueue& queue = JobQueue::shared();
+        queue.setRunAtOnceForTests(std::nullopt);
+        const auto held = [](const QString& title) {
+            return new Job(title, FileOperations::ProgressUnit::items, {u"dev:1"_qs}, [](Job&) {});
+        };
+        QPointer<Job> first = held(u"first"_qs);
+        QPointer<Job> second = held(u"second"_qs);
+        queue.add(first);
+        queue.add(second);
+        QCOMPARE(second->state(), Job::State::queued);
+
+        click(pane->jobsAtOnceCheckbox);
+        QVERIFY(Preferences::jobsRunAtOnce());
+        QPointer<Job> third = held(u"third"_qs);
+        queue.add(third);
+        QCOMPARE(second->state(), Job::State::running);
+        QCOMPARE(third->state(), Job::State::running);
+        click(pane->jobsAtOnceCheckbox);
+        QVERIFY(!Preferences::jobsRunAtOnce());
+        for (Job* job : {first.data(), second.data(), third.data()})
+            job->complete({});
+        QTRY_COMPARE(queue.activeCount(), 0);
     }
 
     void announcedPanesOfferNothingYet()
