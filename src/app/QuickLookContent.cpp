@@ -3,6 +3,7 @@
 
 #include "core/Localization.h"
 #include "core/SaturatingMath.h"
+#include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 
 #include <QFile>
@@ -94,11 +95,9 @@ bool readPdf(QuickLookContent& content, QIODevice* file, QSize fit)
 }
 
 // Depth-first through the folder open as `fd` (which it closes), without following links.
-void countInto(int fd, int depth, QuickLookContent::FolderCount& count,
+void countInto(int fd, FileIdentity::WalkChain& chain, QuickLookContent::FolderCount& count,
                std::chrono::steady_clock::time_point deadline)
 {
-    // Deeper than any real tree: a loop of bind mounts, or worse.
-    constexpr int depthLimit = 256;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
@@ -117,11 +116,14 @@ void countInto(int fd, int depth, QuickLookContent::FolderCount& count,
             continue;
         count.items = saturatingAdd(count.items, 1);
         if (S_ISDIR(info.st_mode)) {
-            if (depth >= depthLimit)
+            // A bind mount of a folder inside itself, a share's link shown as a folder, or a
+            // tree deeper than any real one: not counted twice, or for ever.
+            if (chain.enter(info) != FileIdentity::WalkChain::Step::entered)
                 continue;
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                countInto(child, depth + 1, count, deadline);
+                countInto(child, chain, count, deadline);
+            chain.leave();
             if (!count.complete)
                 break;
         } else if (S_ISREG(info.st_mode)) {
@@ -177,8 +179,12 @@ QuickLookContent::FolderCount QuickLookContent::countFolder(const QByteArray& na
 {
     FolderCount count;
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        countInto(fd, 0, count, std::chrono::steady_clock::now() + limit);
+    FileIdentity::WalkChain chain;
+    struct stat top;
+    if (fd >= 0 && ::fstat(fd, &top) == 0 && chain.enter(top) == FileIdentity::WalkChain::Step::entered)
+        countInto(fd, chain, count, std::chrono::steady_clock::now() + limit);
+    else if (fd >= 0)
+        ::close(fd);
     return count;
 }
 

@@ -5,9 +5,11 @@
 #include "core/LocalName.h"
 #include "panel/FilePanelView.h"
 #include "panel/PanelTableView.h"
+#include "platform/NativePath.h"
 #include "platform/Prompt.h"
 #include "platform/TempFolder.h"
 #include "remote/RemoteFolder.h"
+#include "remote/SftpNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,6 +149,7 @@ QList<QUrl> QuickLookController::fetchedItems(const QList<FileItemPtr>& selectio
     if (!place.isValid())
         return ready;
     for (const FileItemPtr& item : selection.mid(0, remoteLimit)) {
+        // No key: nothing to fetch, or a name that would fetch another file ("../x").
         const QString key = place->fetchKey(*item);
         if (item->isDirectory || key.isEmpty())
             continue;
@@ -185,7 +188,7 @@ void QuickLookController::download(const QString& key, const FileItemPtr& item, 
             qApp,
             [self, key, local, ok] {
                 if (self)
-                    self->downloadFinished(key, QUrl::fromLocalFile(local), ok);
+                    self->downloadFinished(key, NativePath::toUrl(SftpNames::encode(local)), ok);
             },
             Qt::QueuedConnection);
     });

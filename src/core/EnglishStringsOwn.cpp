@@ -36,6 +36,9 @@ const EnglishPair ownStrings[] = {
     {u"„%@“ nelze přesunout do koše: %@", u"“%@” couldn’t be moved to the Trash: %@"},
     {u"tento svazek nemá koš", u"this volume has no Trash"},
     {u"sokety a zařízení nelze kopírovat", u"sockets and devices can’t be copied"},
+    {u"složka obsahuje sama sebe", u"the folder contains itself"},
+    {u"složky jsou vnořené příliš hluboko (víc než %@ úrovní)",
+     u"the folders are nested too deeply (more than %@ levels)"},
     {u"„%@“ nelze nahradit, protože obsahuje přenášenou položku.",
      u"“%@” can’t be replaced because it contains the item being transferred."},
     {u"Položku „%@“ nelze přesunout do koše.", u"The item “%@” can’t be moved to the Trash."},
@@ -158,6 +161,15 @@ const EnglishPair ownStrings[] = {
     {u"Nová položka: %@", u"New item: %@"},
     {u"Položku „%@“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8.",
      u"“%@” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."},
+    {u"S položkou „%@“ nelze na serveru FTP pracovat: její název obsahuje bajty, které nejsou platné UTF-8, "
+     u"a "
+     u"server by dostal jiný název.",
+     u"“%@” can’t be used on the FTP server: its name contains bytes that aren’t valid UTF-8, and the server "
+     u"would get a different name."},
+    {u"„%@“ nelze nahrát na server FTP: název obsahuje bajty, které nejsou platné UTF-8, a server by dostal "
+     u"jiný název.",
+     u"“%@” can’t be uploaded to the FTP server: its name contains bytes that aren’t valid UTF-8, and the "
+     u"server would get a different name."},
     {u"Server se prokazuje jiným klíčem, než jaký je pro něj uložen (%@). Může jít o podvržený server, proto "
      u"se "
      u"Tandro nepřipojí. Pokud víte, že klíč serveru byl změněn, odstraňte starý klíč příkazem %@ a připojte "

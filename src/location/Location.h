@@ -172,6 +172,9 @@ public:
     /// The place an item of its listing opens as (a folder, a volume); none for a file. A
     /// link to a folder is listed with ListOptions::followLink.
     virtual std::optional<Location> opened(const FileItem& item) const = 0;
+    /// Why no command may act on an item by the name its listing gave (a server's "../x"
+    /// would reach another item than its row shows); none for an item it may.
+    virtual std::optional<Error> refusesItem(const FileItem&) const { return std::nullopt; }
 
     // ---- Listing (a pool thread) -------------------------------------------------------------
     /// Reads the place. With `batches` the items go there as they are read and the result

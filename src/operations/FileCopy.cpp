@@ -2,6 +2,7 @@
 #include "operations/FileCopy.h"
 
 #include "operations/JobControl.h"
+#include "platform/FileIdentity.h"
 
 #include <QList>
 #include <QVarLengthArray>
@@ -337,7 +338,9 @@ Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct
     return result;
 }
 
-int removeTree(const QByteArray& path, QByteArray* failedPath)
+namespace {
+
+int removeTreeIn(const QByteArray& path, QByteArray* failedPath, FileIdentity::WalkChain& chain)
 {
     struct stat st;
     if (::lstat(path.constData(), &st) != 0) {
@@ -345,9 +348,15 @@ int removeTree(const QByteArray& path, QByteArray* failedPath)
         return errno;
     }
     if (S_ISDIR(st.st_mode)) {
+        // Through a share's link back up its tree the walk would delete on without end.
+        if (chain.enter(st) != FileIdentity::WalkChain::Step::entered) {
+            *failedPath = path;
+            return ELOOP;
+        }
         DIR* dir = ::opendir(path.constData());
         if (!dir) {
             *failedPath = path;
+            chain.leave();
             return errno;
         }
         QList<QByteArray> names;
@@ -360,11 +369,15 @@ int removeTree(const QByteArray& path, QByteArray* failedPath)
         ::closedir(dir);
         if (readErr != 0) {
             *failedPath = path;
+            chain.leave();
             return readErr;
         }
         for (const QByteArray& name : names)
-            if (const int err = removeTree(path + '/' + name, failedPath))
+            if (const int err = removeTreeIn(path + '/' + name, failedPath, chain)) {
+                chain.leave();
                 return err;
+            }
+        chain.leave();
         if (::rmdir(path.constData()) != 0) {
             *failedPath = path;
             return errno;
@@ -376,6 +389,14 @@ int removeTree(const QByteArray& path, QByteArray* failedPath)
         return errno;
     }
     return 0;
+}
+
+} // namespace
+
+int removeTree(const QByteArray& path, QByteArray* failedPath)
+{
+    FileIdentity::WalkChain chain;
+    return removeTreeIn(path, failedPath, chain);
 }
 
 } // namespace FileCopy

@@ -52,7 +52,8 @@ Result copyFifo(const QByteArray& src, const QByteArray& dst, const struct stat&
 Metadata copyMetadata(const QByteArray& src, const QByteArray& dst, const struct stat& st);
 
 /// Deletes an item and everything inside it, never following links. Stops at the first
-/// failure; `failedPath` receives the item that could not be removed.
+/// failure; `failedPath` receives the item that could not be removed. A folder inside itself
+/// or deeper than the walks' limit fails with ELOOP.
 int removeTree(const QByteArray& path, QByteArray* failedPath);
 
 /// Test seam for failures no real volume can be made to show (mode and times as root):

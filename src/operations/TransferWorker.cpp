@@ -15,6 +15,7 @@
 #include "platform/Trash.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cerrno>
@@ -96,7 +97,25 @@ struct CopyContext
     /// A move removes each name once it arrived: the last name of a file has one link left
     /// and is still looked up, as mv does.
     bool moving = false;
+    FileIdentity::WalkChain chain{};
 };
+
+/// Why a walk did not go into the folder at `path`, as the error of a copy.
+std::optional<Error> walkRefusal(FileIdentity::WalkChain::Step step, const QByteArray& path)
+{
+    switch (step) {
+    case FileIdentity::WalkChain::Step::entered:
+        return std::nullopt;
+    case FileIdentity::WalkChain::Step::loop:
+        return Error{ELOOP,
+                     L(u"„%@“ nelze zkopírovat: %@", displayName(path), L(u"složka obsahuje sama sebe"))};
+    case FileIdentity::WalkChain::Step::tooDeep:
+        break;
+    }
+    return Error{ELOOP, L(u"„%@“ nelze zkopírovat: %@", displayName(path),
+                          L(u"složky jsou vnořené příliš hluboko (víc než %@ úrovní)",
+                            FileIdentity::WalkChain::maxDepth))};
+}
 
 void note(CopyContext& context, const QByteArray& src, const FileCopy::Metadata& metadata)
 {
@@ -122,6 +141,11 @@ std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, uns
 std::optional<Error> copyFolder(const QByteArray& src, const QByteArray& dst, const struct stat& st,
                                 CopyContext& context)
 {
+    // A share's link back up its tree, or a bind mount of a folder inside itself, would
+    // nest copies until paths or open files run out.
+    if (std::optional<Error> refused = walkRefusal(context.chain.enter(st), src))
+        return refused;
+    const auto left = qScopeGuard([&] { context.chain.leave(); });
     // Writable by us until its contents are in; its own mode comes last.
     if (::mkdir(dst.constData(), 0700) != 0)
         return copyFailure(dst, errno);
@@ -250,8 +274,15 @@ std::optional<Error> copyEntry(const QByteArray& src, const QByteArray& dst, uns
     return std::nullopt;
 }
 
-qint64 folderSize(int dirFd)
+// Loops and trees deeper than the limit count nothing below it: the copy says why.
+qint64 folderSize(int dirFd, FileIdentity::WalkChain& chain)
 {
+    struct stat self;
+    if (::fstat(dirFd, &self) != 0 || chain.enter(self) != FileIdentity::WalkChain::Step::entered) {
+        ::close(dirFd);
+        return 0;
+    }
+    const auto left = qScopeGuard([&] { chain.leave(); });
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
         ::close(dirFd);
@@ -267,7 +298,7 @@ qint64 folderSize(int dirFd)
         if (entry->d_type == DT_DIR) {
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                total = saturatingAdd(total, folderSize(child));
+                total = saturatingAdd(total, folderSize(child, chain));
             continue;
         }
         struct stat st;
@@ -278,7 +309,7 @@ qint64 folderSize(int dirFd)
         } else if (S_ISDIR(st.st_mode)) {
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
-                total = saturatingAdd(total, folderSize(child));
+                total = saturatingAdd(total, folderSize(child, chain));
         }
     }
     ::closedir(dir);
@@ -543,7 +574,8 @@ qint64 treeSize(const QByteArray& path)
     if (!S_ISDIR(st.st_mode))
         return 0;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd < 0 ? 0 : folderSize(fd);
+    FileIdentity::WalkChain chain;
+    return fd < 0 ? 0 : folderSize(fd, chain);
 }
 
 QList<Error> run(const QList<TransferStep>& steps, TransferOperation operation, ProgressTracker& tracker)

@@ -173,12 +173,31 @@ void FilePanelView::open(const FileItemPtr& item)
 {
     if (!item)
         return;
+    // A server's "../x" is neither entered nor fetched.
+    if (usableItems({item}).isEmpty())
+        return;
     // A folder is entered, a link to one as the folder it leads to.
     if (const std::optional<Location> inside = here->opened(*item)) {
         listPlace(*inside, QSet<QString>(), {}, item->isSymlink);
         return;
     }
     openInApplications({item});
+}
+
+QList<FileItemPtr> FilePanelView::usableItems(const QList<FileItemPtr>& items)
+{
+    QList<FileItemPtr> usable;
+    QList<Error> refused;
+    for (const FileItemPtr& item : items) {
+        if (!item)
+            continue;
+        if (std::optional<Error> error = here.isValid() ? here->refusesItem(*item) : std::nullopt)
+            refused.append(*error);
+        else
+            usable.append(item);
+    }
+    FileOperations::showErrors(refused, window());
+    return usable;
 }
 
 void FilePanelView::openInApplications(const QList<FileItemPtr>& files)

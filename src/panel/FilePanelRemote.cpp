@@ -444,13 +444,15 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
         return;
     ConflictPlanner conflicts(window());
     const ConflictPlanner::Taken taken = [&](const QByteArray& name) {
-        return existingNames.contains(QString::fromUtf8(name));
+        return existingNames.contains(SftpNames::decode(name));
     };
     QList<RemoteTransfer::UploadEntry> plan;
     QStringList names;
     for (const QUrl& url : urls) {
         const QByteArray path = NativePath::absolute(NativePath::fromUrl(url));
-        const QString name = NativePath::display(NativePath::fileName(path));
+        const QByteArray bytes = NativePath::fileName(path);
+        // Bytes that are no UTF-8 are kept (SFTP takes them; FTP refuses such a name).
+        const QString name = SftpNames::decode(bytes);
         const auto items = [&]() -> Prompt::ConflictItems {
             // The server's item, when a panel lists the folder it is in.
             FileItemPtr existing;
@@ -461,15 +463,15 @@ void FilePanelView::uploadToRemote(const QList<QUrl>& urls, const RemoteSessionP
                             existing = item;
             return {existing, existing ? std::make_shared<const FileItem>(path) : nullptr};
         };
-        const std::optional<ConflictPlanner::Placement> placed = conflicts.place(name.toUtf8(), taken, items);
+        const std::optional<ConflictPlanner::Placement> placed = conflicts.place(bytes, taken, items);
         if (!placed)
             return;
         if (placed->kind == ConflictPlanner::Placement::Kind::skip)
             continue;
         // Replace keeps the name: the upload puts the new file in place of the server's.
-        const QString arriving = QString::fromUtf8(placed->name);
+        const QString arriving = SftpNames::decode(placed->name);
         plan.append({NativePath::toUrl(path), arriving, placed->kind == ConflictPlanner::Placement::Kind::replace});
-        names.append(arriving);
+        names.append(NativePath::display(placed->name));
     }
     if (plan.isEmpty())
         return;
@@ -636,16 +638,11 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         return FileIdentity::exists(NativePath::child(job->destination, name));
     };
     QStringList names;
-    QList<Error> refused;
     // Nothing local changes while planning: a replaced item goes to the Trash only once its
-    // replacement has arrived whole.
-    for (const FileItemPtr& item : items) {
-        if (!item || !item->remotePath)
+    // replacement has arrived whole. A name that is no plain name never becomes a local path.
+    for (const FileItemPtr& item : usableItems(items)) {
+        if (!item->remotePath)
             continue;
-        if (const std::optional<Error> error = LocalName::check(item->name)) {
-            refused.append(*error);
-            continue;
-        }
         // A server name that is no UTF-8 keeps its bytes (SFTP).
         const QByteArray own = SftpNames::encode(item->name);
         const QByteArray existing = NativePath::child(job->destination, own);
@@ -662,8 +659,6 @@ void FilePanelView::downloadFromRemote(const QList<FileItemPtr>& items, const Re
         job->replaces.append(placed->kind == ConflictPlanner::Placement::Kind::replace);
         names.append(NativePath::display(placed->name));
     }
-    if (!refused.isEmpty())
-        FileOperations::showErrors(refused, window());
     if (job->plan.isEmpty())
         return;
     job->incomplete = QList<bool>(job->plan.size(), false);
@@ -747,10 +742,8 @@ void FilePanelView::fetchAndOpen(const FileItemPtr& item)
     if (!item)
         return;
     // The name becomes a local path: "/../../x" would be written anywhere and opened.
-    if (const std::optional<Error> refused = LocalName::check(item->name)) {
-        FileOperations::showErrors({*refused}, window());
+    if (usableItems({item}).isEmpty())
         return;
-    }
     const Place::FetchWork fetch = here->fetch(*item);
     const QString name = item->name;
     const qint64 size = item->size.value_or(0);
@@ -783,7 +776,8 @@ void FilePanelView::fetchAndOpen(const FileItemPtr& item)
             // Opening changes nothing in the panel: nothing to list again.
             if (arrived->isEmpty())
                 return false;
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*arrived));
+            // By its bytes: a server name that is no UTF-8 has no text of its own.
+            QDesktopServices::openUrl(NativePath::toUrl(SftpNames::encode(*arrived)));
             return true;
         });
 }

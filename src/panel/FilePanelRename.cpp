@@ -110,7 +110,12 @@ void FilePanelView::renameSelected()
     if (!mayRun(Command::renameSelected))
         return;
     const QList<int> selected = rowsModel->selectedRows();
-    if (selected.size() == 1 && confirmTouchingJobs({fileItem(selected.first())}))
+    if (selected.size() != 1)
+        return;
+    // A server entry named "../x" would be renamed outside the folder shown.
+    if (usableItems({fileItem(selected.first())}).isEmpty())
+        return;
+    if (confirmTouchingJobs({fileItem(selected.first())}))
         beginRename(selected.first());
 }
 

@@ -178,7 +178,8 @@ void FilePanelView::moveSelectedToTrash()
 {
     if (!mayRun(Command::moveSelectedToTrash))
         return;
-    const QList<FileItemPtr> selection = selectedItems();
+    // A server's "../x" would be deleted outside the folder shown.
+    const QList<FileItemPtr> selection = usableItems(selectedItems());
     if (selection.isEmpty() || !confirmTouchingJobs(selection))
         return;
     // Where nothing goes to a Trash, the user says so first.

@@ -203,6 +203,10 @@ public:
     /// Fetches a file of a place whose items are not local into a fresh folder of the private
     /// temporary folder and opens it with the desktop's application for it.
     void fetchAndOpen(const FileItemPtr& item);
+    /// The items a command may act on (Place::refusesItem): a server's entry named "../x"
+    /// would act on another item than its row shows. Such items are left out and said in one
+    /// alert, each by name; the others go on.
+    QList<FileItemPtr> usableItems(const QList<FileItemPtr>& items);
     /// Uploads local items into a server folder of this panel (a drop on the panel or on one
     /// of its folder rows). A folder the panel has not listed is listed first, so that its
     /// items, hidden ones too, are asked about before any is replaced.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/PanelModel.h"
 
-#include "core/LocalName.h"
+#include "core/ServerName.h"
 #include "panel/PanelColumns.h"
 #include "platform/BackgroundPool.h"
 
@@ -318,9 +318,9 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        // A server's name that cannot become a local name: said why, and never opened or fetched.
-        if (item.remotePath && !LocalName::isPlain(item.name))
-            return LocalName::check(item.name)->message;
+        // A server's entry no command acts on ("../x"): said why.
+        if (const std::optional<Error> refused = ServerName::refusal(item))
+            return refused->message;
         if (column == ColumnID::name)
             return item.remotePath ? *item.remotePath : item.path();
         if (column == ColumnID::tags && !item.tags.isEmpty())
@@ -333,7 +333,7 @@ QVariant PanelModel::data(const QModelIndex& index, int role) const
     case Qt::FontRole:
         return cellFont(column);
     case Qt::ForegroundRole:
-        if (item.remotePath && !LocalName::isPlain(item.name))
+        if (ServerName::refusal(item))
             return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
         if (column == ColumnID::name)
             return QApplication::palette().color(QPalette::Text);

@@ -112,4 +112,22 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+WalkChain::Step WalkChain::enter(const struct stat& st)
+{
+    if (chain.size() >= maxDepth)
+        return Step::tooDeep;
+    const Identity id = identityOf(st);
+    // Inode 0 tells nothing (some FUSE file systems give no numbers).
+    if (st.st_ino != 0 && chain.contains(id))
+        return Step::loop;
+    chain.append(id);
+    return Step::entered;
+}
+
+void WalkChain::leave()
+{
+    if (!chain.isEmpty())
+        chain.removeLast();
+}
+
 } // namespace FileIdentity

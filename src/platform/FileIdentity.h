@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 /// "Is this the same item?" and "does this lie inside that folder?", decided by device and
@@ -45,5 +47,29 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to);
 
 /// The folder part of a native path ("/a/b" gives "/a", "/a" gives "/", "b" gives ".").
 QByteArray folderOf(const QByteArray& path);
+
+/// The folders a recursive walk is inside, outermost first. A bind mount may hold the folder
+/// it is mounted in, and a mounted share may show a link on the server back up its tree as a
+/// real folder (GVfs does, with new inode numbers at every level): a walk enters no folder
+/// that is already on its chain (where the file system gives inode numbers) and goes no
+/// deeper than `maxDepth` levels, long before paths grow too long for the system.
+class WalkChain
+{
+public:
+    static constexpr int maxDepth = 256;
+    enum class Step
+    {
+        entered,
+        loop,   ///< the folder is one of those the walk is inside
+        tooDeep ///< one level more than `maxDepth`
+    };
+    /// Adds the folder `st` describes; nothing is added unless it was entered. Call leave()
+    /// after each entered step, once its contents are done.
+    Step enter(const struct stat& st);
+    void leave();
+
+private:
+    QList<Identity> chain;
+};
 
 } // namespace FileIdentity

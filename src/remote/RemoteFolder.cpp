@@ -2,7 +2,9 @@
 #include "remote/RemoteFolder.h"
 
 #include "core/FileKinds.h"
+#include "core/LocalName.h"
 #include "core/Localization.h"
+#include "core/ServerName.h"
 #include "operations/FileOperations.h"
 #include "operations/ProgressTracker.h"
 #include "remote/RemoteAddress.h"
@@ -172,9 +174,15 @@ std::optional<QPair<Location, QString>> RemoteFolder::parent() const
 
 std::optional<Location> RemoteFolder::opened(const FileItem& item) const
 {
-    if (!item.isFolderLike || !item.remotePath)
+    // "../x" leads outside this folder: it is no folder of it.
+    if (!item.isFolderLike || !item.remotePath || refusesItem(item))
         return std::nullopt;
     return sibling(*item.remotePath);
+}
+
+std::optional<Error> RemoteFolder::refusesItem(const FileItem& item) const
+{
+    return ServerName::refusal(item);
 }
 
 Listing RemoteFolder::list(const ListOptions& options, const BatchSink& batches) const
@@ -219,6 +227,11 @@ Place::ChangeWork RemoteFolder::makeFolder(const QString& name, const QSet<QStri
 std::optional<Error> RemoteFolder::refusesRename(const FileItem& item, const QString& entered,
                                                  const QSet<QString>& names) const
 {
+    // Neither the entry nor its new name may name an item outside the folder shown.
+    if (std::optional<Error> refused = refusesItem(item))
+        return refused;
+    if (std::optional<Error> notPlain = LocalName::check(entered))
+        return notPlain;
     // Servers replace an item of that name without a word.
     if (std::optional<Error> taken = Place::refusesRename(item, entered, names))
         return taken;
@@ -296,6 +309,6 @@ Place::FetchWork RemoteFolder::fetch(const FileItem& item) const
 
 QString RemoteFolder::fetchKey(const FileItem& item) const
 {
-    // An empty path is the login folder itself, never a file.
-    return item.remotePath && !item.remotePath->isEmpty() ? itemAddress(item) : QString();
+    // An empty path is the login folder itself, never a file; "../x" another file.
+    return item.remotePath && !item.remotePath->isEmpty() && !refusesItem(item) ? itemAddress(item) : QString();
 }

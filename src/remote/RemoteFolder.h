@@ -49,6 +49,8 @@ public:
 
     std::optional<QPair<Location, QString>> parent() const override;
     std::optional<Location> opened(const FileItem& item) const override;
+    /// ServerName's rule.
+    std::optional<Error> refusesItem(const FileItem& item) const override;
 
     Listing list(const ListOptions& options, const BatchSink& batches = {}) const override;
 

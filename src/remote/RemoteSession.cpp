@@ -1438,8 +1438,9 @@ void putInPlace(const QString& part, const QString& localPath)
             throw Error::fromErrno(errno, localPath);
     }
     // Never over an item that took the name meanwhile: the same rule as every local copy.
+    // A server name's bytes that are no UTF-8 are held in the text (SftpNames) and come back.
     if (const int error =
-            FileIdentity::renameNoReplace(QFile::encodeName(part), QFile::encodeName(localPath))) {
+            FileIdentity::renameNoReplace(SftpNames::encode(part), SftpNames::encode(localPath))) {
         QFile::remove(part);
         throw Error::fromErrno(error, localPath);
     }
@@ -1454,7 +1455,7 @@ void RemoteSession::download(const QString& path, const QString& localPath) cons
     const QString part = partFileFor(localPath);
     // Made first, for the user alone: the tools keep the mode of a file that exists, and
     // what the server's mode is, is not known here.
-    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(SftpNames::encode(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw Error::fromErrno(errno, localPath);
     ::close(fd);

@@ -93,7 +93,8 @@ public:
                              const std::function<void(qint64)>& deleted) const;
     /// Writes into a hidden sibling and renames it into place once complete: a failure
     /// leaves the local file as it was (or absent), never a truncated copy under its name.
-    /// An item at `localPath` is never replaced: that fails with EEXIST.
+    /// An item at `localPath` is never replaced: that fails with EEXIST. Bytes of `localPath`
+    /// that are no UTF-8 are held as SftpNames holds them (a server's name that is none).
     void download(const QString& path, const QString& localPath) const;
     void upload(const QString& localPath, const QString& path) const;
     void makeDirectory(const QString& path) const;

@@ -18,8 +18,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -655,45 +658,59 @@ struct Send
     QString target() const { return hidden.isEmpty() ? remote : hidden; }
 };
 
-struct FolderId
+// Local paths are read as the file system's bytes (held as text the way SftpNames holds a
+// server's): a name that is no UTF-8 is found again, never sent as U+FFFD or as another file.
+void collectUpload(const QString& local, const QString& remote, bool replaces, bool textNames,
+                   FileIdentity::WalkChain& ancestors, QStringList& folders, QList<Send>& files,
+                   QList<Error>& errors)
 {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FolderId&) const = default;
-};
-
-void collectUpload(const QString& local, const QString& remote, bool replaces, QList<FolderId>& ancestors,
-                   QStringList& folders, QList<Send>& files, QList<Error>& errors)
-{
-    const QFileInfo info(local);
-    if (!info.isDir()) { // follows links: a link to a folder is sent as the folder
-        files.append(Send{local, remote, info.exists() ? info.size() : 0, replaces, QString()});
+    // FTP takes names as text: such a name would arrive as another one.
+    if (textNames && SftpNames::holdsBytes(remote)) {
+        errors.append(Error::withMessage(L(u"„%@“ nelze nahrát na server FTP: název obsahuje bajty, které "
+                                           u"nejsou platné UTF-8, a server by dostal jiný název.",
+                                           shown(local))));
         return;
     }
+    const QByteArray path = native(local);
     struct stat st;
-    if (::stat(QFile::encodeName(local).constData(), &st) != 0) {
-        errors.append(Error::fromErrno(errno, local));
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) { // a link to a folder is the folder
+        files.append(Send{local, remote, ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : 0,
+                          replaces, QString()});
         return;
     }
-    const FolderId id{st.st_dev, st.st_ino};
-    if (ancestors.contains(id)) {
-        // A link back up the tree would be followed forever.
-        errors.append(Error::withMessage(L(u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", local)));
+    // A link back up the tree would be followed forever, and a share's link shown as a new
+    // folder at every level (GVfs) too.
+    switch (ancestors.enter(st)) {
+    case FileIdentity::WalkChain::Step::entered:
+        break;
+    case FileIdentity::WalkChain::Step::loop:
+        errors.append(
+            Error::withMessage(L(u"„%@“ odkazuje na složku, ve které leží; přeskočeno.", shown(local))));
+        return;
+    case FileIdentity::WalkChain::Step::tooDeep:
+        errors.append(
+            Error::withMessage(L(u"Složka „%@“ je vnořená příliš hluboko (víc než %@ úrovní); přeskočeno.",
+                                 shown(local), FileIdentity::WalkChain::maxDepth)));
         return;
     }
+    const auto left = qScopeGuard([&] { ancestors.leave(); });
     folders.append(remote);
-    QDir dir(local);
-    if (!dir.isReadable()) {
+    DIR* dir = ::opendir(path.constData());
+    if (!dir) {
         // Sent as an empty folder, but never silently: a move would delete the original.
-        errors.append(Error::fromErrno(EACCES, local));
+        errors.append(Error::fromErrno(errno, shown(local)));
         return;
     }
-    ancestors.append(id);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& name : names)
-        collectUpload(local + u'/' + name, remote + u'/' + name, replaces, ancestors, folders, files, errors);
-    ancestors.removeLast();
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        const QString held = fromNative(name);
+        collectUpload(local + u'/' + held, remote + u'/' + held, replaces, textNames, ancestors, folders,
+                      files, errors);
+    }
 }
 
 void createFolders(const RemoteSession& session, const QStringList& folders)
@@ -938,9 +955,9 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             RemoteSession::requireSingleLine(s.remote);
             RemoteSession::requireSingleLine(s.local);
             // curl gives up the whole run at a file it cannot open: such files never go in.
-            const int fd = ::open(QFile::encodeName(s.local).constData(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::open(native(s.local).constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
-                throw Error::fromErrno(errno, s.local);
+                throw Error::fromErrno(errno, shown(s.local));
             ::close(fd);
             batch.append(s);
             if (s.replaces)
@@ -1267,9 +1284,10 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     QStringList folders;
     QList<Send> files;
     for (const UploadEntry& entry : entries) {
-        QList<FolderId> ancestors;
-        collectUpload(entry.local.toLocalFile(), childPath(to, entry.remoteName), entry.replaces, ancestors,
-                      folders, files, errors);
+        FileIdentity::WalkChain ancestors;
+        collectUpload(fromNative(NativePath::fromUrl(entry.local)), childPath(to, entry.remoteName),
+                      entry.replaces, session.config.proto != RemoteProtocol::sftp, ancestors, folders, files,
+                      errors);
     }
 
     qint64 total = 0;

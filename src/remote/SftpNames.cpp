@@ -3,6 +3,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace SftpNames {
 
 namespace {
@@ -104,6 +106,11 @@ QString decode(const QByteArray& bytes)
     }
     out += QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
     return out;
+}
+
+bool holdsBytes(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isHeldByte);
 }
 
 } // namespace SftpNames

@@ -18,5 +18,7 @@ QString unescape(const QString& printed);
 QByteArray encode(const QString& text);
 /// UTF-8 text; every byte that is not part of valid UTF-8 held as U+DC80 + byte.
 QString decode(const QByteArray& bytes);
+/// Whether the text holds such a byte: a name that has no text of its own.
+bool holdsBytes(const QString& text);
 
 } // namespace SftpNames

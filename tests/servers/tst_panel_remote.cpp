@@ -699,26 +699,26 @@ private Q_SLOTS:
         select(*panelB, {shown});
         panelB->tableView()->setFocus();
         QTest::keyClick(panelB->tableView(), Qt::Key_F2);
-        QTRY_VERIFY(panelB->renameEditor());
-        QLineEdit* editor = panelB->renameEditor();
-        QCOMPARE(editor->text(), shown);
-        QTest::keyClick(editor, Qt::Key_End);
-        QTest::keyClicks(editor, u"_x"_qs);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!panelB->isRenaming());
-        QVERIFY(idle());
-
         if (server == Server::ftp) {
-            QCOMPARE(prompt.alerts.size(), 1);
-            QCOMPARE(
-                prompt.alerts.first().title,
-                english()
-                    ? u"“%1” can’t be renamed on the server: its name contains bytes that aren’t valid UTF-8."_qs
-                          .arg(shown)
-                    : u"Položku „%1“ nelze na serveru přejmenovat: její název obsahuje bajty, které nejsou platné UTF-8."_qs
-                          .arg(shown));
+            QTRY_COMPARE(prompt.alerts.size(), 1);
+            QCOMPARE(prompt.alerts.first().title,
+                     english()
+                         ? u"“%1” can’t be used on the FTP server: its name contains bytes that aren’t valid "
+                           u"UTF-8, and the server would get a different name."_qs.arg(shown)
+                         : u"S položkou „%1“ nelze na serveru FTP pracovat: její název obsahuje bajty, které "
+                           u"nejsou platné UTF-8, a server by dostal jiný název."_qs.arg(shown));
+            QVERIFY(!panelB->renameEditor());
+            QVERIFY(idle());
             QVERIFY(::access(onDisk.constData(), F_OK) == 0);
         } else {
+            QTRY_VERIFY(panelB->renameEditor());
+            QLineEdit* editor = panelB->renameEditor();
+            QCOMPARE(editor->text(), shown);
+            QTest::keyClick(editor, Qt::Key_End);
+            QTest::keyClicks(editor, u"_x"_qs);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!panelB->isRenaming());
+            QVERIFY(idle());
             QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
             QVERIFY(::access(onDisk.constData(), F_OK) != 0);
             const QByteArray renamedPath = onDisk + "_x";

@@ -4,14 +4,19 @@
 // ones: names that climb out of their folder, a folder inside itself, endless depth, sizes of
 // 2^63 − 1, names with NUL, names with glob characters, a planted private temporary folder.
 // Everything is checked on disk: nothing is ever written outside the place it belongs.
+#include "app/QuickLookController.h"
 #include "core/LocalName.h"
+#include "operations/FileCopy.h"
 #include "operations/JobControl.h"
 #include "panel/PanelModel.h"
 #include "panel/PanelTableView.h"
+#include "platform/FileIdentity.h"
+#include "platform/NativePath.h"
 #include "platform/Trash.h"
 #include "remote/RemoteTransfer.h"
 #include "remote/RemoteTreeWalk.h"
 #include "remote/SftpNames.h"
+#include "support/LoopMount.h"
 #include "support/OpenedUrls.h"
 #include "support/PanelTestSupport.h"
 #include "support/RemoteServers.h"
@@ -20,7 +25,10 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -140,6 +148,48 @@ QByteArray readNative(const QByteArray& path)
     if (fd >= 0)
         ::close(fd);
     return data;
+}
+
+/// Writes `data` at `relative` below the native path `root`, making its folders.
+void writeNative(const QByteArray& root, const QByteArray& relative, const QByteArray& data)
+{
+    QByteArray folder = root;
+    const QList<QByteArray> parts = relative.split('/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += '/' + parts[i];
+        ::mkdir(folder.constData(), 0755);
+    }
+    const int fd =
+        ::open((root + '/' + relative).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, data.constData(), size_t(data.size())) != data.size())
+        qFatal("cannot write %s", (root + '/' + relative).constData());
+    ::close(fd);
+}
+
+/// Everything below `root` by the file system's bytes (folders end with "/"), with the
+/// contents of files.
+QMap<QByteArray, QByteArray> nativeTree(const QByteArray& root, const QByteArray& prefix = {})
+{
+    QMap<QByteArray, QByteArray> found;
+    DIR* dir = ::opendir(root.constData());
+    if (!dir)
+        return found;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        const QByteArray path = root + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            found.insert(prefix + name + '/', QByteArray());
+            found.insert(nativeTree(path, prefix + name + '/'));
+        } else {
+            found.insert(prefix + name, readNative(path));
+        }
+    }
+    return found;
 }
 
 QByteArray commandLog()
@@ -443,6 +493,29 @@ private Q_SLOTS:
         QCOMPARE(readLocal(local.filePath(file)), QByteArray("hostile data"));
     }
 
+    // A mounted share whose server holds "self -> ." shows a new folder at every level, as
+    // GVfs does: an upload of it walks no deeper than any real tree, and says so.
+    void uploadOfAShareThatLoops()
+    {
+        LoopMount share;
+        if (!share.mounted())
+            QSKIP(qPrintable(share.why));
+        const RemoteSession session(hostileConfig());
+        const std::optional<QList<Error>> errors = within<QList<Error>>(300, [&] {
+            ProgressTracker tracker;
+            return RemoteTransfer::upload(
+                {RemoteTransfer::UploadEntry{QUrl::fromLocalFile(share.path()), u"share"_qs, false}}, session,
+                QString(), tracker);
+        });
+        QVERIFY2(errors, "the upload never ended");
+        const QString said = english() ? u"is nested too deeply (more than 256 levels); skipped."_qs
+                                       : u"je vnořená příliš hluboko (víc než 256 úrovní); přeskočeno."_qs;
+        QCOMPARE(errors->size(), 1);
+        QVERIFY2(errors->first().message.contains(said), qPrintable(errors->first().message));
+        QVERIFY2(share.foldersSeen() <= FileIdentity::WalkChain::maxDepth + 1,
+                 qPrintable(QString::number(share.foldersSeen())));
+    }
+
     // Two files of 2^63 − 1 bytes: the total stays at the largest value, never wraps.
     void hugeSizesSaturate()
     {
@@ -524,6 +597,130 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 30000));
         QCOMPARE(readLocal(victim), QByteArray("untouched"));
         QCOMPARE(tree(local.path()), (QMap<QString, QByteArray>()));
+    }
+
+    // In the folder "unix", which lists "../../escape-unix" and "../escape-unix.txt" beside two
+    // plain files: every command refuses the two by name and goes on with the rest of the
+    // selection; nothing reaches the server for a path outside the folder shown.
+    void namesThatPointElsewhere_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QByteArray>("restGot"); // what the server got for the plain items
+        const QStringList all{u"../../escape-unix"_qs, u"../escape-unix.txt"_qs, u"ok.txt"_qs,
+                              u"private.txt"_qs};
+        const QString unix = u"unix"_qs;
+        QTest::newRow("delete") << unix << u"delete"_qs << all << 2 << QByteArray("DELE unix/ok.txt");
+        QTest::newRow("move") << unix << u"move"_qs << all << 2 << QByteArray("DELE unix/private.txt");
+        QTest::newRow("download") << unix << u"download"_qs << all << 2 << QByteArray("RETR ok.txt");
+        QTest::newRow("rename") << unix << u"rename"_qs << QStringList{u"../escape-unix.txt"_qs} << 1
+                                << QByteArray();
+        QTest::newRow("open a file") << unix << u"open"_qs << QStringList{u"../escape-unix.txt"_qs} << 1
+                                     << QByteArray();
+        QTest::newRow("open a folder")
+            << unix << u"open"_qs << QStringList{u"../../escape-unix"_qs} << 1 << QByteArray();
+        QTest::newRow("drop onto a folder") << unix << u"drop"_qs << QStringList{u"../../escape-unix"_qs} << 1
+                                            << QByteArray("STOR dropped.txt");
+        // "target" with a NUL: DELE would cut it to "names/target".
+        QTest::newRow("a NUL, delete")
+            << u"names"_qs << u"delete"_qs << QStringList{QStringLiteral("target") + QChar(0) + u"junk"_qs}
+            << 1 << QByteArray();
+    }
+    void namesThatPointElsewhere()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, command);
+        QFETCH(QStringList, selected);
+        QFETCH(int, refused);
+        QFETCH(QByteArray, restGot);
+        // A log of this client's sessions alone: the other language's run talks to the server too.
+        RemoteConfig config = hostileConfig();
+        config.user =
+            u"log-%1x%2"_qs.arg(::getpid()).arg(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        const QString ownLog =
+            ServerEnvironment::instance().value(u"HOSTILE_FTP_LOG"_qs) + u'.' + config.user;
+        QFile::remove(ownLog);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.resize(600, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.setShowHidden(true); // "../x" starts with "."
+        panel.loadRemote(folder, QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        ScriptedPrompt prompt;
+        prompt.answers = {Prompt::Answer{0, false}}; // "Delete" for the rest
+        QTemporaryDir local;
+        QTemporaryDir dropFolder;
+        writeLocal(dropFolder.filePath(u"dropped.txt"_qs), "dropped");
+        if (selected.size() == 1)
+            panel.tableView()->setCurrentIndex(
+                panel.tableView()->model()->index(panel.rowIndexes({selected.first()}).value(0, -1), 0));
+        select(panel, selected);
+        QCOMPARE(panel.selectedItems().size(), selected.size());
+        panel.tableView()->setFocus();
+
+        if (command == u"delete") {
+            QTest::keyClick(panel.tableView(), Qt::Key_Delete);
+        } else if (command == u"move" || command == u"download") {
+            panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()),
+                                     command == u"move", {&panel});
+        } else if (command == u"rename") {
+            QTest::keyClick(panel.tableView(), Qt::Key_F2);
+            // Were it opened, the new name would be sent for the path the server gave.
+            if (QTest::qWaitFor([&] { return panel.renameEditor() != nullptr; }, 1000)) {
+                panel.renameEditor()->setText(u"renamed.txt"_qs);
+                QTest::keyClick(panel.renameEditor(), Qt::Key_Return);
+            }
+        } else if (command == u"open") {
+            QTest::keyClick(panel.tableView(), Qt::Key_Return);
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(dropFolder.filePath(u"dropped.txt"_qs))});
+            QVERIFY(panel.acceptDrop(&data, panel.rowIndexes({selected.first()}).value(0, -1), Qt::CopyAction,
+                                     Qt::NoModifier));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0 && !panel.isRenaming(); },
+                                60000));
+
+        const QByteArray sent = readLocal(ownLog);
+        QVERIFY2(!sent.contains("escape"), sent.constData());
+        if (!restGot.isEmpty())
+            QVERIFY2(sent.split('\n').contains(restGot), sent.constData());
+        if (command == u"drop") {
+            // The row is no place to drop on: the file goes into the folder shown.
+            QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+            QVERIFY(sent.split('\n').contains("CWD unix"));
+            return;
+        }
+        // Told once, each refused item by name, as its greyed row's tool tip says; nothing asked
+        // about the refused ones.
+        QCOMPARE(prompt.alerts.size(), 1);
+        const Prompt::Message& told = prompt.alerts.first();
+        const QStringList said = told.details.isEmpty() ? QStringList{told.title} : told.details.split(u'\n');
+        QStringList greyed;
+        for (const QString& name : selected) {
+            const QModelIndex index =
+                panel.tableView()->model()->index(panel.rowIndexes({name}).value(0, -1), 0);
+            if (index.data(Qt::ForegroundRole).value<QColor>() ==
+                QApplication::palette().color(QPalette::Disabled, QPalette::Text))
+                greyed.append(index.data(Qt::ToolTipRole).toString());
+        }
+        QCOMPARE(greyed.size(), refused);
+        QCOMPARE(said, greyed);
+        if (command == u"delete" && refused == selected.size()) {
+            QVERIFY(prompt.questions.isEmpty());
+        } else if (command == u"delete") {
+            QCOMPARE(prompt.questions.size(), 1);
+            QCOMPARE(prompt.questions.first().title, english()
+                                                         ? u"Permanently delete 2 items from the server?"_qs
+                                                         : u"Opravdu trvale smazat 2 položky ze serveru?"_qs);
+        }
+        if (command == u"move" || command == u"download")
+            QCOMPARE(tree(local.path()),
+                     (QMap<QString, QByteArray>{{u"ok.txt"_qs, "ok\n"}, {u"private.txt"_qs, "secret"}}));
     }
 
     // curl reads "{x,y}" and "[a-z]" as sets of names: the file "{x,y}" would send "y", and
@@ -733,6 +930,198 @@ private Q_SLOTS:
         session.deleteItem(folder.remote(listed.value(raw)), false);
         QVERIFY(::access(rawPath.constData(), F_OK) != 0);
         QVERIFY(folder.exists(u"lit\\377x"_qs));
+    }
+
+    // Local names that are no UTF-8, uploaded from the panel: over SFTP the server's disk gets
+    // the same bytes (a name that reads alike once its odd byte is U+FFFD is another file, and
+    // neither is sent for the other); over FTP, which takes names as text, each such item is
+    // refused by name and nothing arrives under another name, while the rest arrives.
+    void uploadNamesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::newRow("sftp") << Server::sftpPassword;
+        QTest::newRow("ftp") << Server::ftp;
+        QTest::newRow("ftps") << Server::ftps;
+    }
+    void uploadNamesThatAreNotUtf8()
+    {
+        QFETCH(Server, server);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        const bool sftp = config.proto == RemoteProtocol::sftp;
+        ServerFolder folder(config);
+
+        QTemporaryDir root;
+        const QByteArray local = QFile::encodeName(root.path());
+        // QDir cannot remove names that are no UTF-8.
+        const auto removeAll = qScopeGuard([&] {
+            QByteArray failed;
+            FileCopy::removeTree(local, &failed);
+            FileCopy::removeTree(QFile::encodeName(folder.local()), &failed);
+        });
+        // "ok/caf\xef\xbf\xbd" is "ok/caf\xe9" with its odd byte as U+FFFD.
+        const QMap<QByteArray, QByteArray> files{
+            {"top\xff", "top"},     {"dir\xfe/in\xe9.txt", "in"},    {"dir\xfe/plain.txt", "plain"},
+            {"ok/caf\xe9", "cafe"}, {"ok/caf\xef\xbf\xbd", "decoy"}, {"ok/fine.txt", "fine"},
+        };
+        for (auto it = files.begin(); it != files.end(); ++it)
+            writeNative(local, it.key(), it.value());
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        ScriptedPrompt prompt;
+        QList<QUrl> urls;
+        for (const char* name : {"top\xff", "dir\xfe", "ok"})
+            urls.append(NativePath::toUrl(local + '/' + name));
+        panel.uploadToRemote(urls, panel.remote(), folder.remote(), panel.remoteNames(), false, {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 120000));
+
+        const QMap<QByteArray, QByteArray> onServer = nativeTree(QFile::encodeName(folder.local()));
+        if (sftp) {
+            QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+            QMap<QByteArray, QByteArray> expected = files;
+            expected.insert("dir\xfe/", {});
+            expected.insert("ok/", {});
+            QCOMPARE(onServer, expected);
+            return;
+        }
+        QCOMPARE(onServer, (QMap<QByteArray, QByteArray>{
+                               {"ok/", {}}, {"ok/caf\xef\xbf\xbd", "decoy"}, {"ok/fine.txt", "fine"}}));
+        QCOMPARE(prompt.alerts.size(), 1);
+        const QString said = english()
+                                 ? u"can’t be uploaded to the FTP server: its name contains bytes that "
+                                   u"aren’t valid UTF-8"_qs
+                                 : u"nelze nahrát na server FTP: název obsahuje bajty, které nejsou platné "
+                                   u"UTF-8"_qs;
+        QStringList errors = prompt.alerts.first().details.split(u'\n');
+        for (const QString& error : errors)
+            QVERIFY2(error.contains(said), qPrintable(error));
+        // Each refused item by its path, its odd byte shown as U+FFFD.
+        QStringList shown;
+        for (const char* name : {"top\xff", "dir\xfe", "ok/caf\xe9"})
+            shown.append(NativePath::display(local + '/' + name));
+        for (QString& error : errors)
+            error = english() ? error.section(u'“', 1).section(u'”', 0, 0)
+                              : error.section(u'„', 1).section(u'“', 0, 0);
+        errors.sort();
+        shown.sort();
+        QCOMPARE(errors, shown);
+    }
+
+    // An SFTP file whose name is no UTF-8, opened (Return) and previewed: the local copy has
+    // the server's bytes for its name, and what the application or the preview is handed
+    // leads to it.
+    void sftpNameThatIsNotUtf8OpensAndPreviews()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpPassword);
+        ServerFolder folder(config);
+        const QByteArray onDisk = QFile::encodeName(folder.local());
+        const auto removeAll = qScopeGuard([&] {
+            QByteArray failed;
+            FileCopy::removeTree(onDisk, &failed);
+        });
+        writeNative(onDisk, "bad\xff name.txt", "raw bytes");
+        const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
+        QVERIFY(pw && ::chown((onDisk + "/bad\xff name.txt").constData(), pw->pw_uid, pw->pw_gid) == 0);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        QCOMPARE(panel.items().size(), 1);
+        const FileItemPtr item = panel.items().first();
+        QCOMPARE(SftpNames::encode(item->name), QByteArray("bad\xff name.txt"));
+
+        testsupport::OpenedUrls desktop;
+        ScriptedPrompt prompt;
+        panel.tableView()->setCurrentIndex(panel.tableView()->model()->index(0, 0));
+        select(panel, {item->name});
+        QTest::keyClick(panel.tableView(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.urls.size(), 1, 60000);
+        QVERIFY2(prompt.alerts.isEmpty(), qPrintable(prompt.alerts.value(0).title));
+        const QByteArray opened = NativePath::fromUrl(desktop.urls.first());
+        QCOMPARE(NativePath::fileName(opened), QByteArray("bad\xff name.txt"));
+        QCOMPARE(readNative(opened), QByteArray("raw bytes"));
+
+        QuickLookController& preview = QuickLookController::shared();
+        QVERIFY(preview.remoteItems({item}, panel.remote()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(preview.pendingRemote().isEmpty(), 60000);
+        const QList<QUrl> previewed = preview.remoteItems({item}, panel.remote());
+        QCOMPARE(previewed.size(), 1);
+        QCOMPARE(NativePath::fileName(NativePath::fromUrl(previewed.first())),
+                 QByteArray("bad\xff name.txt"));
+        QCOMPARE(readNative(NativePath::fromUrl(previewed.first())), QByteArray("raw bytes"));
+    }
+
+    // FTP names are read as text: "caf\xe9" is listed as "caf\uFFFD", which is also the name of
+    // another file ("caf\xef\xbf\xbd"). Deleting, fetching or opening the row would reach that
+    // other file: each is refused, with the reason on the greyed row, and both files stay.
+    void ftpNamesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("ftp, delete") << Server::ftp << u"delete"_qs;
+        QTest::newRow("ftp, download") << Server::ftp << u"download"_qs;
+        QTest::newRow("ftps, open") << Server::ftps << u"open"_qs;
+    }
+    void ftpNamesThatAreNotUtf8()
+    {
+        QFETCH(Server, server);
+        QFETCH(QString, command);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        const QByteArray onDisk = QFile::encodeName(folder.local());
+        const auto removeAll = qScopeGuard([&] {
+            QByteArray failed;
+            FileCopy::removeTree(onDisk, &failed);
+        });
+        writeNative(onDisk, "caf\xe9", "selected");
+        writeNative(onDisk, "caf\xef\xbf\xbd", "stranger"); // as long as "selected"
+        const passwd* pw = ::getpwnam(config.user.toUtf8().constData());
+        QVERIFY(pw);
+        for (const char* name : {"/caf\xe9", "/caf\xef\xbf\xbd"})
+            QVERIFY(::chown((onDisk + name).constData(), pw->pw_uid, pw->pw_gid) == 0);
+
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(folder.remote(), QSet<QString>(), std::make_shared<RemoteSession>(config));
+        QVERIFY(listed(panel, 60000));
+        const QString shown = u"caf\uFFFD"_qs;
+        QCOMPARE(itemNames(panel), (QStringList{shown, shown}));
+        const QString said =
+            english()
+                ? u"“%1” can’t be used on the FTP server: its name contains bytes that aren’t valid UTF-8, "
+                  u"and the server would get a different name."_qs.arg(shown)
+                : u"S položkou „%1“ nelze na serveru FTP pracovat: její název obsahuje bajty, které nejsou "
+                  u"platné UTF-8, a server by dostal jiný název."_qs.arg(shown);
+        const QModelIndex index =
+            panel.tableView()->model()->index(panel.rowIndexes({shown}).value(0, -1), 0);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), said);
+        QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(),
+                 QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+
+        ScriptedPrompt prompt;
+        prompt.answers = {Prompt::Answer{0, false}};
+        testsupport::OpenedUrls desktop;
+        QTemporaryDir local;
+        panel.tableView()->setCurrentIndex(index);
+        panel.tableView()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+        QCOMPARE(panel.selectedItems().size(), 1);
+        if (command == u"delete")
+            QTest::keyClick(panel.tableView(), Qt::Key_Delete);
+        else if (command == u"open")
+            QTest::keyClick(panel.tableView(), Qt::Key_Return);
+        else
+            panel.downloadFromRemote(panel.selectedItems(), panel.remote(), QUrl::fromLocalFile(local.path()),
+                                     false, {&panel});
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
+
+        QCOMPARE(prompt.alerts.size(), 1);
+        QCOMPARE(prompt.alerts.first().title, said);
+        QVERIFY(prompt.questions.isEmpty());
+        QCOMPARE(nativeTree(onDisk),
+                 (QMap<QByteArray, QByteArray>{{"caf\xe9", "selected"}, {"caf\xef\xbf\xbd", "stranger"}}));
+        QCOMPARE(nativeTree(QFile::encodeName(local.path())), (QMap<QByteArray, QByteArray>()));
+        QVERIFY(desktop.urls.isEmpty());
     }
 
     // Another local user planted /tmp/tandro-<uid> as a link, and there is no runtime folder:
