@@ -351,18 +351,24 @@ void FilePanelView::connectToServer()
 {
     if (!mayRun(Command::connectToServer))
         return;
-    // The connection outlives nothing of ours: once the panel is gone its answers go nowhere.
-    QPointer<FilePanelView> self(this);
-    SMBConnector::connect(
-        window(),
-        [self](const std::optional<QString>& message) {
-            if (self)
-                self->setBusy(message);
-        },
-        [self](const QString& folder) {
-            if (!self)
-                return;
-            self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
-            self->table->setFocus();
-        });
+    SMBConnector::connect(window(), shareBusy(), shareOpened());
+}
+
+// The connection outlives nothing of ours: once the panel is gone its answers go nowhere.
+std::function<void(const std::optional<QString>&)> FilePanelView::shareBusy()
+{
+    return [self = QPointer<FilePanelView>(this)](const std::optional<QString>& message) {
+        if (self)
+            self->setBusy(message);
+    };
+}
+
+std::function<void(const QString& folder)> FilePanelView::shareOpened()
+{
+    return [self = QPointer<FilePanelView>(this)](const QString& folder) {
+        if (!self)
+            return;
+        self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
+        self->table->setFocus();
+    };
 }

@@ -91,20 +91,7 @@ void FilePanelView::openTypedPath(const QString& typed)
         if (scheme == u"smb" || scheme == u"cifs") {
             // The connector reads the address itself, as typed into its own dialog.
             done();
-            QPointer<FilePanelView> self(this);
-            SMBConnector::connect(
-                window(),
-                [self](const std::optional<QString>& message) {
-                    if (self)
-                        self->setBusy(message);
-                },
-                [self](const QString& folder) {
-                    if (!self)
-                        return;
-                    self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
-                    self->tableView()->setFocus();
-                },
-                text);
+            SMBConnector::connect(window(), shareBusy(), shareOpened(), text);
             return;
         }
         const std::optional<RemoteConfig> config = RemoteAddress::config(address);
@@ -226,16 +213,7 @@ void FilePanelView::openHotlistEntry(const HotlistEntry& entry)
     }
     const QString scheme = entry.address.scheme().toLower();
     if (scheme == u"smb") {
-        SMBConnector::open(
-            window(), entry.address.toString(QUrl::RemovePassword),
-            [self](const std::optional<QString>& message) {
-                if (self)
-                    self->setBusy(message);
-            },
-            [self](const QString& folder) {
-                if (self)
-                    self->load(QUrl::fromLocalFile(QDir::cleanPath(folder)), QSet<QString>());
-            });
+        SMBConnector::open(window(), entry.address.toString(QUrl::RemovePassword), shareBusy(), shareOpened());
         return;
     }
     std::optional<RemoteConfig> config = RemoteAddress::config(entry.address);

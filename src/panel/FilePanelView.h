@@ -352,6 +352,10 @@ public Q_SLOTS:
     void moveToOtherPanel();
     void moveSelectedToTrash();
     void connectToServer();
+    /// The panel's side of an SMB connection (busy state, the mounted share listed), for a
+    /// panel that may be gone by the time they are called.
+    std::function<void(const std::optional<QString>&)> shareBusy();
+    std::function<void(const QString& folder)> shareOpened();
     void connectFTP();
     /// Asks whether to trust an SFTP server whose key is not on record yet, and refuses one
     /// whose key changed, the panel busy meanwhile; `then` connects once the key is trusted.
