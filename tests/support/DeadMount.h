@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/FuseMount.h"
+
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,19 +22,9 @@ class DeadMount
 public:
     DeadMount()
     {
-        fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fuse < 0) {
-            why = QStringLiteral("no /dev/fuse");
+        fuse = mountFuse(dir.path(), "tandro-dead", "fuse.sshfs", why);
+        if (fuse < 0)
             return;
-        }
-        const QByteArray options = "fd=" + QByteArray::number(fuse) + ",rootmode=40000,user_id=0,group_id=0";
-        if (::mount("tandro-dead", QFile::encodeName(dir.path()).constData(), "fuse.sshfs",
-                    MS_NOSUID | MS_NODEV, options.constData()) != 0) {
-            why = QStringLiteral("cannot mount FUSE (run as root)");
-            ::close(fuse);
-            fuse = -1;
-            return;
-        }
         isMounted = true;
     }
     ~DeadMount()

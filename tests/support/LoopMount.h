@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/FuseMount.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -31,19 +33,9 @@ public:
 
     LoopMount()
     {
-        fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fuse < 0) {
-            why = QStringLiteral("no /dev/fuse");
+        fuse = mountFuse(dir.path(), "tandro-loop", "fuse.tandroloop", why);
+        if (fuse < 0)
             return;
-        }
-        const QByteArray options = "fd=" + QByteArray::number(fuse) + ",rootmode=40000,user_id=0,group_id=0";
-        if (::mount("tandro-loop", QFile::encodeName(dir.path()).constData(), "fuse.tandroloop",
-                    MS_NOSUID | MS_NODEV, options.constData()) != 0) {
-            why = QStringLiteral("cannot mount FUSE (run as root)");
-            ::close(fuse);
-            fuse = -1;
-            return;
-        }
         isMounted = true;
         server = std::thread([this] { serve(); });
     }
