@@ -183,7 +183,7 @@ int main(int argc, char* argv[])
             const RemoteSession session(sftp); // a new connection each round: the login counts
             ProgressTracker tracker;
             expectNoErrors(RemoteTransfer::download(
-                {{sftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
+                {{sftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false, {}}}, session, to, tracker));
         },
         [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), batch, askpass); });
 
@@ -200,7 +200,7 @@ int main(int argc, char* argv[])
         const RemoteSession session(ftp);
         ProgressTracker tracker;
         expectNoErrors(RemoteTransfer::download(
-            {{ftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false}}, session, to, tracker));
+            {{ftpFolder.remote(u"small"_qs), u"small"_qs, true, {}, false, {}}}, session, to, tracker));
     };
     compare("remote-small-files-ftp", "curl", rounds, fresh, oursFtp, [&] {
         runTool(RemoteSession::curlPath(), curlArgs, config, QProcessEnvironment::systemEnvironment());
@@ -225,7 +225,7 @@ int main(int argc, char* argv[])
     const auto downloadTree = [&](const RemoteConfig& c, const ServerFolder& folder) {
         const RemoteSession session(c);
         ProgressTracker tracker;
-        expectNoErrors(RemoteTransfer::download({{folder.remote(u"tree"_qs), u"tree"_qs, true, {}, false}},
+        expectNoErrors(RemoteTransfer::download({{folder.remote(u"tree"_qs), u"tree"_qs, true, {}, false, {}}},
                                                 session, to, tracker));
         if (tracker.snapshot().done != qint64(smallFiles) * treeBlock.size()) {
             std::fprintf(stderr, "the tree did not arrive whole\n");
@@ -283,7 +283,7 @@ int main(int argc, char* argv[])
             const RemoteSession session(sftp);
             ProgressTracker tracker;
             expectNoErrors(RemoteTransfer::download(
-                {{sftpFolder.remote(u"large.bin"_qs), u"large.bin"_qs, false, 200ll * 1024 * 1024, false}},
+                {{sftpFolder.remote(u"large.bin"_qs), u"large.bin"_qs, false, 200ll * 1024 * 1024, false, {}}},
                 session, to, tracker));
         },
         [&] { runTool(RemoteSession::sftpPath(), peerSftpArguments(sftp), get, askpass); });

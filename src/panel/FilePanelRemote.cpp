@@ -535,7 +535,7 @@ struct DownloadJob
     {
         QByteArray at;
         if (auto refused = ReplaceStep::replace(staged, errors, &at))
-            waiting.append(Waiting{staged, entry, false, Trash::refusalReason(*refused), {}, {}});
+            waiting.append(Waiting{staged, entry, false, Trash::refusalReason(*refused), {}, {}, {}});
         else if (at.isEmpty())
             incomplete[entry] = true;
     }
@@ -577,7 +577,7 @@ struct DownloadJob
         }
         for (const RemoteTransfer::DownloadOutcome::Taken& t : outcome.taken) {
             waiting.append(
-                Waiting{ReplaceStep::Staged{t.part, t.local, false}, t.entry, true, QString(), {}, {}});
+                Waiting{ReplaceStep::Staged{t.part, t.local, false}, t.entry, true, QString(), {}, {}, {}});
         }
     }
 

@@ -352,10 +352,6 @@ public Q_SLOTS:
     void moveToOtherPanel();
     void moveSelectedToTrash();
     void connectToServer();
-    /// The panel's side of an SMB connection (busy state, the mounted share listed), for a
-    /// panel that may be gone by the time they are called.
-    std::function<void(const std::optional<QString>&)> shareBusy();
-    std::function<void(const QString& folder)> shareOpened();
     void connectFTP();
     /// Asks whether to trust an SFTP server whose key is not on record yet, and refuses one
     /// whose key changed, the panel busy meanwhile; `then` connects once the key is trusted.
@@ -379,6 +375,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// The panel's side of an SMB connection (busy state, the mounted share listed), for a
+    /// panel that may be gone by the time they are called.
+    std::function<void(const std::optional<QString>&)> shareBusy();
+    std::function<void(const QString& folder)> shareOpened();
     /// The connect dialog (filled in from `preset` when given), open until a connection
     /// worked or the user cancelled; the panel then shows the server folder it found.
     void connectThroughDialog(const std::optional<RemoteConfig>& preset = std::nullopt);

@@ -164,7 +164,7 @@ private Q_SLOTS:
                 list->setCurrentIndex(list->model()->index(int(row), 0));
                 QTest::keyClick(list, Qt::Key_Return);
             }
-            QTest::qWaitFor([&] { return d->userField()->text() == server.user; }, 10000);
+            (void)QTest::qWaitFor([&] { return d->userField()->text() == server.user; }, 10000); // compared below
             filled << shown.join(u'|') << d->hostField()->text() << d->portField()->text()
                    << d->userField()->text() << d->keyField()->text();
             d->pathField()->setText(folder.remote(u"docs"_qs));

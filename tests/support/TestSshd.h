@@ -83,7 +83,7 @@ public:
         const QList<pid_t> all = descendants(listener) << listener;
         for (pid_t p : all)
             ::kill(p, SIGKILL);
-        QTest::qWaitFor([&] { return !answers(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !answers(); }, 5000); // a stop that is slow is no failure of the test
         QFile::remove(dir.filePath(QStringLiteral("sshd.pid")));
     }
 
