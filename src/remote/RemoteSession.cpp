@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -740,6 +741,14 @@ const RemoteSession::SshTarget& RemoteSession::sshTarget() const
         return *target;
     SshTarget t;
     const QString key = config.keyPath.isEmpty() ? QString() : expandedKeyPath(config.keyPath);
+    // What ssh makes of our own port and user is asked alongside: when they differ from the
+    // configuration's, that answer names the login, and asking one after the other would
+    // cost a run of ssh on every new connection.
+    std::future<std::optional<SshConfig::Effective>> withOwn = std::async(
+        std::launch::async, [destination = config.user.isEmpty() ? config.host : config.user + u'@' + config.host,
+                             port = config.port] {
+            return SshConfig::resolve(destination, {u"-p"_qs, QString::number(port)});
+        });
     const std::optional<SshConfig::Effective> configured = SshConfig::resolve(config.host);
     if (!configured) {
         // ssh cannot be asked: everything is said outright.
@@ -763,8 +772,7 @@ const RemoteSession::SshTarget& RemoteSession::sshTarget() const
     // The prompt names the user and host of the final configuration: Match may change them.
     std::optional<SshConfig::Effective> effective = configured;
     if (t.port || ownUser)
-        effective = SshConfig::resolve(t.destination, t.port ? QStringList{u"-p"_qs, QString::number(*t.port)}
-                                                             : QStringList());
+        effective = withOwn.get();
     const SshConfig::Effective& e = effective ? *effective : *configured;
     t.login = e.user + u'@' + (e.hostKeyAlias.isEmpty() ? e.hostName : e.hostKeyAlias);
     target = t;
