@@ -302,8 +302,10 @@ Place::FetchWork RemoteFolder::fetch(const FileItem& item) const
 {
     if (!item.remotePath)
         return Place::fetch(item);
-    return [self = shared_from_this(), path = *item.remotePath](const QString& localPath) {
-        static_cast<const RemoteFolder&>(*self).running()->download(path, localPath);
+    // A listed link shows its own size, not that of what arrives.
+    const std::optional<qint64> size = item.isSymlink ? std::nullopt : item.size;
+    return [self = shared_from_this(), path = *item.remotePath, size](const QString& localPath) {
+        static_cast<const RemoteFolder&>(*self).running()->download(path, localPath, size);
     };
 }
 

@@ -1456,7 +1456,7 @@ void putInPlace(const QString& part, const QString& localPath)
 
 } // namespace
 
-void RemoteSession::download(const QString& path, const QString& localPath) const
+void RemoteSession::download(const QString& path, const QString& localPath, std::optional<qint64> size) const
 {
     requireSingleLine(path);
     requireSingleLine(localPath);
@@ -1475,6 +1475,12 @@ void RemoteSession::download(const QString& path, const QString& localPath) cons
     } catch (...) {
         QFile::remove(part);
         throw;
+    }
+    // A server may end the transfer early and still report it done.
+    struct stat st;
+    if (size && (::stat(SftpNames::encode(part).constData(), &st) != 0 || st.st_size != *size)) {
+        QFile::remove(part);
+        throw RemoteError(L(u"Soubor „%@“ se nepodařilo stáhnout celý.", path));
     }
     putInPlace(part, localPath);
 }

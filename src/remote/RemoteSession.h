@@ -95,7 +95,10 @@ public:
     /// leaves the local file as it was (or absent), never a truncated copy under its name.
     /// An item at `localPath` is never replaced: that fails with EEXIST. Bytes of `localPath`
     /// that are no UTF-8 are held as SftpNames holds them (a server's name that is none).
-    void download(const QString& path, const QString& localPath) const;
+    /// `size`, the listed one: a file that arrived with another size did not arrive whole,
+    /// whatever the server reported.
+    void download(const QString& path, const QString& localPath,
+                  std::optional<qint64> size = std::nullopt) const;
     void upload(const QString& localPath, const QString& path) const;
     void makeDirectory(const QString& path) const;
     void rename(const QString& path, const QString& to) const;

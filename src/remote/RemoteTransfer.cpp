@@ -867,6 +867,16 @@ void placeHidden(const RemoteSession& session, QList<Send> arrived, QList<Error>
     }
 }
 
+// curl's "upload failed": the server refused the STOR before any byte was sent.
+constexpr int curlUploadRefused = 25;
+
+/// Whether an upload was refused before anything of it was written: what the server holds
+/// at its name (a file the plan did not know of) is none of the upload's to remove.
+bool refusedAtOpen(const QString& sftpSaid)
+{
+    return sftpSaid.startsWith(u"dest open ") || sftpSaid.startsWith(u"remote open(");
+}
+
 /// One tool run of uploads and what it said.
 struct SendRun
 {
@@ -925,7 +935,7 @@ void sortCancelled(const RemoteSession& session, const SendRun& send, int curlSt
         const auto r = results.constFind(urlPath(session.ftpURL(s.target(), false)));
         if (r != results.constEnd() && r->code == 0)
             arrived.append(s);
-        else if (r != results.constEnd() || unfinished++ < curlStreams)
+        else if (r != results.constEnd() ? r->code != curlUploadRefused : unfinished++ < curlStreams)
             cut.append(s.target());
     }
 }
@@ -1041,7 +1051,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
             }
             errors.append(r == results.constEnd() ? runFailure(outcome, false)
                                                   : RemoteErrors::forItem(s.remote, r->message));
-            failed.append(s.target());
+            if (r == results.constEnd() || r->code != curlUploadRefused)
+                failed.append(s.target());
         }
     } else {
         // sftp goes on after a failed line; what arrived is checked against one listing.
@@ -1057,7 +1068,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                 const Send& s = run.batch[i];
                 const QString said = i < sections.size() ? sections[i] : QString();
                 bool complete = said.isEmpty() && i < sections.size();
-                if (held) {
+                // What the server holds at the name is not the upload's when sftp could not open it.
+                if (held && !refusedAtOpen(said)) {
                     const auto found = held->constFind(s.target());
                     complete = found != held->constEnd() && !found->isDirectory && found->size == s.size;
                 }
@@ -1069,7 +1081,8 @@ void sendChunk(const RemoteSession& session, const QList<Send>& chunk, ProgressT
                               : i >= sections.size()
                                   ? runFailure(run.run.outcome, true)
                                   : RemoteError(L(u"Soubor „%@“ se nepodařilo nahrát celý.", s.remote)));
-                failed.append(s.target());
+                if (!refusedAtOpen(said))
+                    failed.append(s.target());
             }
         }
     }

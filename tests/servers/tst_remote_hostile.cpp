@@ -350,6 +350,36 @@ private Q_SLOTS:
         QCOMPARE(tree(local.path()), (QMap<QString, QByteArray>()));
     }
 
+    // Opening or previewing such a file hands the application nothing: a part of it would be
+    // shown as the whole file.
+    void openingAFileCutShortIsRefused_data() { transferCutShortIsRefused_data(); }
+    void openingAFileCutShortIsRefused()
+    {
+        QFETCH(QString, name);
+        FilePanelView panel(u"panelA"_qs);
+        panel.loadRemote(u"cut"_qs, QSet<QString>(), std::make_shared<RemoteSession>(hostileConfig()));
+        QVERIFY(listed(panel, 60000));
+        const int row = panel.rowIndexes({name}).value(0, -1);
+        QVERIFY(row >= 0);
+
+        testsupport::OpenedUrls desktop;
+        ScriptedPrompt prompt;
+        select(panel, {name});
+        panel.tableView()->setCurrentIndex(panel.tableView()->model()->index(row, 0));
+        QTest::keyClick(panel.tableView(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.alerts.size(), 1, 60000);
+        QVERIFY(QTest::qWaitFor([&] { return noJobs() && panel.busyCount() == 0; }, 60000));
+        QVERIFY(desktop.urls.isEmpty());
+
+        QuickLookController& preview = QuickLookController::shared();
+        const QList<FileItemPtr> item = panel.selectedItems();
+        QCOMPARE(item.size(), 1);
+        QVERIFY(preview.remoteItems(item, panel.remote()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(preview.pendingRemote().isEmpty(), 60000);
+        QVERIFY(preview.remoteItems(item, panel.remote()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(preview.pendingRemote().isEmpty(), 60000);
+    }
+
     // Downloading into a folder others may write to (as /tmp): what another user put at the
     // name first, a link or a folder of their own, is never written into; the error says so.
     void plantedItemAtAFolderName_data()

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
+#include <sys/stat.h>
+
 using testsupport::Server;
 using testsupport::ServerFolder;
 Q_DECLARE_METATYPE(testsupport::Server)
@@ -304,6 +306,39 @@ private Q_SLOTS:
         QCOMPARE(folder.read(u"S/3.txt"_qs), QByteArray("three"));
         QVERIFY(!folder.exists(u"S/2 dangling"_qs) ||
                 QFileInfo(folder.local(u"S/2 dangling"_qs)).size() == 0);
+    }
+
+    // A server file the plan did not know of (a listing without dot files, another client's
+    // file since) that refuses the upload stays as it was: nothing of the upload was written
+    // there, so nothing there is the upload's to remove; nor is it taken for the upload when
+    // it has the upload's size (a move would then delete the original).
+    void refusedUploadKeepsTheServerFile_data()
+    {
+        QTest::addColumn<Server>("server");
+        QTest::addColumn<QByteArray>("sent");
+        const QList<std::pair<const char*, Server>> servers{
+            {"ftp", Server::ftp}, {"ftps", Server::ftps}, {"sftp", Server::sftpPassword}};
+        for (const auto& [name, server] : servers) {
+            QTest::addRow("%s, another size", name) << server << QByteArray("uploaded");
+            QTest::addRow("%s, the same size", name) << server << QByteArray("uploaded now");
+        }
+    }
+    void refusedUploadKeepsTheServerFile()
+    {
+        QFETCH(Server, server);
+        QFETCH(QByteArray, sent);
+        const RemoteConfig config = testsupport::serverConfig(server);
+        ServerFolder folder(config);
+        folder.write(u".kept"_qs, "the server's");
+        QVERIFY(::chmod(QFile::encodeName(folder.local(u".kept"_qs)).constData(), 0444) == 0);
+        QTemporaryDir local;
+        writeLocal(local.filePath(u".kept"_qs), sent);
+        ProgressTracker tracker;
+        const QList<Error> errors =
+            RemoteTransfer::upload({{QUrl::fromLocalFile(local.filePath(u".kept"_qs)), u".kept"_qs}},
+                                   RemoteSession(config), folder.remote(), tracker);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(folder.read(u".kept"_qs), QByteArray("the server's"));
     }
 
     // A file keeps its modification time both ways where the protocol can carry it: sftp
