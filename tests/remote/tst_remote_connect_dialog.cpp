@@ -732,7 +732,7 @@ private Q_SLOTS:
             d->offerServers();
             if (!pickServer(d, L(u"%@ (z ~/.ssh/config)", u"work"_qs)))
                 seen.append(u"no work in the list"_qs);
-            QTest::qWaitFor([&] { return d->portField()->text() == u"2200"; }, 5000);
+            (void)QTest::qWaitFor([&] { return d->portField()->text() == u"2200"; }, 5000); // compared below
             seen << QString::number(d->protocolControl()->selectedSegment()) << d->hostField()->text()
                  << d->portField()->text() << d->userField()->text() << d->keyField()->text();
             d->accept();
@@ -751,7 +751,7 @@ private Q_SLOTS:
             d->keyField()->setText(u"~/.ssh/stale"_qs);
             d->offerServers();
             pickServer(d, L(u"%@ (z ~/.ssh/config)", u"extra"_qs));
-            QTest::qWaitFor(
+            (void)QTest::qWaitFor( // compared below
                 [&] { return d->portField()->text() == u"22" && d->keyField()->text().isEmpty(); }, 5000);
             seen << d->hostField()->text() << d->portField()->text() << d->keyField()->text();
             d->reject();

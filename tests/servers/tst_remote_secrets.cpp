@@ -59,7 +59,7 @@ private Q_SLOTS:
             RemoteTransfer::upload({{QUrl::fromLocalFile(small.fileName()), u"small.txt"_qs}}, session,
                                    folder.remote(), tracker);
             RemoteTransfer::download(
-                {{folder.remote(u"big.bin"_qs), u"again.bin"_qs, false, std::nullopt, false}}, session,
+                {{folder.remote(u"big.bin"_qs), u"again.bin"_qs, false, std::nullopt, false, {}}}, session,
                 QUrl::fromLocalFile(local.path()), tracker);
         });
         testsupport::ProcessWatch watch;

@@ -67,7 +67,7 @@ QStringList messages(const QList<Error>& errors)
 
 RemoteTransfer::DownloadEntry folderEntry(const QString& path, const QString& name)
 {
-    return RemoteTransfer::DownloadEntry{path, name, true, std::nullopt, false};
+    return RemoteTransfer::DownloadEntry{path, name, true, std::nullopt, false, {}};
 }
 
 const QString awkward = u"Příliš \"žluťoučký\" #1 50% back\\slash"_qs;
@@ -107,7 +107,7 @@ private Q_SLOTS:
         const QList<Error> errors =
             RemoteTransfer::download({folderEntry(folder.remote(u"top"_qs), u"top"_qs),
                                       RemoteTransfer::DownloadEntry{folder.remote(u"single.txt"_qs),
-                                                                    u"single.txt"_qs, false, 6, false}},
+                                                                    u"single.txt"_qs, false, 6, false, {}}},
                                      session, QUrl::fromLocalFile(local.path()), tracker);
         QCOMPARE(messages(errors), QStringList());
         QCOMPARE(tree(local.path()), expected);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFuture<QList<Error>> job = QtConcurrent::run([&] {
             return RemoteTransfer::download(
                 {RemoteTransfer::DownloadEntry{folder.remote(u"big.bin"_qs), u"big.bin"_qs, false, size,
-                                               false}},
+                                               false, {}}},
                 session, QUrl::fromLocalFile(local.path()), tracker);
         });
         // What the progress display reads: the file being written, growing on disk.
