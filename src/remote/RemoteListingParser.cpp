@@ -289,33 +289,58 @@ std::optional<RemoteEntry> parseDOS(QStringView line, ListingClock& clock)
 
 } // namespace
 
-QList<RemoteEntry> parse(const QString& text, const QDateTime& now)
+namespace {
+
+/// `continuedNames`: a line that is no listing line right after an entry's continues its
+/// name, as sftp prints a line break in a name as it is.
+QList<RemoteEntry> parseLines(const QString& text, const QDateTime& now, bool continuedNames)
 {
     ListingClock clock(now);
     QList<RemoteEntry> entries;
     const QStringView all(text);
     qsizetype start = 0;
+    bool continues = false;
+    QChar lastBreak;
     while (start < all.size()) {
         qsizetype end = start;
         while (end < all.size() && all[end] != u'\n' && all[end] != u'\r')
             ++end;
         const QStringView line = all.mid(start, end - start);
+        const QChar lineBreak = end < all.size() ? all[end] : QChar();
         start = end + 1;
-        if (line.isEmpty())
+        if (line.isEmpty()) {
+            continues = false;
             continue;
+        }
         std::optional<RemoteEntry> entry = parseUnix(line, clock);
         if (!entry)
             entry = parseDOS(line, clock);
-        if (entry && entry->name != u"." && entry->name != u"..")
-            entries.append(std::move(*entry));
+        if (!entry) {
+            if (continuedNames && continues && !line.startsWith(u"sftp>"))
+                entries.last().name += lastBreak + line.toString();
+            else
+                continues = false;
+        } else {
+            continues = entry->name != u"." && entry->name != u"..";
+            if (continues)
+                entries.append(std::move(*entry));
+        }
+        lastBreak = lineBreak;
     }
     return entries;
+}
+
+} // namespace
+
+QList<RemoteEntry> parse(const QString& text, const QDateTime& now)
+{
+    return parseLines(text, now, false);
 }
 
 QList<RemoteEntry> parseSftp(const QString& text, const QDateTime& now)
 {
     QList<RemoteEntry> kept;
-    for (RemoteEntry& entry : parse(text, now)) {
+    for (RemoteEntry& entry : parseLines(text, now, true)) {
         entry.name = entry.name.mid(entry.name.lastIndexOf(u'/') + 1);
         if (entry.name != u"." && entry.name != u"..")
             kept.append(entry);

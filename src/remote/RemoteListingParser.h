@@ -29,7 +29,9 @@ namespace RemoteListingParser {
 
 QList<RemoteEntry> parse(const QString& text, const QDateTime& now = QDateTime::currentDateTime());
 /// sftp's "ls -la" names entries by the listed path ("pub/a.txt", "./."): the names become
-/// their last component, and the folder's own "." and ".." are dropped after that.
+/// their last component, and the folder's own "." and ".." are dropped after that. sftp
+/// prints a line break in a name as it is: a line that is no listing line after an entry's
+/// continues that entry's name.
 QList<RemoteEntry> parseSftp(const QString& text, const QDateTime& now = QDateTime::currentDateTime());
 /// "Mar", "3", "2021" or "10:30", read as local time; the moment in UTC.
 QDateTime parseUnixDate(QStringView month, QStringView day, QStringView timeOrYear,

@@ -1186,9 +1186,16 @@ RemoteSession::DeletionPlan RemoteSession::planDeletion(const QList<DeleteTarget
             }
             std::optional<Error> refused;
             for (const RemoteEntry& entry : listed.entries) {
-                // A listed "../x" would point elsewhere on the server, outside the folder.
+                // A listed "../x" would point elsewhere on the server, outside the folder; a
+                // line break would split the tool's command in two.
                 if ((refused = LocalName::check(entry.name)))
                     break;
+                try {
+                    requireSingleLine(entry.name);
+                } catch (const Error& e) {
+                    refused = e;
+                    break;
+                }
             }
             if (refused) {
                 failed[target] = RemoteError(refused->message);

@@ -161,6 +161,37 @@ private Q_SLOTS:
         QCOMPARE(folder.read(u"keep/precious.txt"_qs), QByteArray("keep me"));
     }
 
+    // sftp prints a line break in a name as it is. Listed as such, the name is not read as
+    // its first line (another file, "a", beside it), and deleting the folder it is in would
+    // split the tool's command in two: the folder is refused whole, nothing in it goes.
+    void lineBreakInAName()
+    {
+        const RemoteConfig config = testsupport::serverConfig(Server::sftpKey);
+        const RemoteSession session(config);
+        ServerFolder folder(config);
+        folder.write(u"d/a\nb"_qs, "x");
+        folder.write(u"d/a"_qs, "another file");
+        folder.write(u"d/z.txt"_qs, "z");
+        QStringList names;
+        for (const RemoteEntry& entry : session.list(folder.remote(u"d"_qs)))
+            names.append(entry.name);
+        names.sort();
+        QCOMPARE(names, (QStringList{u"a"_qs, u"a\nb"_qs, u"z.txt"_qs}));
+
+        const QList<Error> errors =
+            session.deleteItems({{folder.remote(u"d"_qs), true}}, [](qint64) {}, [](qint64) {});
+        QStringList said;
+        for (const Error& e : errors)
+            said.append(e.message);
+        QVERIFY2(errors.size() == 1, qPrintable(said.join(u" | ")));
+        QVERIFY2(said.first().contains(L(u"Název „%@“ obsahuje zalomení řádku a na serveru ho nelze použít.",
+                                         u"a b"_qs)),
+                 qPrintable(said.first()));
+        QCOMPARE(folder.read(u"d/a"_qs), QByteArray("another file"));
+        QVERIFY(folder.exists(u"d/a\nb"_qs));
+        QVERIFY(folder.exists(u"d/z.txt"_qs));
+    }
+
     void deleteStopsAtTheFirstError_data() { addServers(); }
     void deleteStopsAtTheFirstError()
     {
