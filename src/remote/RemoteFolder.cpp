@@ -28,11 +28,6 @@ RemoteFolder::RemoteFolder(RemoteSessionPtr session, QString path)
         server = live->config;
 }
 
-QString RemoteFolder::childPath(const QString& folder, const QString& name)
-{
-    return folder.isEmpty() ? name : folder + u'/' + name;
-}
-
 FileItemPtr RemoteFolder::item(const RemoteEntry& entry, const QString& folder, const RemoteSession& session)
 {
     FileItem::RemoteFields fields;
@@ -43,7 +38,7 @@ FileItemPtr RemoteFolder::item(const RemoteEntry& entry, const QString& folder, 
     else
         fields.kind = FileKinds::byName(entry.name).description;
 
-    fields.remotePath = childPath(folder, entry.name);
+    fields.remotePath = RemoteSession::childPath(folder, entry.name);
     // Encoded as a URL fragment would be: spaces, "%" and "#" escaped; "/", ":" and "@" kept.
     const QByteArray encoded =
         QUrl::toPercentEncoding(session.displayURL(fields.remotePath), "!$&'()*+,;=:@/?");
@@ -130,7 +125,7 @@ QList<Crumb> RemoteFolder::crumbs() const
                          QString(), sibling(QString())}};
     QString walked;
     for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
-        walked = childPath(walked, part);
+        walked = RemoteSession::childPath(walked, part);
         crumbs.append({part, QStringLiteral("folder"), walked, sibling(walked)});
     }
     return crumbs;
@@ -218,7 +213,7 @@ Listing RemoteFolder::list(const ListOptions& options, const BatchSink& batches)
 Place::ChangeWork RemoteFolder::makeFolder(const QString& name, const QSet<QString>& taken) const
 {
     const QString unique = FileOperations::uniqueName(name, taken);
-    return [self = shared_from_this(), path = childPath(folder, unique), unique] {
+    return [self = shared_from_this(), path = RemoteSession::childPath(folder, unique), unique] {
         static_cast<const RemoteFolder&>(*self).running()->makeDirectory(path);
         return Change{unique, std::nullopt};
     };
@@ -246,7 +241,7 @@ std::optional<Error> RemoteFolder::refusesRename(const FileItem& item, const QSt
 
 Place::ChangeWork RemoteFolder::rename(const FileItem& item, const QString& entered) const
 {
-    return [self = shared_from_this(), from = childPath(folder, item.name), to = childPath(folder, entered),
+    return [self = shared_from_this(), from = RemoteSession::childPath(folder, item.name), to = RemoteSession::childPath(folder, entered),
             entered] {
         static_cast<const RemoteFolder&>(*self).running()->rename(from, to);
         return Change{entered, std::nullopt};

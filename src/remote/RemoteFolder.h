@@ -26,8 +26,6 @@ public:
     const RemoteSessionPtr& session() const { return live; }
     /// The folder, relative to the login folder ("" for it).
     const QString& path() const { return folder; }
-    /// `name` in the server folder `folder`.
-    static QString childPath(const QString& folder, const QString& name);
 
     /// A listed entry of the server folder `folder` as a row's item.
     static FileItemPtr item(const RemoteEntry& entry, const QString& folder, const RemoteSession& session);

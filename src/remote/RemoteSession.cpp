@@ -45,11 +45,6 @@ QString randomHex(int bytes)
     return QString::fromLatin1(raw.toHex());
 }
 
-QString childPath(const QString& folder, const QString& name)
-{
-    return folder.isEmpty() ? name : folder + u'/' + name;
-}
-
 // The shared SSH connections still open, closed at exit if their sessions never were.
 class OpenConnections
 {
@@ -134,6 +129,11 @@ bool masterAnswers(const QString& socketPath)
 }
 
 } // namespace
+
+QString RemoteSession::childPath(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
 
 RemoteSession::RemoteSession(const RemoteConfig& config, bool sharedConnection)
     : config(config), sharedConnection(sharedConnection && config.proto == RemoteProtocol::sftp)

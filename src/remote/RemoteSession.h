@@ -61,6 +61,8 @@ public:
     // What users see: "sftp://u@h:2222/pub/docs", the path not encoded.
     QString displayURL(const QString& path) const { return displayURL(config, path); }
     static QString displayURL(const RemoteConfig& server, const QString& path);
+    /// `name` inside the server folder `folder` ("" is the login folder).
+    static QString childPath(const QString& folder, const QString& name);
     QString ftpURL(const QString& path, bool directory) const;
 
     // The six operations.

@@ -39,11 +39,6 @@ namespace RemoteTransfer {
 
 namespace {
 
-QString childPath(const QString& folder, const QString& name)
-{
-    return folder.isEmpty() ? name : folder + u'/' + name;
-}
-
 QString parentPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -749,7 +744,7 @@ QHash<QString, RemoteEntry> listFolders(const RemoteSession& session, const QStr
     QHash<QString, RemoteEntry> found;
     for (qsizetype i = 0; i < listings.size(); ++i)
         for (const RemoteEntry& e : listings[i].entries)
-            found.insert(childPath(folders[i], e.name), e);
+            found.insert(RemoteSession::childPath(folders[i], e.name), e);
     return found;
 }
 
@@ -761,7 +756,7 @@ QString hiddenBeside(const QString& remote)
     const QString hex = QStringLiteral("%1%2")
                             .arg(random[0], 8, 16, QLatin1Char('0'))
                             .arg(random[1], 8, 16, QLatin1Char('0'));
-    return childPath(parentPath(remote), QStringLiteral(".tandro-part-") + hex);
+    return RemoteSession::childPath(parentPath(remote), QStringLiteral(".tandro-part-") + hex);
 }
 
 /// Removes files the server may hold under their hidden names; false when the server
@@ -1250,7 +1245,7 @@ QList<Error> download(const QList<DownloadEntry>& entries, const RemoteSession& 
                     outcome.failed[index] = true;
                     continue;
                 }
-                const QString remote = childPath(walk.path(listed.folder), entry.name);
+                const QString remote = RemoteSession::childPath(walk.path(listed.folder), entry.name);
                 if (entry.isDirectory && !entry.isLink) {
                     if (makeFolder(childLocal, entry.permissions, index))
                         localFolder.insert(walk.add(remote, listed.folder), childLocal);
@@ -1298,7 +1293,7 @@ QList<Error> upload(const QList<UploadEntry>& entries, const RemoteSession& sess
     QList<Send> files;
     for (const UploadEntry& entry : entries) {
         FileIdentity::WalkChain ancestors;
-        collectUpload(fromNative(NativePath::fromUrl(entry.local)), childPath(to, entry.remoteName),
+        collectUpload(fromNative(NativePath::fromUrl(entry.local)), RemoteSession::childPath(to, entry.remoteName),
                       entry.replaces, session.config.proto != RemoteProtocol::sftp, ancestors, folders, files,
                       errors);
     }
