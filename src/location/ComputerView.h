@@ -33,6 +33,7 @@ public:
     QString summary(const QList<FileItemPtr>& items, int selected) const override;
 
     std::optional<QPair<Location, QString>> parent() const override { return std::nullopt; }
+    bool hasParent() const override { return false; }
     std::optional<Location> opened(const FileItem& item) const override;
 
     /// With `batches`, one batch per volume: a network volume that stopped answering holds

@@ -33,6 +33,7 @@ public:
     QString itemAddress(const FileItem& item) const override { return item.path(); }
 
     std::optional<QPair<Location, QString>> parent() const override;
+    bool hasParent() const override { return true; } // above the root are the disks
     std::optional<Location> opened(const FileItem& item) const override;
 
     Listing list(const ListOptions& options, const BatchSink& batches = {}) const override;

@@ -169,6 +169,8 @@ public:
     // ---- Moving about ------------------------------------------------------------------------
     /// The enclosing place and the name to select there; none at the top.
     virtual std::optional<QPair<Location, QString>> parent() const = 0;
+    /// Whether there is one, without making it: asked on every selection change.
+    virtual bool hasParent() const = 0;
     /// The place an item of its listing opens as (a folder, a volume); none for a file. A
     /// link to a folder is listed with ListOptions::followLink.
     virtual std::optional<Location> opened(const FileItem& item) const = 0;

@@ -33,7 +33,7 @@ PanelState FilePanelView::state() const
     PanelState s;
     s.busyCount = busyCount();
     s.place = here->capabilities();
-    s.canGoUp = here->parent().has_value();
+    s.canGoUp = here->hasParent();
     s.selectedRows = selectedRowCount();
     s.clipboardHasFiles = FilesClipboard::hasFiles();
     s.canUndo = UndoHistory::shared().undoKind().has_value();

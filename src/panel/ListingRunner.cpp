@@ -34,7 +34,10 @@ void ListingRunner::start(Work work, const Location& shown, const RowArrangement
                               arrangement,
                               false};
             // A work that hands its items back whole (a listing made earlier) sent no batches.
-            prepared.result.items.append(std::move(items));
+            if (prepared.result.items.isEmpty())
+                prepared.result.items = std::move(items);
+            else
+                prepared.result.items.append(std::move(items));
             // Ranking and sorting 100 000 names and building their rows is work the GUI thread
             // should not wait for.
             if (prepared.result.outcome == Listing::Outcome::listed) {

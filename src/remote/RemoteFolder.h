@@ -46,6 +46,7 @@ public:
     std::optional<HotlistEntry> hotlistEntry() const override;
 
     std::optional<QPair<Location, QString>> parent() const override;
+    bool hasParent() const override { return !folder.isEmpty(); } // the login folder is the top
     std::optional<Location> opened(const FileItem& item) const override;
     /// ServerName's rule.
     std::optional<Error> refusesItem(const FileItem& item) const override;
