@@ -322,32 +322,15 @@ void FilePanelView::confirmHostKey(const RemoteConfig& config, std::function<voi
     busy->enter(L(u"Připojuji k %@…", RemoteSession::displayURL(config, config.initialPath)),
                 PanelBusy::Overlay::afterDelay);
     checkingHostKey = true;
-    BackgroundPool::run(
-        this, [config] { return HostKeys::check(config); },
-        [this, config, then = std::move(then)](const HostKeys::Check& check) {
-            setBusy(std::nullopt);
-            checkingHostKey = false;
-            switch (check.state) {
-            case HostKeys::Check::State::known:
-            case HostKeys::Check::State::unchecked: // the connection itself says what is wrong
-                then();
-                return;
-            case HostKeys::Check::State::changed:
-                FileOperations::showErrors({Error::withMessage(check.message)}, window());
-                return;
-            case HostKeys::Check::State::unknown:
-                break;
-            }
-            if (!askToTrust(this, config, check.key))
-                return;
-            try {
-                HostKeys::trust(config, check.key);
-            } catch (const Error& error) {
-                FileOperations::showErrors({error}, window());
-                return;
-            }
+    checkHostKey(config, this, [this, then = std::move(then)](const std::optional<Error>& refused) {
+        setBusy(std::nullopt);
+        checkingHostKey = false;
+        // What the user said no to needs no alert.
+        if (refused && refused->code != ECANCELED)
+            FileOperations::showErrors({*refused}, window());
+        else if (!refused)
             then();
-        });
+    });
 }
 
 void FilePanelView::checkHostKey(const RemoteConfig& config, QWidget* asking,
