@@ -1115,13 +1115,12 @@ QList<RemoteSession::FolderListing> RemoteSession::listSftpFolders(const QString
             // sftp lists a folder's own "." and ".." too: a part without a single listed
             // line is sftp's message that it could not list the folder ("Can't ls: …",
             // "remote readdir(…): Permission denied"). Every listed line begins with the
-            // entry's mode, so no listed name passes for such a message.
-            const QList<RemoteEntry> all = RemoteListingParser::parse(sections[i]);
-            const QString said = sections[i].trimmed();
-            if (all.isEmpty() && !said.isEmpty())
+            // entry's mode, so no listed name passes for such a message. Only a folder
+            // that shows nothing is read a second time, for its "." and "..".
+            listing.entries = RemoteListingParser::parseSftp(sections[i]);
+            const QString said = listing.entries.isEmpty() ? sections[i].trimmed() : QString();
+            if (!said.isEmpty() && RemoteListingParser::parse(sections[i]).isEmpty())
                 listing.error = RemoteErrors::worded(said);
-            else
-                listing.entries = RemoteListingParser::parseSftp(sections[i]);
         }
         results.append(std::move(listing));
     }

@@ -668,9 +668,9 @@ void collectUpload(const QString& local, const QString& remote, bool replaces, b
     }
     const QByteArray path = native(local);
     struct stat st;
-    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) { // a link to a folder is the folder
-        files.append(Send{local, remote, ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : 0,
-                          replaces, QString()});
+    const bool found = ::stat(path.constData(), &st) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) { // a link to a folder is the folder
+        files.append(Send{local, remote, found ? qint64(st.st_size) : 0, replaces, QString()});
         return;
     }
     // A link back up the tree would be followed forever, and a share's link shown as a new
@@ -1114,7 +1114,7 @@ void keepTimes(const RemoteSession& session, const QList<Send>& sent)
         QStringList args{QStringLiteral("-I")};
         for (const Send& s : sent.mid(start, chunkSize)) {
             struct stat st;
-            if (::stat(QFile::encodeName(s.local).constData(), &st) != 0)
+            if (::stat(native(s.local).constData(), &st) != 0)
                 continue;
             const QString stamp = QDateTime::fromSecsSinceEpoch(st.st_mtime, Qt::UTC)
                                       .toString(QStringLiteral("yyyyMMddHHmmss"));
